@@ -1,0 +1,40 @@
+# make demo   installs what is missing, builds, makes demo/ and starts VOSK15 in it
+# make test   installs what is missing, builds both configurations, runs every test
+JOBS ?= $(shell nproc)
+PLAIN = build/plain
+ASAN  = build/asan
+
+.PHONY: all deps build asan test test-plain test-asan demo fuzz clean
+
+all: build
+
+deps:
+	@sh scripts/install-deps.sh
+
+build: deps
+	@cmake -S . -B $(PLAIN) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+	@cmake --build $(PLAIN) -j $(JOBS)
+
+asan: deps
+	@cmake -S . -B $(ASAN) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DVOSK_SANITIZE=ON >/dev/null
+	@cmake --build $(ASAN) -j $(JOBS)
+
+test-plain: build
+	@cd $(PLAIN) && ctest --output-on-failure -j $(JOBS) --timeout 300
+
+test-asan: asan
+	@cd $(ASAN) && ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+	  ctest --output-on-failure -j $(JOBS) --timeout 600
+
+test: test-plain test-asan
+
+fuzz: deps
+	@CXX=clang++ cmake -S . -B build/fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVOSK_FUZZ=ON >/dev/null
+	@cmake --build build/fuzz -j $(JOBS)
+
+demo: build
+	@test -d demo || $(PLAIN)/bin/vosk-practice new demo --demo
+	@cd demo && ../$(PLAIN)/bin/VOSK15
+
+clean:
+	rm -rf build

@@ -1,0 +1,85 @@
+// File access by handle and position, record files, and the one system error
+// state through which every file operation reports failure.  No operation
+// ever stops the program or asks anything: a failure (device errors included)
+// ends the operation and leaves a non-zero code in the error state.
+//
+// Names: at most 64 characters.  A name is matched without regard to case
+// (when the exact name is missing, the directory is searched for one that
+// differs only in case); "\" counts as "/" and a drive prefix "C:" is ignored.
+// Handles 0..4 stand for the standard devices and are never given out.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+// ---- The error state ------------------------------------------------------
+int DosError();              // -1 when the error state is non-zero, else 0
+void SetDosError(int code);
+int DosErrorCode();          // the raw code
+
+// ---- Names -----------------------------------------------------------------
+// The path to use for a name: separators and drive prefix handled, and the
+// case-insensitive match applied to every component that exists.
+std::string ResolveName(std::string_view name);
+
+// ---- The file operations ----------------------------------------------------
+int FileExists(std::string_view name);      // wildcards * and ? allowed
+int32_t FileSize(std::string_view name);    // wildcards allowed; -1 on failure
+void FileOpen(std::string_view name, int& handle);  // existing file, read/write
+void FileClose(int handle);
+void FileSeek(int handle, int32_t position);
+void FileRead(int handle, std::string& buffer);
+void FileReadFar(int handle, void* address, int32_t count);
+template <class T>
+void FileReadVar(int handle, T& variable, int32_t count = sizeof(T)) {
+    FileReadFar(handle, &variable, count);
+}
+int32_t FileLength(int handle);
+std::string FileLineInput(int handle, std::string& buffer);
+// Skips the 7-byte memory-image header and reads the rest (at most 65535
+// bytes) into memory, which is resized to what was read.
+void LoadImage(std::string_view name, std::vector<uint8_t>& memory);
+// -1 when the destination of "Lpt<port>:" can be written, else 0.
+int PrinterReady(int port);
+
+// ---- Writing, for the data files -------------------------------------------
+// Opens the file, creating it empty when missing.
+void FileCreateOrOpen(std::string_view name, int& handle);
+// Creates (or truncates) the file.
+void FileCreate(std::string_view name, int& handle);
+// Opens for reading only.
+void FileOpenRead(std::string_view name, int& handle);
+// Writes at the current position, straight to the file.
+void FileWrite(int handle, std::string_view data);
+int32_t FilePosition(int handle);
+void FileTruncate(int handle, int32_t length);
+void FileDelete(std::string_view name);
+void FileRename(std::string_view from, std::string_view to);
+// Flushes to disk.
+void FileFlush(int handle);
+// Closes every file opened through this module.
+void CloseAllFiles();
+// Names in the current directory matching a pattern with * and ?, sorted.
+std::vector<std::string> ListFiles(std::string_view pattern);
+
+// ---- Record files ------------------------------------------------------------
+// Fixed-length records numbered from 1; the count is the file length divided
+// by the record length (a partial record at the end is never a record).
+struct RecordFile {
+    int handle = -1;
+    int recordLength = 0;
+};
+// Opens (creating when create is true and the file is missing).  False with
+// the error state set on failure.
+bool OpenRecordFile(RecordFile& file, std::string_view name, int recordLength,
+                    bool create = true);
+int32_t RecordCount(const RecordFile& file);
+// Reads record k into record (resized to the record length).
+bool ReadRecord(const RecordFile& file, int32_t k, std::string& record);
+// Writes record k (the text is cut or blank-padded to the record length).
+bool WriteRecord(const RecordFile& file, int32_t k, std::string_view record);
+// Appends; returns the new record's number, or 0 on failure.
+int32_t AppendRecord(const RecordFile& file, std::string_view record);
+void CloseRecordFile(RecordFile& file);

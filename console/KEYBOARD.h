@@ -1,0 +1,23 @@
+// The keyboard.  Reading a key is the program's poll: it also pumps mouse
+// events, lets the terminal be updated, and (when nothing was drawn since the
+// previous empty poll) sleeps up to about 15 ms so that an idle program uses
+// no measurable CPU.
+#pragma once
+#include <string>
+#include <string_view>
+
+// The next waiting key: one character, or NUL and the scan code for an
+// extended key; empty when no key is waiting.
+std::string InKey();
+// Looks at the next key without taking it: 0 none, the character code, or
+// minus the scan code.  Counts as a poll.
+int PeekKey();
+// Discards waiting keys and puts these keystrokes in their place (NUL + scan
+// code is one extended key; at most 15 keystrokes are kept).
+void StuffKeys(std::string_view keys);
+// -1 while Alt is held, else 0.
+int AltKeyDown();
+// The key code of a key string: the character, minus the scan code, 0 empty.
+int KeyCode(std::string_view keyText);
+// The key string of an extended key.
+std::string ExtendedKey(int scan);
