@@ -1,0 +1,13 @@
+// Calculated fields: formulas translated into numbered field slots when a form
+// is loaded, and recomputed whenever a field they depend on is committed.
+#pragma once
+#include <string>
+#include <string_view>
+
+#include "FORMTYPES.h"
+
+// Position (1-based) of name in text as a whole word, 0 when absent.
+int FindWord(std::string_view text, std::string_view name);
+// Replaces every field name in the formula by the 23-character slot of its
+// field ("F", the index with its leading blank, blanks).
+void TranslateFormula(std::string& formula, const FieldTable& table);
