@@ -53,6 +53,24 @@ constexpr int kValueText = 0, kHelpText = 1, kFormulaText = 2;
 // record in stored form.
 using FieldStrings = std::vector<std::array<std::string, 3>>;
 
+// The editor state of one form in use: twelve signed 16-bit words, owned by
+// the caller.
+struct FormState {
+    int16_t PageStart = 0;      // FieldTable index of the current page's header
+    int16_t Current = 1;        // the current field
+    int16_t Previous = 0;       // the field current before; 0 forces a fresh entry
+    int16_t Changed = 0;        // the current field's text changed since entered
+    int16_t KeyCode = 0;        // key of this call: char code, or -scan code
+    int16_t CursorPos = 1;      // 1-based position in the current field's text
+    int16_t InsertMode = 0;     // typing inserts when non-zero
+    int16_t MouseClicks = 0;    // left presses counted by the last poll
+    int16_t MouseRow = 0;       // row of the last press
+    int16_t MouseCol = 0;       // column of the last press
+    int16_t ListOpen = 0;       // a choice list is open on the current field
+    int16_t RecordTouched = 0;  // -1 once a changed field has been left
+};
+static_assert(sizeof(FormState) == 24, "FormState is twelve words");
+
 // The 8-byte text fields as std::string (blank padding kept).
 inline std::string FieldText8(const char (&bytes)[8]) { return std::string(bytes, 8); }
 inline void SetFieldText8(char (&bytes)[8], const std::string& text) {
