@@ -11,3 +11,9 @@ int FindWord(std::string_view text, std::string_view name);
 // Replaces every field name in the formula by the 23-character slot of its
 // field ("F", the index with its leading blank, blanks).
 void TranslateFormula(std::string& formula, const FieldTable& table);
+
+// Width of a field slot in a translated formula.
+constexpr int kSlotWidth = 23;
+// The slot of field index: "F", the index with its leading blank, blanks to
+// 23 characters.
+std::string FieldSlot(int index);
