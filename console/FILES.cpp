@@ -1,0 +1,796 @@
+// File access by handle, record files and the system error state.
+//
+// Every operation clears the error state when it starts and leaves a
+// non-zero code in it when it fails.  Failures of the operating system keep
+// their errno value as the code; the failures this module detects itself
+// use the codes of ErrorCodes below (all above the errno range).  Nothing
+// here throws, prompts or stops the program.
+//
+// Handles are small numbers from 5 up, given out lowest first and reused
+// after close; each maps to a file descriptor.  Writes go straight to the
+// descriptor with write(2) and are flushed to disk with fsync when a file is
+// flushed or closed, so that a crash loses nothing that was written.
+#include "FILES.h"
+#include "SETTINGS.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cerrno>
+#include <climits>
+#include <cstring>
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+// Codes of the failures found by this module rather than by the system.
+enum ErrorCodes : int {
+    BadName = 1001,        // empty name, too long, or holding a NUL byte
+    BadHandle = 1002,      // not a handle of an open file (0..4 included)
+    ShortRead = 1003,      // fewer bytes left than asked, or end of file
+    LineTooLong = 1004,    // no line end within the buffer
+    EmptyBuffer = 1005,    // nothing to read into
+    NoMatch = 1006,        // no file matches the name
+    ReadOnlyFile = 1007,   // the file may not be written
+    FileVanished = 1008,   // the open file no longer exists in any folder
+    BadRecord = 1009,      // record number or record length out of range
+    BadArgument = 1010,    // a negative position or count
+    TooLarge = 1011,       // a size that does not fit in 32 bits
+};
+
+// The names of the operations that came with the original system are held
+// to its 64-character limit; the writing and record operations only refuse
+// names that cannot be paths at all.
+constexpr size_t kMaxShortName = 64;
+constexpr int kFirstHandle = 5;
+constexpr int kMaxHandle = 32767;
+
+int gError = 0;
+
+// Handle table: fds[h - kFirstHandle] is the descriptor of handle h, or -1.
+std::vector<int> gFds;
+
+void Fail(int code) { gError = code ? code : BadArgument; }
+void FailErrno() { Fail(errno ? errno : EIO); }
+
+bool NameUsable(std::string_view name, size_t limit) {
+    return !name.empty() && name.size() <= limit &&
+           name.find('\0') == std::string_view::npos;
+}
+
+int FdOf(int handle) {
+    if (handle < kFirstHandle) return -1;
+    size_t i = static_cast<size_t>(handle - kFirstHandle);
+    return i < gFds.size() ? gFds[i] : -1;
+}
+
+int AddHandle(int fd) {
+    for (size_t i = 0; i < gFds.size(); ++i) {
+        if (gFds[i] < 0) {
+            gFds[i] = fd;
+            return static_cast<int>(i) + kFirstHandle;
+        }
+    }
+    if (gFds.size() >= static_cast<size_t>(kMaxHandle - kFirstHandle + 1)) return -1;
+    gFds.push_back(fd);
+    return static_cast<int>(gFds.size()) - 1 + kFirstHandle;
+}
+
+bool EqualNoCase(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) return false;
+    for (size_t i = 0; i < a.size(); ++i) {
+        if (std::tolower(static_cast<unsigned char>(a[i])) !=
+            std::tolower(static_cast<unsigned char>(b[i])))
+            return false;
+    }
+    return true;
+}
+
+// Names in a directory ("" = the current one), sorted; false when it cannot
+// be read (errno set).
+bool ReadDirectory(const std::string& dir, std::vector<std::string>& names) {
+    names.clear();
+    DIR* d = opendir(dir.empty() ? "." : dir.c_str());
+    if (!d) return false;
+    // A folder removed while it is the current one can still be opened, but
+    // it is gone: searching it is a failure, not an empty result.
+    struct stat st;
+    if (fstat(dirfd(d), &st) == 0 && st.st_nlink == 0) {
+        closedir(d);
+        errno = ENOENT;
+        return false;
+    }
+    errno = 0;
+    while (dirent* e = readdir(d)) {
+        std::string n = e->d_name;
+        if (n != "." && n != "..") names.push_back(std::move(n));
+        errno = 0;
+    }
+    int readErr = errno;
+    closedir(d);
+    std::sort(names.begin(), names.end());
+    errno = readErr;
+    return readErr == 0;
+}
+
+std::string JoinPath(const std::string& dir, const std::string& name) {
+    if (dir.empty()) return name;
+    if (dir.back() == '/') return dir + name;
+    return dir + "/" + name;
+}
+
+// Splits a resolved path into its directory ("" for the current one) and
+// last component.
+void SplitPath(const std::string& path, std::string& dir, std::string& last) {
+    size_t slash = path.rfind('/');
+    if (slash == std::string::npos) {
+        dir.clear();
+        last = path;
+    } else {
+        dir = path.substr(0, slash == 0 ? 1 : slash);
+        last = path.substr(slash + 1);
+    }
+}
+
+// "*" any run of characters, "?" one character, without regard to case.  As
+// on the original system, "NAME.*" also matches "NAME" without extension.
+bool WildMatch(std::string_view pattern, std::string_view name) {
+    size_t p = 0, n = 0, starP = std::string_view::npos, starN = 0;
+    while (n < name.size()) {
+        if (p < pattern.size() && pattern[p] == '*') {
+            starP = p++;
+            starN = n;
+        } else if (p < pattern.size() &&
+                   (pattern[p] == '?' ||
+                    std::tolower(static_cast<unsigned char>(pattern[p])) ==
+                        std::tolower(static_cast<unsigned char>(name[n])))) {
+            ++p;
+            ++n;
+        } else if (starP != std::string_view::npos) {
+            p = starP + 1;
+            n = ++starN;
+        } else {
+            return false;
+        }
+    }
+    while (p < pattern.size() && pattern[p] == '*') ++p;
+    if (p == pattern.size()) return true;
+    if (pattern.size() >= 2 && pattern.substr(pattern.size() - 2) == ".*" &&
+        name.find('.') == std::string_view::npos)
+        return WildMatch(pattern.substr(0, pattern.size() - 2), name);
+    return false;
+}
+
+bool HasWildcards(std::string_view s) {
+    return s.find_first_of("*?") != std::string_view::npos;
+}
+
+// The files (not directories) matching a name that may hold wildcards in
+// its last component, as full paths, sorted.  False when the directory
+// cannot be searched (errno set).
+bool MatchingFiles(std::string_view name, std::vector<std::string>& out,
+                   std::vector<std::string>* bareNames = nullptr) {
+    out.clear();
+    std::string norm(name);
+    std::replace(norm.begin(), norm.end(), '\\', '/');
+    if (norm.size() >= 2 && std::isalpha(static_cast<unsigned char>(norm[0])) && norm[1] == ':')
+        norm.erase(0, 2);
+    std::string dirPart, pattern;
+    SplitPath(norm, dirPart, pattern);
+    if (!HasWildcards(pattern)) {
+        std::string path = ResolveName(name);
+        struct stat st;
+        if (stat(path.c_str(), &st) == 0) {
+            if (!S_ISDIR(st.st_mode)) {
+                out.push_back(path);
+                if (bareNames) {
+                    std::string d, l;
+                    SplitPath(path, d, l);
+                    bareNames->push_back(l);
+                }
+            }
+            return true;
+        }
+        if (errno == ENOENT) {
+            // A missing file is no failure; a missing folder is.
+            std::string d, l;
+            SplitPath(path, d, l);
+            struct stat ds;
+            if (stat(d.empty() ? "." : d.c_str(), &ds) == 0 && S_ISDIR(ds.st_mode) &&
+                ds.st_nlink > 0)
+                return true;
+            errno = ENOENT;
+        }
+        return false;
+    }
+    std::string dir = dirPart.empty() ? std::string() : ResolveName(dirPart);
+    std::vector<std::string> names;
+    if (!ReadDirectory(dir, names)) return false;
+    for (const std::string& n : names) {
+        if (!WildMatch(pattern, n)) continue;
+        std::string path = JoinPath(dir, n);
+        struct stat st;
+        if (stat(path.c_str(), &st) != 0 || S_ISDIR(st.st_mode)) continue;
+        out.push_back(path);
+        if (bareNames) bareNames->push_back(n);
+    }
+    return true;
+}
+
+// Opens a file and enters it in the handle table.  Directories are refused,
+// and so is writing to a regular file that carries no write permission for
+// anyone (the read-only attribute), even for a user whom the system would
+// let write it.
+int OpenHandle(std::string_view name, int flags, size_t nameLimit) {
+    if (!NameUsable(name, nameLimit)) {
+        Fail(BadName);
+        return -1;
+    }
+    std::string path = ResolveName(name);
+    int fd;
+    do {
+        fd = open(path.c_str(), flags | O_CLOEXEC | O_NOCTTY, 0666);
+    } while (fd < 0 && errno == EINTR);
+    if (fd < 0) {
+        FailErrno();
+        return -1;
+    }
+    struct stat st;
+    if (fstat(fd, &st) != 0) {
+        FailErrno();
+        close(fd);
+        return -1;
+    }
+    if (S_ISDIR(st.st_mode)) {
+        Fail(EISDIR);
+        close(fd);
+        return -1;
+    }
+    if ((flags & O_ACCMODE) != O_RDONLY && S_ISREG(st.st_mode) && (st.st_mode & 0222) == 0) {
+        Fail(ReadOnlyFile);
+        close(fd);
+        return -1;
+    }
+    int handle = AddHandle(fd);
+    if (handle < 0) {
+        Fail(EMFILE);
+        close(fd);
+        return -1;
+    }
+    return handle;
+}
+
+// Reads up to count bytes at the current position, retrying short reads
+// until end of file.  Returns the number read, or -1 on a read error (the
+// bytes read before it are in buf; *got tells how many).
+ssize_t ReadFully(int fd, char* buf, size_t count, size_t* got) {
+    size_t done = 0;
+    while (done < count) {
+        ssize_t r = read(fd, buf + done, count - done);
+        if (r < 0) {
+            if (errno == EINTR) continue;
+            *got = done;
+            return -1;
+        }
+        if (r == 0) break;
+        done += static_cast<size_t>(r);
+    }
+    *got = done;
+    return static_cast<ssize_t>(done);
+}
+
+ssize_t PreadFully(int fd, char* buf, size_t count, off_t at) {
+    size_t done = 0;
+    while (done < count) {
+        ssize_t r = pread(fd, buf + done, count - done, at + static_cast<off_t>(done));
+        if (r < 0) {
+            if (errno == EINTR) continue;
+            return -1;
+        }
+        if (r == 0) break;
+        done += static_cast<size_t>(r);
+    }
+    return static_cast<ssize_t>(done);
+}
+
+// True when an open regular file has lost its last name (its folder was
+// removed, or it was deleted): what is written there can never be read back.
+bool Vanished(int fd) {
+    struct stat st;
+    return fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_nlink == 0;
+}
+
+bool WriteFully(int fd, const char* data, size_t count, const off_t* at) {
+    if (Vanished(fd)) {
+        Fail(FileVanished);
+        return false;
+    }
+    size_t done = 0;
+    while (done < count) {
+        ssize_t w = at ? pwrite(fd, data + done, count - done, *at + static_cast<off_t>(done))
+                       : write(fd, data + done, count - done);
+        if (w < 0) {
+            if (errno == EINTR) continue;
+            FailErrno();
+            return false;
+        }
+        if (w == 0) {
+            Fail(EIO);
+            return false;
+        }
+        done += static_cast<size_t>(w);
+    }
+    return true;
+}
+
+// fsync, where the descriptor supports it (pipes and character devices do
+// not, which is no failure).
+bool SyncFd(int fd) {
+    if (fsync(fd) == 0) return true;
+    if (errno == EINVAL || errno == EROFS || errno == ENOTSUP) return true;
+    FailErrno();
+    return false;
+}
+
+bool LengthOf(int fd, off_t& length) {
+    struct stat st;
+    if (fstat(fd, &st) != 0) {
+        FailErrno();
+        return false;
+    }
+    length = st.st_size;
+    return true;
+}
+
+// The descriptor behind a handle, or -1 with the error state set.
+int CheckedFd(int handle) {
+    int fd = FdOf(handle);
+    if (fd < 0) Fail(BadHandle);
+    return fd;
+}
+
+}  // namespace
+
+// ---- The error state ------------------------------------------------------
+
+int DosError() { return gError != 0 ? -1 : 0; }
+void SetDosError(int code) { gError = static_cast<int16_t>(code); }
+int DosErrorCode() { return gError; }
+
+// ---- Names -----------------------------------------------------------------
+
+std::string ResolveName(std::string_view name) {
+    std::string s(name);
+    std::replace(s.begin(), s.end(), '\\', '/');
+    if (s.size() >= 2 && std::isalpha(static_cast<unsigned char>(s[0])) && s[1] == ':')
+        s.erase(0, 2);
+    if (s.empty()) return s;
+    bool absolute = s[0] == '/';
+    bool trailingSlash = s.size() > 1 && s.back() == '/';
+    std::string out = absolute ? "/" : "";
+    bool searching = true;  // false once a component is missing altogether
+    size_t pos = 0;
+    while (pos <= s.size()) {
+        size_t next = s.find('/', pos);
+        if (next == std::string::npos) next = s.size();
+        std::string comp = s.substr(pos, next - pos);
+        pos = next + 1;
+        if (comp.empty()) continue;
+        std::string candidate = JoinPath(out, comp);
+        if (searching && comp != "." && comp != "..") {
+            struct stat st;
+            if (lstat(candidate.c_str(), &st) != 0) {
+                std::vector<std::string> names;
+                bool found = false;
+                if (ReadDirectory(out, names)) {
+                    for (const std::string& n : names) {
+                        if (EqualNoCase(n, comp)) {
+                            candidate = JoinPath(out, n);
+                            found = true;
+                            break;
+                        }
+                    }
+                }
+                if (!found) searching = false;
+            }
+        }
+        out = candidate;
+    }
+    if (out.empty()) out = absolute ? "/" : ".";
+    if (trailingSlash && out.back() != '/') out += '/';
+    return out;
+}
+
+// ---- The file operations ----------------------------------------------------
+
+int FileExists(std::string_view name) {
+    gError = 0;
+    if (!NameUsable(name, kMaxShortName)) {
+        Fail(BadName);
+        return 0;
+    }
+    std::vector<std::string> files;
+    if (!MatchingFiles(name, files)) {
+        FailErrno();
+        return 0;
+    }
+    return files.empty() ? 0 : -1;
+}
+
+int32_t FileSize(std::string_view name) {
+    gError = 0;
+    if (!NameUsable(name, kMaxShortName)) {
+        Fail(BadName);
+        return -1;
+    }
+    std::vector<std::string> files;
+    if (!MatchingFiles(name, files)) {
+        FailErrno();
+        return -1;
+    }
+    if (files.empty()) {
+        Fail(NoMatch);
+        return -1;
+    }
+    struct stat st;
+    if (stat(files.front().c_str(), &st) != 0) {
+        FailErrno();
+        return -1;
+    }
+    if (st.st_size > INT32_MAX) {
+        Fail(TooLarge);
+        return -1;
+    }
+    return static_cast<int32_t>(st.st_size);
+}
+
+void FileOpen(std::string_view name, int& handle) {
+    gError = 0;
+    handle = OpenHandle(name, O_RDWR, kMaxShortName);
+}
+
+void FileClose(int handle) {
+    gError = 0;
+    int fd = CheckedFd(handle);
+    if (fd < 0) return;
+    gFds[static_cast<size_t>(handle - kFirstHandle)] = -1;
+    bool vanished = Vanished(fd);
+    SyncFd(fd);
+    if (close(fd) != 0 && errno != EINTR && gError == 0) FailErrno();
+    if (vanished && gError == 0) Fail(FileVanished);
+}
+
+void FileSeek(int handle, int32_t position) {
+    gError = 0;
+    int fd = CheckedFd(handle);
+    if (fd < 0) return;
+    if (position < 0) {
+        Fail(BadArgument);
+        return;
+    }
+    if (lseek(fd, position, SEEK_SET) < 0) FailErrno();
+}
+
+void FileRead(int handle, std::string& buffer) {
+    gError = 0;
+    int fd = CheckedFd(handle);
+    if (fd < 0) return;
+    if (buffer.empty()) {
+        Fail(EmptyBuffer);
+        return;
+    }
+    size_t got = 0;
+    if (ReadFully(fd, buffer.data(), buffer.size(), &got) < 0) {
+        FailErrno();
+        return;
+    }
+    if (got < buffer.size()) Fail(ShortRead);
+}
+
+void FileReadFar(int handle, void* address, int32_t count) {
+    gError = 0;
+    int fd = CheckedFd(handle);
+    if (fd < 0) return;
+    if (count <= 0 || address == nullptr) {
+        Fail(EmptyBuffer);
+        return;
+    }
+    size_t got = 0;
+    if (ReadFully(fd, static_cast<char*>(address), static_cast<size_t>(count), &got) < 0) {
+        FailErrno();
+        return;
+    }
+    if (got < static_cast<size_t>(count)) Fail(ShortRead);
+}
+
+int32_t FileLength(int handle) {
+    gError = 0;
+    int fd = CheckedFd(handle);
+    if (fd < 0) return -1;
+    off_t length;
+    if (!LengthOf(fd, length)) return -1;
+    if (length > INT32_MAX) {
+        Fail(TooLarge);
+        return -1;
+    }
+    return static_cast<int32_t>(length);
+}
+
+std::string FileLineInput(int handle, std::string& buffer) {
+    gError = 0;
+    int fd = CheckedFd(handle);
+    if (fd < 0) return std::string();
+    if (buffer.empty()) {
+        Fail(EmptyBuffer);
+        return std::string();
+    }
+    off_t start = lseek(fd, 0, SEEK_CUR);
+    if (start < 0) {
+        FailErrno();
+        return std::string();
+    }
+    size_t got = 0;
+    if (ReadFully(fd, buffer.data(), buffer.size(), &got) < 0) {
+        FailErrno();
+        return std::string();
+    }
+    if (got == 0) {
+        Fail(ShortRead);
+        return std::string();
+    }
+    std::string line;
+    size_t cr = std::string_view(buffer.data(), got).find('\r');
+    if (cr != std::string_view::npos) {
+        line.assign(buffer.data(), cr);
+        // A CR LF pair ends every line: the next read starts after both.
+        if (lseek(fd, start + static_cast<off_t>(cr) + 2, SEEK_SET) < 0) FailErrno();
+    } else {
+        line.assign(buffer.data(), got);
+        if (got == buffer.size()) Fail(LineTooLong);
+    }
+    if (!line.empty() && line.back() == 26) line.pop_back();
+    return line;
+}
+
+void LoadImage(std::string_view name, std::vector<uint8_t>& memory) {
+    gError = 0;
+    memory.clear();
+    int handle = OpenHandle(name, O_RDONLY, kMaxShortName);
+    if (handle < 0) return;
+    int fd = FdOf(handle);
+    char header[7];
+    size_t got = 0;
+    if (ReadFully(fd, header, sizeof header, &got) < 0) {
+        FailErrno();
+    } else if (got < sizeof header) {
+        Fail(ShortRead);
+    } else {
+        memory.resize(65535);
+        size_t n = 0;
+        if (ReadFully(fd, reinterpret_cast<char*>(memory.data()), memory.size(), &n) < 0)
+            FailErrno();
+        memory.resize(n);
+    }
+    gFds[static_cast<size_t>(handle - kFirstHandle)] = -1;
+    close(fd);
+}
+
+int PrinterReady(int port) {
+    // Answers from the destination; the error state is left alone.
+    if (port < 1 || port > 3) return 0;
+    Destination d = PortDestination("Lpt" + std::to_string(port) + ":");
+    return DestinationReady(d) ? -1 : 0;
+}
+
+// ---- Writing ---------------------------------------------------------------
+
+void FileCreateOrOpen(std::string_view name, int& handle) {
+    gError = 0;
+    handle = OpenHandle(name, O_RDWR | O_CREAT, PATH_MAX);
+}
+
+void FileCreate(std::string_view name, int& handle) {
+    gError = 0;
+    handle = OpenHandle(name, O_RDWR | O_CREAT | O_TRUNC, PATH_MAX);
+}
+
+void FileOpenRead(std::string_view name, int& handle) {
+    gError = 0;
+    handle = OpenHandle(name, O_RDONLY, PATH_MAX);
+}
+
+void FileWrite(int handle, std::string_view data) {
+    gError = 0;
+    int fd = CheckedFd(handle);
+    if (fd < 0) return;
+    WriteFully(fd, data.data(), data.size(), nullptr);
+}
+
+int32_t FilePosition(int handle) {
+    gError = 0;
+    int fd = CheckedFd(handle);
+    if (fd < 0) return -1;
+    off_t at = lseek(fd, 0, SEEK_CUR);
+    if (at < 0) {
+        FailErrno();
+        return -1;
+    }
+    if (at > INT32_MAX) {
+        Fail(TooLarge);
+        return -1;
+    }
+    return static_cast<int32_t>(at);
+}
+
+void FileTruncate(int handle, int32_t length) {
+    gError = 0;
+    int fd = CheckedFd(handle);
+    if (fd < 0) return;
+    if (length < 0) {
+        Fail(BadArgument);
+        return;
+    }
+    int r;
+    do {
+        r = ftruncate(fd, length);
+    } while (r != 0 && errno == EINTR);
+    if (r != 0) FailErrno();
+}
+
+void FileDelete(std::string_view name) {
+    gError = 0;
+    if (!NameUsable(name, PATH_MAX)) {
+        Fail(BadName);
+        return;
+    }
+    std::string path = ResolveName(name);
+    struct stat st;
+    if (lstat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
+        Fail(EISDIR);
+        return;
+    }
+    if (unlink(path.c_str()) != 0) FailErrno();
+}
+
+void FileRename(std::string_view from, std::string_view to) {
+    gError = 0;
+    if (!NameUsable(from, PATH_MAX) || !NameUsable(to, PATH_MAX)) {
+        Fail(BadName);
+        return;
+    }
+    std::string src = ResolveName(from);
+    std::string dst = ResolveName(to);
+    if (rename(src.c_str(), dst.c_str()) != 0) FailErrno();
+}
+
+void FileFlush(int handle) {
+    gError = 0;
+    int fd = CheckedFd(handle);
+    if (fd < 0) return;
+    if (Vanished(fd)) {
+        Fail(FileVanished);
+        return;
+    }
+    SyncFd(fd);
+}
+
+void CloseAllFiles() {
+    gError = 0;
+    int firstError = 0;
+    for (size_t i = 0; i < gFds.size(); ++i) {
+        if (gFds[i] < 0) continue;
+        FileClose(static_cast<int>(i) + kFirstHandle);
+        if (gError != 0 && firstError == 0) firstError = gError;
+    }
+    gFds.clear();
+    gError = firstError;
+}
+
+std::vector<std::string> ListFiles(std::string_view pattern) {
+    gError = 0;
+    std::vector<std::string> paths, names;
+    if (!NameUsable(pattern, PATH_MAX)) {
+        Fail(BadName);
+        return names;
+    }
+    if (!MatchingFiles(pattern, paths, &names)) {
+        FailErrno();
+        names.clear();
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// ---- Record files ------------------------------------------------------------
+
+bool OpenRecordFile(RecordFile& file, std::string_view name, int recordLength, bool create) {
+    gError = 0;
+    file = RecordFile{};
+    if (recordLength <= 0) {
+        Fail(BadRecord);
+        return false;
+    }
+    int handle = OpenHandle(name, create ? (O_RDWR | O_CREAT) : O_RDWR, PATH_MAX);
+    if (handle < 0) return false;
+    file.handle = handle;
+    file.recordLength = recordLength;
+    return true;
+}
+
+int32_t RecordCount(const RecordFile& file) {
+    gError = 0;
+    int fd = CheckedFd(file.handle);
+    if (fd < 0) return 0;
+    if (file.recordLength <= 0) {
+        Fail(BadRecord);
+        return 0;
+    }
+    off_t length;
+    if (!LengthOf(fd, length)) return 0;
+    off_t count = length / file.recordLength;
+    if (count > INT32_MAX) {
+        Fail(TooLarge);
+        return 0;
+    }
+    return static_cast<int32_t>(count);
+}
+
+bool ReadRecord(const RecordFile& file, int32_t k, std::string& record) {
+    gError = 0;
+    int fd = CheckedFd(file.handle);
+    if (fd < 0) return false;
+    if (file.recordLength <= 0 || k < 1) {
+        Fail(BadRecord);
+        return false;
+    }
+    record.assign(static_cast<size_t>(file.recordLength), ' ');
+    off_t at = static_cast<off_t>(k - 1) * file.recordLength;
+    ssize_t got = PreadFully(fd, record.data(), record.size(), at);
+    if (got < 0) {
+        FailErrno();
+        return false;
+    }
+    // Only whole records exist: a partial record at the end reads as none.
+    if (static_cast<size_t>(got) < record.size()) {
+        Fail(ShortRead);
+        return false;
+    }
+    return true;
+}
+
+bool WriteRecord(const RecordFile& file, int32_t k, std::string_view record) {
+    gError = 0;
+    int fd = CheckedFd(file.handle);
+    if (fd < 0) return false;
+    if (file.recordLength <= 0 || k < 1) {
+        Fail(BadRecord);
+        return false;
+    }
+    std::string bytes(record.substr(0, static_cast<size_t>(file.recordLength)));
+    bytes.resize(static_cast<size_t>(file.recordLength), ' ');
+    off_t at = static_cast<off_t>(k - 1) * file.recordLength;
+    return WriteFully(fd, bytes.data(), bytes.size(), &at);
+}
+
+int32_t AppendRecord(const RecordFile& file, std::string_view record) {
+    int32_t count = RecordCount(file);
+    if (gError != 0) return 0;
+    if (count == INT32_MAX) {
+        Fail(TooLarge);
+        return 0;
+    }
+    // The new record goes at the next whole-record position, over any
+    // partial record left at the end.
+    return WriteRecord(file, count + 1, record) ? count + 1 : 0;
+}
+
+void CloseRecordFile(RecordFile& file) {
+    if (file.handle >= 0) {
+        FileClose(file.handle);
+    } else {
+        gError = 0;
+    }
+    file = RecordFile{};
+}
