@@ -1,0 +1,130 @@
+// Console start and end, the one screen model, and the poll that every key
+// read goes through.
+//
+// The poll decides when the program may sleep and when the terminal is
+// updated.  A poll that finds no key returns at once, unless nothing was drawn
+// since the previous empty poll: then the program is idle and the poll waits
+// up to kIdleWaitMs for input, so an idle program sleeps while a loop that
+// polls between units of work runs at full speed.  The terminal is updated at
+// most every kPresentIntervalMs while drawing goes on, and at once when an
+// idle poll finds something not yet shown.
+#include <atomic>
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+#include "BACKEND.h"
+#include "CONSOLE.h"
+#include "SCREEN.h"
+
+namespace {
+
+constexpr int kIdleWaitMs = 15;
+constexpr int64_t kPresentIntervalMs = 16;
+
+Backend* gBackend = nullptr;
+bool gOpened = false;
+bool gHeadless = false;
+std::atomic<bool> gClosed{false};
+
+uint64_t gPresentedGeneration = ~uint64_t{0};
+int64_t gLastPresentMs = -1000;
+uint64_t gGenerationAtEmptyPoll = ~uint64_t{0};
+std::vector<InputEvent> gEvents;
+
+int64_t SteadyMs() {
+    using namespace std::chrono;
+    return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
+}
+
+ScreenModel MakeInitialModel() {
+    ScreenModel m;
+    std::memset(m.ch, ' ', sizeof m.ch);
+    std::memset(m.attr, 7, sizeof m.attr);
+    return m;
+}
+
+void CloseAtExit() { ConsoleClose(); }
+
+void Dispatch(const InputEvent& e) {
+    switch (e.type) {
+        case InputEvent::Key:
+            if (!e.key.empty()) KeyboardPush(e.key, e.alt);
+            break;
+        case InputEvent::Resize:
+            // The backend repaints; a new generation makes the next update go out.
+            ++Model().generation;
+            break;
+        default:
+            MouseApplyEvent(e);
+            break;
+    }
+}
+
+}  // namespace
+
+ScreenModel& Model() {
+    static ScreenModel model = MakeInitialModel();
+    return model;
+}
+
+void ConsoleOpen() {
+    if (gOpened) return;
+    gOpened = true;
+    const char* kind = std::getenv("VOSK_CONSOLE");
+    gHeadless = kind != nullptr && std::strcmp(kind, "headless") == 0;
+    gBackend = gHeadless ? NewHeadlessBackend() : NewTerminalBackend();
+    std::string error;
+    if (!gBackend->Open(error)) {
+        std::fprintf(stderr, "%s\n", error.c_str());
+        std::fflush(stderr);
+        // A bad key script (or hand-over state) is a usage error: status 2.
+        std::exit(2);
+    }
+    std::atexit(CloseAtExit);
+}
+
+void ConsoleClose() {
+    // Safe to call again, also from a signal handler after a normal close.
+    if (!gOpened || gBackend == nullptr) return;
+    if (gClosed.exchange(true)) return;
+    gBackend->Close();
+}
+
+bool ConsoleHeadless() {
+    if (!gOpened) ConsoleOpen();
+    return gHeadless;
+}
+
+Backend& ActiveBackend() {
+    if (!gOpened) ConsoleOpen();
+    return *gBackend;
+}
+
+void ConsoleFlush(bool force) {
+    Backend& backend = ActiveBackend();
+    const ScreenModel& model = Model();
+    if (model.generation == gPresentedGeneration) return;
+    int64_t now = SteadyMs();
+    if (!force && now - gLastPresentMs < kPresentIntervalMs) return;
+    backend.Present(model);
+    gPresentedGeneration = model.generation;
+    gLastPresentMs = now;
+}
+
+void ConsolePoll() {
+    Backend& backend = ActiveBackend();
+    ScreenModel& model = Model();
+    bool bufferEmpty = KeyboardEmpty();
+    // Idle: no key waiting and nothing drawn since the previous empty poll.
+    bool idle = bufferEmpty && model.generation == gGenerationAtEmptyPoll;
+    ConsoleFlush(idle);
+    gEvents.clear();
+    backend.PollInput(idle ? kIdleWaitMs : 0, bufferEmpty, gEvents);
+    for (const InputEvent& e : gEvents) Dispatch(e);
+    KeyboardAfterPoll();
+    if (KeyboardEmpty()) gGenerationAtEmptyPoll = model.generation;
+}

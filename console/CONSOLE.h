@@ -1,0 +1,51 @@
+// Private to console/: how the keyboard, mouse, clock, poll and headless
+// modules reach one another.  Nothing outside console/ includes this file.
+#pragma once
+#include <cstdint>
+#include <string>
+
+#include "BACKEND.h"
+
+// ---- CONSOLE.cpp -----------------------------------------------------------
+
+// One poll: shows the model when due, gathers input from the backend (waiting
+// up to about 15 ms when nothing was drawn since the previous empty poll) and
+// hands the events to the keyboard and mouse.
+void ConsolePoll();
+// Shows what was drawn since the last update: always when force is set, else
+// at most about 60 times a second.
+void ConsoleFlush(bool force);
+
+// ---- KEYBOARD.cpp ----------------------------------------------------------
+
+// Appends a key read from the backend to the key buffer.
+void KeyboardPush(const std::string& key, bool alt);
+bool KeyboardEmpty();
+// Settles the Alt-held state at the end of a poll: held while the waiting key
+// carries Alt.
+void KeyboardAfterPoll();
+
+// ---- MOUSE.cpp -------------------------------------------------------------
+
+void MouseApplyEvent(const InputEvent& event);
+// Counts the calls that read the mouse (MouseState, MousePresses and their
+// function numbers); the headless backend paces its mouse items by it.
+uint64_t MouseReadCount();
+
+// ---- TIMING.cpp ------------------------------------------------------------
+
+// Reads a time written YYYY-MM-DDTHH:MM:SS as local time, in milliseconds
+// since the epoch; false when the text is not such a time.
+bool ParseVoskNow(const char* text, int64_t& epochMs);
+
+// ---- HEADLESS.cpp ----------------------------------------------------------
+
+// Hand-over of the key script, snapshot numbering, virtual clock and screen
+// to a child program.  HeadlessWriteHandover writes the state file the child
+// reads at ConsoleOpen; HeadlessReadHandover takes back what the child left
+// (false when the child wrote nothing usable: the state is then unchanged).
+constexpr const char* kHandoverVariable = "VOSK_HANDOVER";
+bool HeadlessWriteHandover(const std::string& path, std::string& error);
+bool HeadlessReadHandover(const std::string& path);
+// Writes pending snapshot output before another process writes to the file.
+void HeadlessFlushOutput();
