@@ -2,6 +2,7 @@
 #include "TEMPDIR.h"
 #include "SETTINGS.h"
 
+#include <csignal>
 #include <sys/stat.h>
 
 namespace fs = std::filesystem;
@@ -168,12 +169,17 @@ TEST_F(SettingsTest, CommandFailures) {
     EXPECT_NE(error.find("status 3"), std::string::npos) << error;
     EXPECT_NE(error.find("jammed"), std::string::npos) << error;
 
-    // A command that stops reading: the write fails, the program lives on.
+    // A command that stops reading: the write fails, the program lives on
+    // even with the default action of SIGPIPE in force.
+    struct sigaction dfl {}, old {};
+    dfl.sa_handler = SIG_DFL;
+    sigaction(SIGPIPE, &dfl, &old);
     ASSERT_TRUE(OpenPortOutput("Lpt3:", out, &error)) << error;
     bool allWritten = true;
     for (int i = 0; i < 64 && allWritten; ++i) allWritten = PortWrite(out, std::string(65536, 'x'));
     EXPECT_FALSE(allWritten);
     EXPECT_TRUE(ClosePortOutput(out, &error)) << error;
+    sigaction(SIGPIPE, &old, nullptr);
 }
 
 TEST_F(SettingsTest, PrinterReadyFromTheDestination) {
