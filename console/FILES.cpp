@@ -49,8 +49,15 @@ constexpr int kMaxHandle = 32767;
 
 int gError = 0;
 
-// Handle table: fds[h - kFirstHandle] is the descriptor of handle h, or -1.
-std::vector<int> gFds;
+// Handle table: gFiles[h - kFirstHandle] is the file of handle h (fd -1
+// when free).  dirty: written since the last fsync, so that closing a file
+// that was only read costs no disk flush; written: written at all.
+struct OpenFile {
+    int fd = -1;
+    bool dirty = false;
+    bool written = false;
+};
+std::vector<OpenFile> gFiles;
 
 void Fail(int code) { gError = code ? code : BadArgument; }
 void FailErrno() { Fail(errno ? errno : EIO); }
@@ -60,22 +67,37 @@ bool NameUsable(std::string_view name, size_t limit) {
            name.find('\0') == std::string_view::npos;
 }
 
-int FdOf(int handle) {
-    if (handle < kFirstHandle) return -1;
+OpenFile* EntryOf(int handle) {
+    if (handle < kFirstHandle) return nullptr;
     size_t i = static_cast<size_t>(handle - kFirstHandle);
-    return i < gFds.size() ? gFds[i] : -1;
+    return i < gFiles.size() && gFiles[i].fd >= 0 ? &gFiles[i] : nullptr;
+}
+
+int FdOf(int handle) {
+    OpenFile* f = EntryOf(handle);
+    return f ? f->fd : -1;
+}
+
+// Marks a handle as written to, before the write is tried (a failed write
+// may still have changed the file).
+void MarkWritten(int handle) {
+    if (OpenFile* f = EntryOf(handle)) f->dirty = f->written = true;
 }
 
 int AddHandle(int fd) {
-    for (size_t i = 0; i < gFds.size(); ++i) {
-        if (gFds[i] < 0) {
-            gFds[i] = fd;
+    for (size_t i = 0; i < gFiles.size(); ++i) {
+        if (gFiles[i].fd < 0) {
+            gFiles[i] = OpenFile{fd};
             return static_cast<int>(i) + kFirstHandle;
         }
     }
-    if (gFds.size() >= static_cast<size_t>(kMaxHandle - kFirstHandle + 1)) return -1;
-    gFds.push_back(fd);
-    return static_cast<int>(gFds.size()) - 1 + kFirstHandle;
+    if (gFiles.size() >= static_cast<size_t>(kMaxHandle - kFirstHandle + 1)) return -1;
+    gFiles.push_back(OpenFile{fd});
+    return static_cast<int>(gFiles.size()) - 1 + kFirstHandle;
+}
+
+void RemoveHandle(int handle) {
+    if (OpenFile* f = EntryOf(handle)) *f = OpenFile{};
 }
 
 bool EqualNoCase(std::string_view a, std::string_view b) {
@@ -455,9 +477,11 @@ void FileClose(int handle) {
     gError = 0;
     int fd = CheckedFd(handle);
     if (fd < 0) return;
-    gFds[static_cast<size_t>(handle - kFirstHandle)] = -1;
-    bool vanished = Vanished(fd);
-    SyncFd(fd);
+    OpenFile file = *EntryOf(handle);
+    RemoveHandle(handle);
+    // Data written to a file that has since lost its folder are lost.
+    bool vanished = file.written && Vanished(fd);
+    if (file.dirty) SyncFd(fd);
     if (close(fd) != 0 && errno != EINTR && gError == 0) FailErrno();
     if (vanished && gError == 0) Fail(FileVanished);
 }
@@ -573,7 +597,7 @@ void LoadImage(std::string_view name, std::vector<uint8_t>& memory) {
             FailErrno();
         memory.resize(n);
     }
-    gFds[static_cast<size_t>(handle - kFirstHandle)] = -1;
+    RemoveHandle(handle);
     close(fd);
 }
 
@@ -605,6 +629,7 @@ void FileWrite(int handle, std::string_view data) {
     gError = 0;
     int fd = CheckedFd(handle);
     if (fd < 0) return;
+    MarkWritten(handle);
     WriteFully(fd, data.data(), data.size(), nullptr);
 }
 
@@ -632,6 +657,7 @@ void FileTruncate(int handle, int32_t length) {
         Fail(BadArgument);
         return;
     }
+    MarkWritten(handle);
     int r;
     do {
         r = ftruncate(fd, length);
@@ -669,22 +695,23 @@ void FileFlush(int handle) {
     gError = 0;
     int fd = CheckedFd(handle);
     if (fd < 0) return;
-    if (Vanished(fd)) {
+    OpenFile* file = EntryOf(handle);
+    if (file->written && Vanished(fd)) {
         Fail(FileVanished);
         return;
     }
-    SyncFd(fd);
+    if (file->dirty && SyncFd(fd)) file->dirty = false;
 }
 
 void CloseAllFiles() {
     gError = 0;
     int firstError = 0;
-    for (size_t i = 0; i < gFds.size(); ++i) {
-        if (gFds[i] < 0) continue;
+    for (size_t i = 0; i < gFiles.size(); ++i) {
+        if (gFiles[i].fd < 0) continue;
         FileClose(static_cast<int>(i) + kFirstHandle);
         if (gError != 0 && firstError == 0) firstError = gError;
     }
-    gFds.clear();
+    gFiles.clear();
     gError = firstError;
 }
 
@@ -771,6 +798,7 @@ bool WriteRecord(const RecordFile& file, int32_t k, std::string_view record) {
     std::string bytes(record.substr(0, static_cast<size_t>(file.recordLength)));
     bytes.resize(static_cast<size_t>(file.recordLength), ' ');
     off_t at = static_cast<off_t>(k - 1) * file.recordLength;
+    MarkWritten(file.handle);
     return WriteFully(fd, bytes.data(), bytes.size(), &at);
 }
 
