@@ -40,9 +40,9 @@ enum ErrorCodes : int {
     TooLarge = 1011,       // a size that does not fit in 32 bits
 };
 
-// The names of the operations that came with the original system are held
-// to its 64-character limit; the writing and record operations only refuse
-// names that cannot be paths at all.
+// The reading operations (FileExists, FileSize, FileOpen, LoadImage) take
+// names of at most 64 characters; the writing and record operations, which
+// tools also use with longer paths, only refuse names that cannot be paths.
 constexpr size_t kMaxShortName = 64;
 constexpr int kFirstHandle = 5;
 constexpr int kMaxHandle = 32767;
@@ -156,8 +156,8 @@ void SplitPath(const std::string& path, std::string& dir, std::string& last) {
     }
 }
 
-// "*" any run of characters, "?" one character, without regard to case.  As
-// on the original system, "NAME.*" also matches "NAME" without extension.
+// "*" any run of characters, "?" one character, without regard to case.
+// "NAME.*" also matches "NAME" without extension (so "*.*" is every file).
 bool WildMatch(std::string_view pattern, std::string_view name) {
     size_t p = 0, n = 0, starP = std::string_view::npos, starN = 0;
     while (n < name.size()) {
