@@ -1,0 +1,263 @@
+// The terminal backend on a pseudo-terminal: how many bytes a small change
+// sends, and that the terminal is put back on every way out (signals,
+// crashes, Ctrl+Z and continuing, handing it to a child program).
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <pty.h>
+#include <signal.h>
+#include <sys/ioctl.h>
+#include <sys/wait.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <string>
+#include <thread>
+
+namespace {
+
+std::string BinDir() {
+    const char* bin = std::getenv("VOSK_BIN");
+    return bin != nullptr ? bin : VOSK_BINARY_DIR "/bin";
+}
+
+using Clock = std::chrono::steady_clock;
+
+// A program on a pseudo-terminal, in its own foreground process group below
+// a session leader, as a job control shell would start it (so that Ctrl+Z
+// really stops it).
+struct PtyProgram {
+    pid_t leader = -1;
+    int master = -1;
+    std::string output;
+    int status = 0;
+    bool ended = false;
+
+    bool Start(const std::string& path, int rows = 25, int cols = 80) {
+        winsize ws{};
+        ws.ws_row = static_cast<unsigned short>(rows);
+        ws.ws_col = static_cast<unsigned short>(cols);
+        leader = forkpty(&master, nullptr, nullptr, &ws);
+        if (leader < 0) return false;
+        if (leader == 0) {
+            setenv("TERM", "xterm-256color", 1);
+            setenv("LC_ALL", "C.UTF-8", 1);
+            unsetenv("VOSK_CONSOLE");
+            pid_t job = fork();
+            if (job == 0) {
+                setpgid(0, 0);
+                signal(SIGTTOU, SIG_IGN);
+                tcsetpgrp(0, getpid());
+                signal(SIGTTOU, SIG_DFL);
+                execl(path.c_str(), path.c_str(), static_cast<char*>(nullptr));
+                _exit(127);
+            }
+            setpgid(job, job);
+            int st = 0;
+            while (waitpid(job, &st, 0) < 0 && errno == EINTR) {
+            }
+            // Hands the job's ending on: 128 + signal for a signal.
+            _exit(WIFSIGNALED(st) ? 128 + WTERMSIG(st) : WEXITSTATUS(st));
+        }
+        return true;
+    }
+    ~PtyProgram() {
+        if (leader > 0 && !ended) {
+            pid_t job = Job();
+            if (job > 0) kill(-job, SIGKILL);
+            kill(leader, SIGKILL);
+            waitpid(leader, nullptr, 0);
+        }
+        if (master >= 0) close(master);
+    }
+    // The job's process group (the terminal's foreground group).
+    pid_t Job() const { return tcgetpgrp(master); }
+
+    // Reads what arrives within ms.
+    void ReadFor(int ms) {
+        auto end = Clock::now() + std::chrono::milliseconds(ms);
+        while (Clock::now() < end) ReadSome(10);
+    }
+    bool ReadSome(int waitMs) {
+        pollfd p{master, POLLIN, 0};
+        if (poll(&p, 1, waitMs) <= 0) return false;
+        char buf[4096];
+        ssize_t n = read(master, buf, sizeof buf);
+        if (n <= 0) return false;
+        output.append(buf, static_cast<size_t>(n));
+        return true;
+    }
+    // Reads until text has appeared after position from.
+    bool ReadUntil(const std::string& text, size_t from = 0, int timeoutMs = 8000) {
+        auto end = Clock::now() + std::chrono::milliseconds(timeoutMs);
+        while (output.find(text, from) == std::string::npos) {
+            if (Clock::now() > end) return false;
+            ReadSome(20);
+        }
+        return true;
+    }
+    // Reads until nothing came for quietMs.
+    void ReadUntilQuiet(int quietMs = 150, int timeoutMs = 5000) {
+        auto end = Clock::now() + std::chrono::milliseconds(timeoutMs);
+        while (Clock::now() < end && ReadSome(quietMs)) {
+        }
+    }
+    void Type(const std::string& bytes) {
+        ssize_t n = write(master, bytes.data(), bytes.size());
+        (void)n;
+    }
+    // Waits for the program to end; its status as the leader passed it on.
+    bool Wait(int timeoutMs = 8000) {
+        auto end = Clock::now() + std::chrono::milliseconds(timeoutMs);
+        while (Clock::now() < end) {
+            ReadSome(10);
+            pid_t r = waitpid(leader, &status, WNOHANG);
+            if (r == leader) {
+                ended = true;
+                ReadFor(50);
+                return true;
+            }
+        }
+        return false;
+    }
+    int ExitCode() const { return WIFEXITED(status) ? WEXITSTATUS(status) : -1; }
+    termios Modes() const {
+        termios t{};
+        tcgetattr(master, &t);
+        return t;
+    }
+};
+
+bool Cooked(const termios& t) { return (t.c_lflag & ICANON) && (t.c_lflag & ECHO); }
+
+const char kLeaveScreen[] = "\x1b[?1049l";
+const char kEnterScreen[] = "\x1b[?1049h";
+const char kMouseOff[] = "\x1b[?1000l";
+
+TEST(TerminalPty, SmallChangesSendFewBytes) {
+    PtyProgram p;
+    ASSERT_TRUE(p.Start(BinDir() + "/term_paint"));
+    ASSERT_TRUE(p.ReadUntil("Bright white on blue")) << p.output;
+    p.ReadUntilQuiet();
+    EXPECT_FALSE(Cooked(p.Modes()));
+
+    // Typing one character into a field: one cell and the cursor.
+    size_t before = p.output.size();
+    p.Type("x");
+    ASSERT_TRUE(p.ReadUntil("A", before));
+    p.ReadUntilQuiet();
+    EXPECT_LT(p.output.size() - before, 100u) << p.output.substr(before);
+
+    // Moving a menu selection: two items of 20 cells change colours.
+    before = p.output.size();
+    p.Type("m");
+    ASSERT_TRUE(p.ReadUntil("Employees", before));
+    p.ReadUntilQuiet();
+    EXPECT_LT(p.output.size() - before, 300u) << p.output.substr(before);
+
+    // Nothing changes, nothing is sent.
+    before = p.output.size();
+    p.ReadFor(300);
+    EXPECT_EQ(p.output.size(), before);
+
+    p.Type("q");
+    ASSERT_TRUE(p.Wait());
+    EXPECT_EQ(p.ExitCode(), 0);
+    EXPECT_NE(p.output.find(kLeaveScreen, before), std::string::npos);
+    EXPECT_NE(p.output.find(kMouseOff, before), std::string::npos);
+    EXPECT_TRUE(Cooked(p.Modes()));
+}
+
+TEST(TerminalPty, EveryEndingSignalRestoresTheTerminal) {
+    struct Way {
+        const char* what;
+        int signal;     // sent from outside, or 0
+        const char* key;  // typed, or nullptr
+        bool exact;     // the job must end by exactly that signal
+    };
+    const Way ways[] = {
+        {"SIGTERM", SIGTERM, nullptr, true},
+        {"SIGINT", SIGINT, nullptr, true},
+        {"SIGHUP", SIGHUP, nullptr, true},
+        // A sanitizer may report a fault itself and exit with an error.
+        {"crash", 0, "c", false},
+        {"abort", 0, "a", false},
+    };
+    for (const Way& w : ways) {
+        PtyProgram p;
+        ASSERT_TRUE(p.Start(BinDir() + "/term_paint")) << w.what;
+        ASSERT_TRUE(p.ReadUntil("Bright white on blue")) << w.what;
+        p.ReadUntilQuiet();
+        size_t before = p.output.size();
+        if (w.signal != 0) kill(-p.Job(), w.signal);
+        if (w.key != nullptr) p.Type(w.key);
+        ASSERT_TRUE(p.Wait()) << w.what;
+        int code = p.ExitCode();
+        if (w.exact) EXPECT_EQ(code, 128 + w.signal) << w.what;
+        else EXPECT_NE(code, 0) << w.what;
+        std::string after = p.output.substr(before);
+        EXPECT_NE(after.find(kLeaveScreen), std::string::npos) << w.what;
+        EXPECT_NE(after.find(kMouseOff), std::string::npos) << w.what;
+        EXPECT_TRUE(Cooked(p.Modes())) << w.what;
+    }
+}
+
+bool Stopped(pid_t pid) {
+    std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+    std::string stat((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    size_t close = stat.rfind(')');
+    return close != std::string::npos && close + 2 < stat.size() && stat[close + 2] == 'T';
+}
+
+TEST(TerminalPty, CtrlZStopsWithTheTerminalRestoredAndContinueRepaints) {
+    PtyProgram p;
+    ASSERT_TRUE(p.Start(BinDir() + "/term_paint"));
+    ASSERT_TRUE(p.ReadUntil("Bright white on blue"));
+    p.ReadUntilQuiet();
+    pid_t job = p.Job();
+    size_t before = p.output.size();
+    kill(-job, SIGTSTP);
+    auto end = Clock::now() + std::chrono::seconds(5);
+    while (!Stopped(job) && Clock::now() < end) p.ReadSome(10);
+    ASSERT_TRUE(Stopped(job));
+    p.ReadFor(50);
+    EXPECT_NE(p.output.find(kLeaveScreen, before), std::string::npos);
+    EXPECT_TRUE(Cooked(p.Modes()));
+
+    before = p.output.size();
+    kill(-job, SIGCONT);
+    ASSERT_TRUE(p.ReadUntil("Bright white on blue", before)) << p.output.substr(before);
+    EXPECT_NE(p.output.find(kEnterScreen, before), std::string::npos);
+    p.ReadUntilQuiet();
+    EXPECT_FALSE(Cooked(p.Modes()));
+    // Keys work again.
+    p.Type("q");
+    ASSERT_TRUE(p.Wait());
+    EXPECT_EQ(p.ExitCode(), 0);
+}
+
+TEST(TerminalPty, ChildProgramGetsTheTerminalAndTheScreenComesBack) {
+    PtyProgram p;
+    ASSERT_TRUE(p.Start(BinDir() + "/term_paint"));
+    ASSERT_TRUE(p.ReadUntil("Bright white on blue"));
+    p.ReadUntilQuiet();
+    size_t before = p.output.size();
+    p.Type("r");
+    ASSERT_TRUE(p.ReadUntil("CHILD RAN", before)) << p.output.substr(before);
+    size_t child = p.output.find("CHILD RAN", before);
+    // The terminal was handed over before the child wrote...
+    size_t left = p.output.find(kLeaveScreen, before);
+    EXPECT_LT(left, child);
+    // ... and the whole screen is drawn again afterwards.
+    ASSERT_TRUE(p.ReadUntil("Bright white on blue", child)) << p.output.substr(child);
+    p.ReadUntilQuiet();
+    EXPECT_FALSE(Cooked(p.Modes()));
+    p.Type("q");
+    ASSERT_TRUE(p.Wait());
+    EXPECT_EQ(p.ExitCode(), 0);
+}
+
+}  // namespace

@@ -1,0 +1,240 @@
+// The terminal backend end to end: the programs run in a tmux pane of
+// 80 x 25, keys go in with send-keys and the screen comes back with
+// capture-pane.  Skipped when tmux is not installed.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <functional>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+std::string BinDir() {
+    const char* bin = std::getenv("VOSK_BIN");
+    return bin != nullptr ? bin : VOSK_BINARY_DIR "/bin";
+}
+
+std::string Shell(const std::string& command) {
+    std::string out;
+    FILE* p = popen(command.c_str(), "r");
+    if (p == nullptr) return out;
+    char buf[4096];
+    size_t n;
+    while ((n = fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
+    pclose(p);
+    return out;
+}
+
+std::string Quote(const std::string& s) {
+    std::string q = "'";
+    for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return q + "'";
+}
+
+bool HaveTmux() { return std::system("command -v tmux >/dev/null 2>&1") == 0; }
+
+std::vector<std::string> Lines(const std::string& text) {
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    std::string line;
+    while (std::getline(in, line)) lines.push_back(line);
+    return lines;
+}
+
+std::string Trim(const std::string& s) {
+    size_t a = s.find_first_not_of(' ');
+    if (a == std::string::npos) return "";
+    return s.substr(a, s.find_last_not_of(' ') - a + 1);
+}
+
+// One private tmux server with one session running a program.
+struct Tmux {
+    std::string socket;
+
+    Tmux() {
+        static int serial = 0;
+        socket = "vosk-test-" + std::to_string(getpid()) + "-" + std::to_string(serial++);
+    }
+    ~Tmux() { Shell(Cmd("kill-server") + " 2>/dev/null"); }
+
+    std::string Cmd(const std::string& args) const {
+        return "tmux -L " + socket + " -f /dev/null " + args;
+    }
+    void Start(const std::string& program, int width = 80, int height = 25) {
+        std::string inner = "exec env TERM=tmux-256color LANG=C.UTF-8 LC_ALL=C.UTF-8 " + program;
+        Shell("unset TMUX; " + Cmd("new-session -d -s t -x " + std::to_string(width) + " -y " +
+                                 std::to_string(height) + " " + Quote(inner)));
+        Shell(Cmd("set-option -t t remain-on-exit on"));
+    }
+    std::string Capture(bool escapes = false) const {
+        return Shell(Cmd(std::string("capture-pane -p -t t") + (escapes ? " -e" : "")));
+    }
+    void Send(const std::string& keys) const { Shell(Cmd("send-keys -t t " + keys)); }
+    std::string Pane(const std::string& format) const {
+        std::vector<std::string> out = Lines(Shell(Cmd("display-message -p -t t " + Quote(format))));
+        return out.empty() ? "" : Trim(out[0]);
+    }
+    // Polls the screen until pred holds; false after the timeout.
+    bool WaitFor(const std::function<bool(const std::string&)>& pred, int timeoutMs = 8000,
+                 bool escapes = false) const {
+        auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+        while (std::chrono::steady_clock::now() < end) {
+            if (pred(Capture(escapes))) return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        return false;
+    }
+    bool WaitForText(const std::string& text, int timeoutMs = 8000) const {
+        return WaitFor([&](const std::string& s) { return s.find(text) != std::string::npos; },
+                       timeoutMs);
+    }
+};
+
+// The newest line vosk-keys listed (rows 3 and below).
+std::string LastListed(const std::string& screen) {
+    std::vector<std::string> lines = Lines(screen);
+    std::string last;
+    for (size_t i = 2; i < lines.size(); ++i)
+        if (!Trim(lines[i]).empty()) last = Trim(lines[i]);
+    return last;
+}
+
+TEST(TerminalTmux, VoskKeysListsTheCodesOfEveryKey) {
+    if (!HaveTmux()) GTEST_SKIP() << "tmux is not installed";
+    Tmux tmux;
+    tmux.Start(BinDir() + "/vosk-keys");
+    ASSERT_TRUE(tmux.WaitForText("Ctrl+C ends it")) << tmux.Capture();
+    struct Key {
+        const char* send;
+        const char* expected;
+    };
+    // No two neighbours expect the same line, so each key shows its own.
+    const Key keys[] = {
+        {"F1", "0,59"},       {"F2", "0,60"},        {"F3", "0,61"},
+        {"F4", "0,62"},       {"F5", "0,63"},        {"F6", "0,64"},
+        {"F7", "0,65"},       {"F8", "0,66"},        {"F9", "0,67"},
+        {"F10", "0,68"},      {"Up", "0,72"},        {"Down", "0,80"},
+        {"Left", "0,75"},     {"Right", "0,77"},     {"Home", "0,71"},
+        {"End", "0,79"},      {"PPage", "0,73"},     {"NPage", "0,81"},
+        {"IC", "0,82"},       {"DC", "0,83"},        {"C-Left", "0,115"},
+        {"C-Right", "0,116"}, {"C-Home", "0,119"},   {"C-End", "0,117"},
+        {"C-PPage", "0,132"}, {"C-NPage", "0,118"},  {"BTab", "0,15"},
+        {"M-c", "0,46 alt"},  {"M-5", "0,124 alt"},  {"Escape", "27"},
+        {"Enter", "13"},      {"BSpace", "8"},       {"Tab", "9"},
+        {"C-a", "1"},         {"S-Left", "52"},      {"S-Right", "54"},
+        {"S-Up", "56"},       {"S-Down", "50"},      {"-l A", "65"},
+        {"-l \xc3\xa9", "130"},
+    };
+    for (const Key& k : keys) {
+        tmux.Send(k.send);
+        bool shown = tmux.WaitFor(
+            [&](const std::string& s) { return LastListed(s) == k.expected; }, 5000);
+        EXPECT_TRUE(shown) << "key " << k.send << " expected " << k.expected << ", screen:\n"
+                           << tmux.Capture();
+    }
+    tmux.Send("C-c");
+    ASSERT_TRUE(tmux.WaitFor([&](const std::string&) { return tmux.Pane("#{pane_dead}") == "1"; }));
+    EXPECT_EQ(tmux.Pane("#{pane_dead_status}"), "0");
+}
+
+TEST(TerminalTmux, BoxLinesAsGlyphsAndColours) {
+    if (!HaveTmux()) GTEST_SKIP() << "tmux is not installed";
+    Tmux tmux;
+    tmux.Start(BinDir() + "/term_paint");
+    ASSERT_TRUE(tmux.WaitForText("Bright white on blue")) << tmux.Capture();
+    std::vector<std::string> rows = Lines(tmux.Capture());
+    ASSERT_GE(rows.size(), 10u);
+    std::string single = "\u250C";
+    for (int i = 0; i < 34; ++i) single += "\u2500";
+    single += "\u2510";
+    std::string dbl = "\u2554";
+    for (int i = 0; i < 29; ++i) dbl += "\u2550";
+    dbl += "\u2557";
+    EXPECT_EQ(rows[2], "    " + single + "    " + dbl) << tmux.Capture();
+    EXPECT_EQ(rows[7].substr(0, 7), "    \u2514");
+    EXPECT_NE(rows[3].find("\u2502"), std::string::npos);
+    EXPECT_NE(rows[3].find("\u2551"), std::string::npos);
+    const std::string glyphs = "\u00E9 \u2591\u2592\u2593\u2588 \u263A \u03C0";
+    EXPECT_EQ(Trim(rows[9]).substr(0, glyphs.size()), glyphs);
+
+    // Bright white (15) on blue (1): the colours in force where the text
+    // starts, following the SGR sequences of the row from its start.
+    std::vector<std::string> crow = Lines(tmux.Capture(true));
+    ASSERT_GE(crow.size(), 5u);
+    const std::string& r5 = crow[4];
+    size_t text = r5.find("Bright white on blue");
+    ASSERT_NE(text, std::string::npos) << r5;
+    int fg = 39, bg = 49;
+    bool bold = false;
+    for (size_t at = r5.find("\x1b["); at < text; at = r5.find("\x1b[", at + 1)) {
+        size_t end = r5.find('m', at);
+        if (end == std::string::npos || end > text) break;
+        std::istringstream params(r5.substr(at + 2, end - at - 2));
+        std::string p;
+        while (std::getline(params, p, ';')) {
+            int v = p.empty() ? 0 : std::stoi(p);
+            if (v == 0) fg = 39, bg = 49, bold = false;
+            else if (v == 1) bold = true;
+            else if ((v >= 30 && v <= 39) || (v >= 90 && v <= 97)) fg = v;
+            else if ((v >= 40 && v <= 49) || (v >= 100 && v <= 107)) bg = v;
+        }
+    }
+    EXPECT_TRUE(fg == 97 || (fg == 37 && bold)) << "foreground " << fg << " in " << r5;
+    EXPECT_EQ(bg, 44) << r5;
+}
+
+TEST(TerminalTmux, VoskKeysIdlesWithoutCpu) {
+    if (!HaveTmux()) GTEST_SKIP() << "tmux is not installed";
+    Tmux tmux;
+    tmux.Start(BinDir() + "/vosk-keys");
+    ASSERT_TRUE(tmux.WaitForText("Ctrl+C ends it")) << tmux.Capture();
+    std::string pid = tmux.Pane("#{pane_pid}");
+    ASSERT_FALSE(pid.empty());
+    auto cpuTicks = [&]() -> long {
+        std::ifstream in("/proc/" + pid + "/stat");
+        std::string stat((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        size_t close = stat.rfind(')');
+        if (close == std::string::npos) return -1;
+        std::istringstream fields(stat.substr(close + 2));
+        std::string f;
+        long utime = 0, stime = 0;
+        // Fields after the name start at 3 (state); utime is 14, stime 15.
+        for (int i = 3; i <= 15 && fields >> f; ++i) {
+            if (i == 14) utime = std::stol(f);
+            if (i == 15) stime = std::stol(f);
+        }
+        return utime + stime;
+    };
+    long before = cpuTicks();
+    ASSERT_GE(before, 0);
+    std::this_thread::sleep_for(std::chrono::seconds(10));
+    long after = cpuTicks();
+    ASSERT_GE(after, 0);
+    double seconds = static_cast<double>(after - before) / static_cast<double>(sysconf(_SC_CLK_TCK));
+    EXPECT_LT(seconds, 0.1) << "CPU seconds used in 10 idle seconds";
+}
+
+TEST(TerminalTmux, TooSmallAsksToEnlargeAndResizeRepaints) {
+    if (!HaveTmux()) GTEST_SKIP() << "tmux is not installed";
+    Tmux tmux;
+    tmux.Start(BinDir() + "/term_paint", 60, 20);
+    ASSERT_TRUE(tmux.WaitForText("80 columns by 25 rows")) << tmux.Capture();
+    EXPECT_EQ(tmux.Capture().find("PAINT READY"), std::string::npos);
+    Shell(tmux.Cmd("resize-window -t t -x 80 -y 25"));
+    ASSERT_TRUE(tmux.WaitForText("Bright white on blue")) << tmux.Capture();
+    std::string screen = tmux.Capture();
+    EXPECT_NE(screen.find("PAINT READY"), std::string::npos);
+    EXPECT_EQ(screen.find("too small"), std::string::npos) << screen;
+    // Narrower again: the request comes back.
+    Shell(tmux.Cmd("resize-window -t t -x 79 -y 25"));
+    EXPECT_TRUE(tmux.WaitForText("too small")) << tmux.Capture();
+}
+
+}  // namespace
