@@ -17,3 +17,9 @@ constexpr int kSlotWidth = 23;
 // The slot of field index: "F", the index with its leading blank, blanks to
 // 23 characters.
 std::string FieldSlot(int index);
+
+// Recomputes every field whose formula mentions the field index that was
+// just committed: stores the result in the RecordBuffer, reloads and shows
+// the field when it is on the page on show, and follows on to the fields
+// that depend on it.  A circle of formulas stops at a fixed depth.
+void RecalculateFields(FormState& state, int index, FieldStrings& strings, FieldTable& table);
