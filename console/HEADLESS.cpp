@@ -8,6 +8,7 @@
 //                     emptied when the program starts
 //   VOSK_NOW=YYYY-MM-DDTHH:MM:SS  where the virtual clock starts (local time;
 //                     none: the real time)
+//   VOSK_MOUSE=none   no mouse: MouseReset then reports none (default: a mouse)
 //
 // Key script notation
 //   Ordinary characters type themselves.  The script is UTF-8 and each
@@ -756,7 +757,10 @@ struct HeadlessBackend final : Backend {
     }
     void Bell() override {}
     int MonitorType() override { return 7; }
-    bool HasMouse() override { return true; }
+    bool HasMouse() override {
+        const char* mouse = std::getenv("VOSK_MOUSE");
+        return mouse == nullptr || std::strcmp(mouse, "none") != 0;
+    }
 };
 
 }  // namespace

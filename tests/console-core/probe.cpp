@@ -1,0 +1,132 @@
+// A small console program that the console tests run under the headless
+// backend.  It logs what it reads on standard output, one line each, and
+// echoes the lines on the screen.  The first argument picks what it does:
+//   keys     reads keys and mouse events until "q" (exit 0); "s" stuffs "x"
+//   clock    logs the clock before and after sleeps, then reads keys
+//   screen   draws a fixed screen for the snapshot format, then reads keys
+//   watch    logs every change of the mouse buttons, then reads keys
+//   presses  polls 60 times, then logs the press counts of the buttons
+//   nomouse  logs what the mouse operations report
+//   parent   reads keys; "c" runs this program as "child"
+//   child    draws on the screen it was handed and reads keys; "x" exits 7
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "KEYBOARD.h"
+#include "MOUSE.h"
+#include "PROCESS.h"
+#include "SCREEN.h"
+#include "TIMING.h"
+
+namespace {
+
+std::string gMode;
+
+void Log(const std::string& line) {
+    std::printf("%s\n", line.c_str());
+    std::fflush(stdout);
+    if (gMode != "screen") Print(line + "\n");
+}
+
+std::string Codes(const std::string& key) {
+    std::string out;
+    for (unsigned char c : key) {
+        if (!out.empty()) out += ',';
+        out += std::to_string(c);
+    }
+    return out;
+}
+
+void ReadKeys() {
+    int lastButtons = 0;
+    for (;;) {
+        std::string key = InKey();
+        if (!key.empty()) {
+            Log(Codes(key) + (AltKeyDown() ? " alt" : ""));
+            if (key == "q") std::exit(0);
+            if (key == "s") StuffKeys("x");
+            if (key == "t") Log("time " + DateText() + " " + TimeText());
+            if (gMode == "parent" && key == "c") {
+                std::string error;
+                int status = RunProgram({ExecutableDir() + "/console_core_probe", "child"}, &error);
+                Log("child returned " + std::to_string(status) + " at " + TimeText());
+            }
+            if (gMode == "child" && key == "x") std::exit(7);
+        }
+        MouseEventInfo e;
+        while (NextMouseEvent(e)) {
+            static const char* kNames[] = {"press", "release", "drag", "right", "right-release"};
+            Log(std::string("mouse ") + kNames[e.kind] + " " + std::to_string(e.row) + " " +
+                std::to_string(e.col));
+        }
+        if (gMode == "watch") {
+            int x, y, buttons;
+            MouseState(x, y, buttons);
+            if (buttons != lastButtons)
+                Log("buttons " + std::to_string(buttons) + " at " + std::to_string(x) + "," +
+                    std::to_string(y));
+            lastButtons = buttons;
+        }
+    }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    gMode = argc > 1 ? argv[1] : "keys";
+    ConsoleOpen();
+    int present = 0;
+    if (gMode == "clock") {
+        Log("start " + DateText() + " " + TimeText());
+        int64_t t0 = MonotonicMs();
+        SleepMs(1500);
+        Log("slept " + TimeText() + " " + std::to_string(MonotonicMs() - t0));
+        t0 = MonotonicMs();
+        WaitTicks(182);
+        Log("ticks " + std::to_string(MonotonicMs() - t0));
+        int32_t loops = CalibrateDelay();
+        t0 = MonotonicMs();
+        Delay(800, loops);
+        Log("delay " + std::to_string(MonotonicMs() - t0));
+    } else if (gMode == "screen") {
+        Color(15, 1);
+        Cls();
+        PrintAt(std::string("A\0B", 3), 1, 1, 0x1F);
+        PrintAt("\xC9\xCD\xBB", 2, 78, 0x4E);
+        PrintAt("\x82t\x82", 25, 1, 0x07);
+        Locate(3, 7, 1);
+    } else if (gMode == "watch") {
+        MouseReset(present);
+    } else if (gMode == "presses") {
+        MouseReset(present);
+        for (int i = 0; i < 60; ++i) InKey();
+        for (int button = 1; button <= 3; ++button) {
+            int status, count, x, y;
+            MousePresses(button, status, count, x, y);
+            Log("button " + std::to_string(button) + " count " + std::to_string(count) + " at " +
+                std::to_string(x) + "," + std::to_string(y) + " status " + std::to_string(status));
+        }
+        int status, count, x, y;
+        MousePresses(1, status, count, x, y);
+        Log("again " + std::to_string(count));
+        return 0;
+    } else if (gMode == "nomouse") {
+        MouseReset(present);
+        for (int i = 0; i < 10; ++i) InKey();
+        int x = 9, y = 9, buttons = 9, status = 9, count = 9;
+        MouseState(x, y, buttons);
+        Log("reset " + std::to_string(present) + " state " + std::to_string(x) + "," +
+            std::to_string(y) + "," + std::to_string(buttons));
+        MousePresses(1, status, count, x, y);
+        Log("presses " + std::to_string(status) + "," + std::to_string(count) + "," +
+            std::to_string(x) + "," + std::to_string(y));
+        Log("savesize " + std::to_string(MouseSaveSize()));
+        return 0;
+    } else if (gMode == "parent") {
+        PrintAt("parent screen", 20, 1, 0x1E);
+    } else if (gMode == "child") {
+        PrintAt("child started", 21, 1, 0x2F);
+    }
+    ReadKeys();
+}
