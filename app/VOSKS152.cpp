@@ -1,0 +1,331 @@
+// The main program's spine.
+//
+// Start-up chooses the colour set and builds the menu tables; the main screen
+// (also the re-entry point after ReturnToMainMenu) fills the menu titles and
+// items, sets up the mouse pointer and writes the date and time on row 24.
+// The menu loop then polls the pull-down menu once per pass, keeps the clock
+// on row 24 current between polls, and runs the chosen command inside a
+// command frame that saves the whole screen and puts it back afterwards.
+//
+// Commands are found in one table indexed by (menu, item).  A cell without a
+// command does nothing and the menu stays open; the modules that supply the
+// commands fill in their cells there.
+#include "VOSKS152.h"
+
+#include <algorithm>
+#include <array>
+#include <cctype>
+#include <string>
+#include <vector>
+
+#include "FILES.h"
+#include "KEYBOARD.h"
+#include "MOUSE.h"
+#include "PROCESS.h"
+#include "SCREEN.h"
+#include "TIMING.h"
+
+namespace {
+
+constexpr int kMenus = 6;        // menu 0 ("≡") and menus 1..5
+constexpr int kTextEntries = 8;  // entries 0..7 of MenuText and MenuHelp
+constexpr int kStatusEntries = 7;
+constexpr int kClockRow = 24, kDateCol = 5, kTimeCol = 69, kClockAttr = 78;
+constexpr int kFrameRows = 25;
+constexpr char kEnter = 13;
+
+// The titles (entry 0) and items of menus 1..5.
+constexpr std::array<std::array<const char*, 5>, 7> kMenuItems = {{
+    {"File Maintance", "Default Information", "Invoices", "Enter", "Reports"},
+    {"Backup Data Files...", "Company Information.....", "Enter Invoices.", "Employees.........",
+     "Employee......."},
+    {"Restore Data Files..", "Invoice Terms Codes.....", "Print Invoices.", "Clients...........",
+     "Client........."},
+    {"Shell To Dos........", "Status Codes............", "", "Returns...........",
+     "Return........."},
+    {"Quit Program........", "Return Type File........", "", "Time Sheet........",
+     "Invoice........"},
+    {"", "Work Codes File.........", "", "Change Status.....", ""},
+    {"", "", "", "Next Return Number", ""},
+}};
+
+// What the loop does once a command has run.
+enum class After {
+    Inner,       // poll the menu again
+    Outer,       // back to the outer loop, so the company panel is redrawn
+    ReportMenu,  // close the menu (it puts back what it covered) and redraw the bar
+    Quit,        // end the program
+};
+
+using CommandFn = void (*)(MainMenuState&);
+
+struct Command {
+    CommandFn run = nullptr;  // none yet: the item does nothing, the menu stays open
+    bool framed = true;       // run inside the command frame
+    After after = After::Inner;
+    // The data file of a data-entry command; its opening sequence runs inside
+    // the frame before the command itself.
+    const char* dataFile = nullptr;
+};
+
+void RunBackup(MainMenuState&);
+void RunRestore(MainMenuState&);
+void RunShell(MainMenuState&);
+void Quit(MainMenuState&);
+void MenuZero(MainMenuState&) { ShowMenuHelp(); }
+
+// The dispatch table: kCommands[menu][item].
+const std::array<std::array<Command, kTextEntries>, kMenus> kCommands = [] {
+    std::array<std::array<Command, kTextEntries>, kMenus> t{};
+    for (Command& c : t[0]) c = Command{MenuZero, false, After::Inner, nullptr};
+    t[1][1] = Command{RunBackup, true, After::Inner, nullptr};
+    t[1][2] = Command{RunRestore, true, After::Inner, nullptr};
+    t[1][3] = Command{RunShell, true, After::Inner, nullptr};
+    t[1][4] = Command{Quit, false, After::Quit, nullptr};
+    // Default information: company information returns to the outer loop so
+    // that the company panel shows the new data.
+    t[2][1] = Command{nullptr, true, After::Outer, "COMPINF"};
+    t[2][2] = Command{nullptr, true, After::Inner, "INVTERM"};
+    t[2][3] = Command{nullptr, true, After::Inner, "STATUS"};
+    t[2][4] = Command{nullptr, true, After::Inner, "RETTYPE"};
+    t[2][5] = Command{nullptr, true, After::Inner, "WORKCO"};
+    // Invoices: entry, then printing.
+    t[3][1] = Command{nullptr, true, After::Inner, "INVINP"};
+    t[3][2] = Command{nullptr, true, After::Inner, nullptr};
+    // Enter.
+    t[4][1] = Command{nullptr, true, After::Inner, "EMPLOY"};
+    t[4][2] = Command{nullptr, true, After::Inner, "CLIENT"};
+    t[4][3] = Command{nullptr, true, After::Inner, "RETINP"};
+    t[4][4] = Command{nullptr, true, After::Inner, "TIMESH"};
+    t[4][5] = Command{nullptr, true, After::Inner, "STATUSCH"};
+    t[4][6] = Command{nullptr, true, After::Inner, "RETNUM"};
+    // Reports: the employee, client, return and invoice report menus.
+    for (int item = 1; item <= 4; ++item)
+        t[5][static_cast<size_t>(item)] = Command{nullptr, true, After::ReportMenu, nullptr};
+    return t;
+}();
+
+const Command& CommandFor(int menu, int item) {
+    static const Command kNone{};
+    if (menu < 0 || menu >= kMenus || item < 0 || item >= kTextEntries) return kNone;
+    return kCommands[static_cast<size_t>(menu)][static_cast<size_t>(item)];
+}
+
+// ---- Start-up ---------------------------------------------------------------
+
+bool MonochromeSwitch(int argc, char** argv) {
+    std::string line;
+    for (int i = 1; i < argc; ++i) {
+        if (i > 1) line += ' ';
+        line += argv[i];
+    }
+    // The command line is read in capitals, so "/b" counts as well.
+    for (char& ch : line) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
+    return line.find("/B") != std::string::npos;
+}
+
+void ChooseColours(DisplayConfig& d, bool colour) {
+    if (colour) {
+        d.BarColor = 0x30;
+        d.BoxColor = 0x31;
+        d.ItemColor = 0x30;
+        d.DisabledColor = 0x34;
+        d.HighlightColor = 0x1F;
+        d.SpareColor1 = 0x40;
+        d.SpareColor2 = 0x1E;
+        d.CursorLine = 7;
+    } else {
+        d.BarColor = 0x70;
+        d.BoxColor = 0x70;
+        d.ItemColor = 0x70;
+        d.DisabledColor = 0x70;
+        d.HighlightColor = 0x0F;
+        d.SpareColor1 = 0x50;
+        d.SpareColor2 = 7;
+        d.CursorLine = 0x0C;
+    }
+}
+
+void StartUp(MainMenuState& m, int argc, char** argv) {
+    int present = 0;
+    MouseReset(present);
+    m.Display.MousePresent = present != 0 ? -1 : 0;
+    int code = DetectMonitor();
+    m.Display.MonitorType = static_cast<int16_t>(code);
+    bool colour = code == 3 || (code >= 5 && code <= 11);
+    if (MonochromeSwitch(argc, argv)) colour = false;
+    ChooseColours(m.Display, colour);
+
+    StartupChecks();
+
+    m.MenuText.assign(kTextEntries, std::vector<std::string>(kMenus));
+    m.MenuStatus.assign(kStatusEntries, std::vector<int16_t>(kMenus, 0));
+    m.MenuHelp.assign(kTextEntries, std::vector<std::string>(kMenus));
+    m.MenuText[0][0] = "\xF0";
+}
+
+// ---- The main screen ----------------------------------------------------------
+
+void MainScreen(MainMenuState& m) {
+    for (size_t row = 0; row < kMenuItems.size(); ++row)
+        for (size_t col = 0; col < kMenuItems[row].size(); ++col)
+            m.MenuText[row][col + 1] = kMenuItems[row][col];
+
+    // The pointer keeps the character under it visible, on a red background.
+    MouseTextCursor(-2, 4);
+    MouseMoveTo(1, 1);
+    MouseShow();
+
+    MainScreenPictures();
+
+    PrintAt(DateText(), kClockRow, kDateCol, kClockAttr);
+    PrintAt(TimeText(), kClockRow, kTimeCol, kClockAttr);
+    m.Action = 1;
+    m.LastClockUpdate = TimerSeconds();
+}
+
+// ---- Commands -------------------------------------------------------------------
+
+void ClearScreen() {
+    Color(7, 0);
+    Cls();
+}
+
+// Shows why an outside program did not run or did not finish, on the cleared
+// screen, and waits for a key.
+void ReportProgramProblem(const std::string& what) {
+    const int width = kScreenCols - 4;
+    int row = 2;
+    for (size_t at = 0; at < what.size() && row < 22; at += static_cast<size_t>(width))
+        PrintAt(what.substr(at, static_cast<size_t>(width)), row++, 3, 7);
+    PrintAt("Press any key to return to the menu.", row + 1, 3, 7);
+    while (InKey().empty()) {
+    }
+}
+
+// Runs BUA or REA with the terminal handed over.  Both say themselves what
+// they did and wait for Enter before they end (--wait).
+void RunSystemProgram(const std::string& name) {
+    ClearScreen();
+    std::string path = FindProgram(name);
+    if (path.empty()) {
+        ReportProgramProblem("The program " + name +
+                             " was not found beside VOSK15 or on the PATH; nothing was done.");
+        return;
+    }
+    std::string error;
+    int status = RunProgram({path, "--wait"}, &error);
+    if (status < 0)
+        ReportProgramProblem("The program " + name + " could not be started: " + error);
+    else if (status != 0)
+        ReportProgramProblem(name + " did not finish its work (exit status " +
+                             std::to_string(status) + ").");
+}
+
+void RunBackup(MainMenuState&) { RunSystemProgram("BUA"); }
+void RunRestore(MainMenuState&) { RunSystemProgram("REA"); }
+
+void RunShell(MainMenuState&) {
+    ClearScreen();
+    PrintAt("Type EXIT to Return to Program.", 25, 1, 2);
+    std::string error;
+    // The shell's exit status is that of the last command typed; only a
+    // shell that could not be started is reported.
+    if (RunProgram({UserShell()}, &error) < 0) {
+        ClearScreen();
+        ReportProgramProblem("The shell could not be started: " + error);
+    }
+}
+
+void Quit(MainMenuState&) {
+    ClearScreen();
+    CloseAllFiles();
+}
+
+// Runs the command of (MenuNo, Choice) and says how the loop goes on.
+After Dispatch(MainMenuState& m) {
+    const Command& command = CommandFor(m.MenuNo, m.Choice);
+    if (command.run == nullptr) return After::Inner;
+    if (!command.framed) {
+        command.run(m);
+        return command.after;
+    }
+    {
+        CellBuffer saved;
+        SaveBlock(1, 1, kFrameRows, kScreenCols, saved);
+        command.run(m);
+        RestoreBlock(1, 1, kFrameRows, kScreenCols, saved);
+    }
+    if (command.after == After::ReportMenu) {
+        m.Action = 5;
+        PullDown(m.MenuText, m.MenuStatus, m.MenuNo, m.Choice, m.KeyText, m.Action, m.Display);
+        m.Action = 1;
+    }
+    return command.after;
+}
+
+// The outer and inner loops.  Returns when the user quits.
+void MenuLoop(MainMenuState& m) {
+    for (;;) {
+        CompanyBox();
+        for (;;) {
+            PullDown(m.MenuText, m.MenuStatus, m.MenuNo, m.Choice, m.KeyText, m.Action, m.Display);
+            UpdateClock();
+            if (m.KeyText == ExtendedKey(Scan::F1)) ShowMenuHelp();
+            if (m.Action != 4) continue;
+            // The menu also ends with Esc, the right button and a release
+            // outside it; only Enter (or a mouse choice) runs the command.
+            if (m.KeyText != std::string(1, kEnter)) {
+                m.Action = 3;
+                continue;
+            }
+            m.Action = 2;
+            After after = Dispatch(m);
+            if (after == After::Quit) return;
+            if (after == After::Outer) break;
+        }
+    }
+}
+
+}  // namespace
+
+// ---- The places other modules fill in ------------------------------------------
+
+void StartupChecks() {}
+void MainScreenPictures() {}
+void CompanyBox() {}
+void ShowMenuHelp() {}
+
+// ---- Public -------------------------------------------------------------------------
+
+MainMenuState& MainMenu() {
+    static MainMenuState state;
+    return state;
+}
+
+void UpdateClock() {
+    MainMenuState& m = MainMenu();
+    double now = TimerSeconds();
+    // The counter starts again at midnight; the clock must not stop there.
+    if (now > m.LastClockUpdate + 1 || now < m.LastClockUpdate) {
+        m.LastClockUpdate = now;
+        PrintAt(TimeText(), kClockRow, kTimeCol, kClockAttr);
+    }
+}
+
+int Vosk15Main(int argc, char** argv) {
+    ConsoleOpen();
+    MainMenuState& m = MainMenu();
+    StartUp(m, argc, argv);
+    for (;;) {
+        try {
+            MainScreen(m);
+            MenuLoop(m);
+            break;
+        } catch (const ReturnToMainMenu&) {
+            // The main screen is rebuilt and the menu starts again.
+        }
+    }
+    ConsoleClose();
+    return 0;
+}

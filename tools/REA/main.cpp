@@ -1,0 +1,219 @@
+// REA: restores the data files of the practice folder from a backup.
+//
+//   REA [--wait]
+//
+// Run in the practice folder.  Lists the archives of the backup folder
+// (BACKUPDIR in VOSK15.INI, default BACKUP) newest first, asks which one to
+// restore and for a confirmation, saves the current data files as an archive
+// of their own, then restores.  Each file is first written under a temporary
+// name and checked, and only when all of them are written are they renamed
+// over the data files, so a damaged archive or a full disk leaves the data
+// files as they were.  Data files that the backup does not hold are removed
+// (they are in the archive saved first), so the folder holds exactly what
+// was backed up.  --wait: waits for Enter before ending when run in a
+// terminal.
+//
+// Exit status: 0 restored, or the user chose not to; 1 nothing was restored
+// because of a problem (the reason is printed); 2 wrong arguments.
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "ARCHIVE.h"
+#include "FILES.h"
+
+namespace {
+
+std::string BaseName(const std::string& path) {
+    size_t slash = path.rfind('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+std::string Upper(std::string s) {
+    for (char& c : s)
+        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    return s;
+}
+
+// One line of standard input without its line end; false at the end of input.
+bool ReadLine(std::string& line) {
+    line.clear();
+    int c;
+    bool any = false;
+    while ((c = std::getchar()) != EOF) {
+        any = true;
+        if (c == '\n') break;
+        if (c != '\r') line += static_cast<char>(c);
+    }
+    // Blanks around an answer do not count.
+    size_t b = line.find_first_not_of(" \t"), e = line.find_last_not_of(" \t");
+    line = b == std::string::npos ? std::string() : line.substr(b, e - b + 1);
+    return any;
+}
+
+std::string Plural(size_t n, const char* word) {
+    return std::to_string(n) + " " + word + (n == 1 ? "" : "s");
+}
+
+void ShowList(const std::string& folder, const std::vector<ArchiveInfo>& archives) {
+    std::printf("Backups in %s, newest first:\n\n", folder.c_str());
+    for (size_t i = 0; i < archives.size(); ++i) {
+        const ArchiveInfo& a = archives[i];
+        std::string files = a.damaged ? "" : Plural(a.files.size(), "file");
+        std::printf("  %3zu  %-19s  %-9s  %s", i + 1, StampText(a.stamp).c_str(), files.c_str(),
+                    BaseName(a.path).c_str());
+        if (a.damaged)
+            std::printf("  (damaged: %s)", a.problem.c_str());
+        else if (!a.note.empty())
+            std::printf("  (%s)", a.note.c_str());
+        std::printf("\n");
+    }
+    std::printf("\n");
+}
+
+enum class Answer { Chosen, None, EndOfInput };
+
+Answer ChooseArchive(const std::vector<ArchiveInfo>& archives, size_t& chosen) {
+    for (;;) {
+        std::printf("Number of the backup to restore (Enter for none): ");
+        std::fflush(stdout);
+        std::string line;
+        if (!ReadLine(line)) {
+            std::printf("\n");
+            return Answer::EndOfInput;
+        }
+        if (line.empty()) return Answer::None;
+        char* end = nullptr;
+        unsigned long n = std::strtoul(line.c_str(), &end, 10);
+        if (end == line.c_str() || *end != '\0' || n < 1 || n > archives.size() ||
+            line[0] == '-' || line[0] == '+') {
+            std::printf("There is no backup number \"%s\".\n", line.c_str());
+            continue;
+        }
+        const ArchiveInfo& a = archives[n - 1];
+        if (a.damaged) {
+            std::printf("Backup %lu is damaged (%s) and cannot be restored.\n", n, a.problem.c_str());
+            continue;
+        }
+        std::string error;
+        if (!VerifyArchive(a.path, error)) {
+            std::printf("%s It cannot be restored.\n", error.c_str());
+            continue;
+        }
+        chosen = n - 1;
+        return Answer::Chosen;
+    }
+}
+
+Answer Confirm(const ArchiveInfo& a) {
+    for (;;) {
+        std::printf("Replace the current data files with the %s of the backup of %s?\n"
+                    "The current data files are saved first. (Y/N): ",
+                    Plural(a.files.size(), "file").c_str(), StampText(a.stamp).c_str());
+        std::fflush(stdout);
+        std::string line;
+        if (!ReadLine(line)) {
+            std::printf("\n");
+            return Answer::EndOfInput;
+        }
+        std::string u = Upper(line);
+        if (u == "Y" || u == "YES") return Answer::Chosen;
+        if (u == "N" || u == "NO" || u.empty()) return Answer::None;
+    }
+}
+
+int Restore() {
+    std::string folder = BackupFolder();
+    std::vector<ArchiveInfo> archives;
+    std::string error;
+    if (!ListArchives(folder, archives, error)) {
+        std::printf("%s\nNothing was restored.\n", error.c_str());
+        return 1;
+    }
+    if (archives.empty()) {
+        std::printf("There are no backups in %s.\nNothing was restored.\n", folder.c_str());
+        return 1;
+    }
+    ShowList(folder, archives);
+    size_t chosen = 0;
+    Answer answer = ChooseArchive(archives, chosen);
+    if (answer != Answer::Chosen) {
+        std::printf("Nothing was restored.\n");
+        return answer == Answer::None ? 0 : 1;
+    }
+    const ArchiveInfo& a = archives[chosen];
+    answer = Confirm(a);
+    if (answer != Answer::Chosen) {
+        std::printf("Nothing was restored.\n");
+        return answer == Answer::None ? 0 : 1;
+    }
+
+    // First the files as they are now, in an archive of their own.
+    std::vector<std::string> current;
+    if (!ListDataFiles(".", current, error)) {
+        std::printf("%s\nNothing was restored.\n", error.c_str());
+        return 1;
+    }
+    std::string saved;
+    if (!current.empty()) {
+        uint64_t bytes = 0;
+        std::string note = "saved before restoring " + BaseName(a.path);
+        if (!WriteArchive(".", current, folder, NowStamp(), note, saved, bytes, error)) {
+            std::printf("Could not save the current data files first.\n%s\nNothing was restored.\n",
+                        error.c_str());
+            return 1;
+        }
+        std::printf("Saved the current data files in %s.\n", saved.c_str());
+    }
+
+    std::vector<std::string> temporaries;
+    if (!ExtractArchive(a.path, ".", temporaries, error)) {
+        std::printf("%s\nNothing was restored; the data files are as they were.\n", error.c_str());
+        return 1;
+    }
+    for (size_t i = 0; i < a.files.size(); ++i) {
+        // An existing file that differs only in case is the one replaced.
+        std::string target = ResolveName(a.files[i].name);
+        if (::rename(temporaries[i].c_str(), target.c_str()) != 0) {
+            std::string why = Reason(errno);
+            for (size_t j = i; j < temporaries.size(); ++j) ::unlink(temporaries[j].c_str());
+            std::printf("Could not replace %s: %s.\nThe restore is incomplete.", target.c_str(),
+                        why.c_str());
+            if (!saved.empty()) std::printf(" The data files as they were are in %s.", saved.c_str());
+            std::printf("\n");
+            return 1;
+        }
+    }
+    for (const std::string& name : current) {
+        bool kept = false;
+        for (const ArchiveFile& f : a.files)
+            if (Upper(f.name) == Upper(name)) kept = true;
+        if (kept) continue;
+        if (::unlink(name.c_str()) == 0)
+            std::printf("Removed %s: the backup does not hold it (it is kept in %s).\n", name.c_str(),
+                        saved.c_str());
+    }
+    SyncFolder(".");
+    std::printf("Restored %s from %s:\n", Plural(a.files.size(), "data file").c_str(),
+                a.path.c_str());
+    for (const ArchiveFile& f : a.files) std::printf("  %s\n", f.name.c_str());
+    return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--wait") != 0) {
+            std::fprintf(stderr, "usage: REA [--wait]\n");
+            return 2;
+        }
+    }
+    int status = Restore();
+    std::fflush(stdout);
+    PauseIfAsked(argc, argv);
+    return status;
+}
