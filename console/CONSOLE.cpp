@@ -81,8 +81,9 @@ void ConsoleOpen() {
     if (!gBackend->Open(error)) {
         std::fprintf(stderr, "%s\n", error.c_str());
         std::fflush(stderr);
-        // A bad key script (or hand-over state) is a usage error: status 2.
-        std::exit(2);
+        // A bad key script (or hand-over state) stops the program with
+        // status 2; a terminal that cannot be used with status 1.
+        std::exit(gHeadless ? 2 : 1);
     }
     std::atexit(CloseAtExit);
 }

@@ -200,8 +200,11 @@ void MouseMoveTo(int x, int y) {
 void MouseTextCursor(int fg, int bg) {
     if (!gDriver.present) return;
     ScreenModel& m = Model();
-    m.pointerFg = (fg == -1 || fg == -2) ? fg : (fg & 15);
-    m.pointerBg = (bg == -1 || bg == -2) ? bg : (bg & 7);
+    int newFg = (fg == -1 || fg == -2) ? fg : (fg & 15);
+    int newBg = (bg == -1 || bg == -2) ? bg : (bg & 7);
+    if (newFg == m.pointerFg && newBg == m.pointerBg) return;
+    m.pointerFg = newFg;
+    m.pointerBg = newBg;
     ++m.generation;
 }
 

@@ -2,8 +2,9 @@
 //
 // Rows and columns are 1-based.  Cells outside the screen are never written:
 // every write clips to rows 1..ScreenRows() and columns 1..80.  An attribute
-// of 255 writes characters only.  Every operation that writes bumps the
-// model's generation so that the backend knows there is something to show.
+// of 255 writes characters only.  Every change to a cell or the cursor bumps
+// the model's generation so that the backend knows there is something to
+// show; writing what is already there changes nothing.
 #include <algorithm>
 #include <cstring>
 
@@ -27,14 +28,33 @@ bool OnScreen(int row, int col) {
     return row >= 1 && row <= M().rows && col >= 1 && col <= kScreenCols;
 }
 
+// Every cell write goes through here.  The generation moves only when a cell
+// really changes, so that redrawing what is already there (a clock, a cursor
+// placed again) does not keep an idle program from sleeping.
+void SetCell(int row, int col, uint8_t ch, uint8_t attr) {
+    ScreenModel& m = M();
+    uint8_t& c = m.ch[row - 1][col - 1];
+    uint8_t& a = m.attr[row - 1][col - 1];
+    if (c == ch && a == attr) return;
+    c = ch;
+    a = attr;
+    ++m.generation;
+}
+
 // Writes one cell when it is on the screen.
 void Put(int row, int col, uint8_t ch, int attr) {
     if (!OnScreen(row, col)) return;
-    M().ch[row - 1][col - 1] = ch;
-    if (attr != kKeepAttr) M().attr[row - 1][col - 1] = static_cast<uint8_t>(attr);
+    SetCell(row, col, ch,
+            attr == kKeepAttr ? M().attr[row - 1][col - 1] : static_cast<uint8_t>(attr));
 }
 
-void Touch() { ++M().generation; }
+// Sets a cursor field, moving the generation when it changes.
+template <typename T>
+void SetField(T& field, T value) {
+    if (field == value) return;
+    field = value;
+    ++M().generation;
+}
 
 // A rectangle clipped to the screen; empty when nothing of it is on screen.
 struct Rect {
@@ -59,7 +79,6 @@ void WriteRun(std::string_view text, int row, int col, int attr) {
         }
         if (r > M().rows) break;
     }
-    Touch();
 }
 
 // One window row of the PrintLines family: width columns of line from
@@ -79,12 +98,10 @@ void WriteWindowLine(std::string_view line, int row, int col, int start, int wid
 
 void ScrollOneRowUp() {
     ScreenModel& m = M();
-    for (int r = 1; r < m.rows; ++r) {
-        std::memcpy(m.ch[r - 1], m.ch[r], kScreenCols);
-        std::memcpy(m.attr[r - 1], m.attr[r], kScreenCols);
-    }
-    std::memset(m.ch[m.rows - 1], kBlank, kScreenCols);
-    std::memset(m.attr[m.rows - 1], gCurrentAttr, kScreenCols);
+    for (int r = 1; r < m.rows; ++r)
+        for (int c = 1; c <= kScreenCols; ++c) SetCell(r, c, m.ch[r][c - 1], m.attr[r][c - 1]);
+    for (int c = 1; c <= kScreenCols; ++c)
+        SetCell(m.rows, c, kBlank, static_cast<uint8_t>(gCurrentAttr));
 }
 
 uint16_t CellWord(int row, int col) {
@@ -92,8 +109,7 @@ uint16_t CellWord(int row, int col) {
 }
 
 void SetCellWord(int row, int col, uint16_t word) {
-    M().ch[row - 1][col - 1] = static_cast<uint8_t>(word & 0xFF);
-    M().attr[row - 1][col - 1] = static_cast<uint8_t>(word >> 8);
+    SetCell(row, col, static_cast<uint8_t>(word & 0xFF), static_cast<uint8_t>(word >> 8));
 }
 
 // Scrolling moves cells within the rectangle; the freed cells get a blank
@@ -118,7 +134,6 @@ void Scroll(int r1, int c1, int r2, int c2, int n, int dRow, int dCol) {
             SetCellWord(rc.r1 + r, rc.c1 + c, word);
         }
     }
-    Touch();
 }
 
 }  // namespace
@@ -127,12 +142,11 @@ void Scroll(int r1, int c1, int r2, int c2, int n, int dRow, int dCol) {
 
 void Locate(int row, int col, int visible, int firstLine, int lastLine) {
     ScreenModel& m = M();
-    if (row >= 0) m.cursorRow = std::clamp(row, 1, m.rows);
-    if (col >= 0) m.cursorCol = std::clamp(col, 1, kScreenCols);
-    if (visible >= 0) m.cursorVisible = visible != 0;
-    if (firstLine >= 0) m.cursorFirst = std::min(firstLine, 31);
-    if (lastLine >= 0) m.cursorLast = std::min(lastLine, 31);
-    Touch();
+    if (row >= 0) SetField(m.cursorRow, std::clamp(row, 1, m.rows));
+    if (col >= 0) SetField(m.cursorCol, std::clamp(col, 1, kScreenCols));
+    if (visible >= 0) SetField(m.cursorVisible, visible != 0);
+    if (firstLine >= 0) SetField(m.cursorFirst, std::min(firstLine, 31));
+    if (lastLine >= 0) SetField(m.cursorLast, std::min(lastLine, 31));
 }
 
 void Color(int fg, int bg) {
@@ -148,33 +162,31 @@ void Print(std::string_view text) {
     ScreenModel& m = M();
     for (char ch : text) {
         if (ch == '\r') {
-            m.cursorCol = 1;
+            SetField(m.cursorCol, 1);
             continue;
         }
         if (ch != '\n') {
             Put(m.cursorRow, m.cursorCol, static_cast<uint8_t>(ch), gCurrentAttr);
-            ++m.cursorCol;
+            SetField(m.cursorCol, m.cursorCol + 1);
         }
         if (ch == '\n' || m.cursorCol > kScreenCols) {
-            m.cursorCol = 1;
+            SetField(m.cursorCol, 1);
             if (m.cursorRow >= m.rows) {
                 ScrollOneRowUp();
-                m.cursorRow = m.rows;
+                SetField(m.cursorRow, m.rows);
             } else {
-                ++m.cursorRow;
+                SetField(m.cursorRow, m.cursorRow + 1);
             }
         }
     }
-    Touch();
 }
 
 void Cls() {
     ScreenModel& m = M();
-    std::memset(m.ch, kBlank, sizeof m.ch);
-    std::memset(m.attr, gCurrentAttr, sizeof m.attr);
-    m.cursorRow = 1;
-    m.cursorCol = 1;
-    Touch();
+    for (int r = 1; r <= m.rows; ++r)
+        for (int c = 1; c <= kScreenCols; ++c) SetCell(r, c, kBlank, static_cast<uint8_t>(gCurrentAttr));
+    SetField(m.cursorRow, 1);
+    SetField(m.cursorCol, 1);
 }
 
 int CursorRow() { return M().cursorRow; }
@@ -193,7 +205,7 @@ int ScreenAttr(int row, int col) {
 
 void SetRows(int rows) {
     if (rows != 25 && rows != 43 && rows != 50) return;
-    M().rows = rows;
+    SetField(M().rows, rows);
     Cls();
 }
 
@@ -286,7 +298,6 @@ void PrintLines(std::span<const std::string> lines, int count, int start, int wi
             static_cast<size_t>(i) < lines.size() ? std::string_view(lines[i]) : std::string_view();
         WriteWindowLine(line, row + i, col, start, width, attr);
     }
-    if (count > 0 && width > 0) Touch();
 }
 
 void PrintLinesOnPage(std::span<const std::string> lines, int count, int start, int width,
@@ -306,7 +317,6 @@ void PrintRecords(std::string_view block, int recordLength, int count, int start
                                 : std::string_view();
         WriteWindowLine(record, row + i, col, start, width, attr);
     }
-    if (count > 0 && width > 0) Touch();
 }
 
 void DrawBox(int r1, int c1, int r2, int c2, int boxType, int attr) {
@@ -336,15 +346,13 @@ void DrawBox(int r1, int c1, int r2, int c2, int boxType, int attr) {
     Put(r1, c2, set[2], attr);
     Put(r2, c1, set[4], attr);
     Put(r2, c2, set[5], attr);
-    Touch();
 }
 
 void PaintBlock(int r1, int c1, int r2, int c2, int attr) {
     if (attr == kKeepAttr) return;
     Rect rc = Clip(r1, c1, r2, c2);
     for (int r = rc.r1; r <= rc.r2; ++r)
-        for (int c = rc.c1; c <= rc.c2; ++c) M().attr[r - 1][c - 1] = static_cast<uint8_t>(attr);
-    Touch();
+        for (int c = rc.c1; c <= rc.c2; ++c) SetCell(r, c, M().ch[r - 1][c - 1], static_cast<uint8_t>(attr));
 }
 
 void SaveBlock(int r1, int c1, int r2, int c2, CellBuffer& buffer) {
@@ -367,7 +375,6 @@ void RestoreBlock(int r1, int c1, int r2, int c2, const CellBuffer& buffer) {
             if (i >= buffer.size()) break;
             if (OnScreen(r, c)) SetCellWord(r, c, buffer[i]);
         }
-    Touch();
 }
 
 // The buffer is a saved screen sourceWidth cells wide whose first cell is
@@ -383,7 +390,6 @@ void PutBlock(int r1, int c1, int r2, int c2, int sourceWidth, const CellBuffer&
                        static_cast<size_t>(c - 1);
             if (i < buffer.size()) SetCellWord(r, c, buffer[i]);
         }
-    Touch();
 }
 
 void ScrollUp(int r1, int c1, int r2, int c2, int n, int) { Scroll(r1, c1, r2, c2, n, -1, 0); }
@@ -411,7 +417,6 @@ void RestoreScreen(const CellBuffer& cells) {
     for (int r = 1; r <= M().rows; ++r)
         for (int c = 1; c <= kScreenCols; ++c, ++i)
             if (i < cells.size()) SetCellWord(r, c, cells[i]);
-    Touch();
 }
 
 std::string ScreenRowText(int row) {

@@ -70,7 +70,9 @@ TEST_F(Screen, Attribute255KeepsTheScreenColoursInEveryWrite) {
             ASSERT_EQ(before[i] >> 8, after[i] >> 8) << k.name << " changed an attribute at cell " << i;
             if ((before[i] & 0xFF) != (after[i] & 0xFF)) ++charsChanged;
         }
-        if (std::string(k.name) != "PaintBlock") EXPECT_GT(charsChanged, 0) << k.name;
+        if (std::string(k.name) != "PaintBlock") {
+            EXPECT_GT(charsChanged, 0) << k.name;
+        }
     }
 }
 
@@ -147,7 +149,9 @@ TEST_F(Screen, PrintLinesShowsAWindowOfEachLine) {
             int row = 10 + static_cast<int>(i);
             EXPECT_EQ(ScreenRowText(row).substr(29, k.rows[i].size()), k.rows[i])
                 << "count " << k.count << " start " << k.start << " row " << row;
-            if (k.count > 0 && k.width > 0) EXPECT_EQ(ScreenAttr(row, 30), 0x4F);
+            if (k.count > 0 && k.width > 0) {
+                EXPECT_EQ(ScreenAttr(row, 30), 0x4F);
+            }
         }
         EXPECT_EQ(ScreenChar(10, 29), '.');
         EXPECT_EQ(ScreenChar(10, 30 + k.width), '.');
@@ -260,8 +264,9 @@ TEST_F(Screen, ScrollsMoveTheRectangleAndBlankTheFreedCells) {
         CellBuffer after = SaveScreen();
         for (int r = 1; r <= 25; ++r)
             for (int c = 1; c <= 80; ++c)
-                if (r < 2 || r > 4 || c < 2 || c > 5)
+                if (r < 2 || r > 4 || c < 2 || c > 5) {
                     ASSERT_EQ(after[(r - 1) * 80 + c - 1], before[(r - 1) * 80 + c - 1]) << k.name;
+                }
     }
 }
 
