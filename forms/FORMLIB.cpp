@@ -12,10 +12,13 @@ namespace {
 constexpr int kDirEntryBytes = 12;
 constexpr int kMaxRecordLength = 32767;
 
-// The one remembered lookup: file name, key, and where the form lies.
+// The one remembered lookup: file name, key, and where the form lies.  The
+// file's length is kept too, so that a library rewritten since is read anew
+// instead of being taken at positions that no longer hold.
 struct Remembered {
     bool valid = false;
     std::string file, key;
+    int32_t length = 0;
     int32_t start = 0, end = 0;
     bool last = false;
 };
@@ -68,8 +71,7 @@ void FindForm(std::string_view libraryName, std::string_view formName, int& hand
         return;
     }
     int32_t length = FileLength(handle);
-    if (gLast.valid && gLast.file == file && gLast.key == key && gLast.start <= length &&
-        gLast.end <= length + 1) {
+    if (gLast.valid && gLast.file == file && gLast.key == key && gLast.length == length) {
         start = gLast.start;
         end = gLast.end;
         last = gLast.last;
@@ -101,7 +103,7 @@ void FindForm(std::string_view libraryName, std::string_view formName, int& hand
         end = Long(next + 8);
     }
     if (start < 1 || start > length || end < start || end > length + 1) return fail(2);
-    gLast = Remembered{true, file, key, start, end, last};
+    gLast = Remembered{true, file, key, length, start, end, last};
     errorCode = 0;
 }
 
