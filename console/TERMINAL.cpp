@@ -14,7 +14,8 @@
 // escape sequences of the common terminals, UTF-8, SGR mouse reports), so
 // that the same keys come out whatever the terminal sends.  The terminal is
 // in raw mode: Ctrl+C, Ctrl+Z, Ctrl+S and Ctrl+Q are keys like the other
-// Ctrl+letters.  Mouse reporting (press, release, drag, right button) is
+// Ctrl+letters.  Alt comes as Esc before the key (xterm is asked to send it
+// so).  Mouse reporting (press, release, drag, right button) is
 // asked for on every terminal except the Linux console and "dumb" ones;
 // terminals that do not know the request ignore it.
 //
@@ -52,6 +53,9 @@ namespace {
 
 constexpr char kMouseOn[] = "\x1b[?1000h\x1b[?1002h\x1b[?1006h";
 constexpr char kMouseOff[] = "\x1b[?1006l\x1b[?1002l\x1b[?1000l";
+// xterm: Alt sends Esc before the key instead of setting the eighth bit.
+constexpr char kAltEscOn[] = "\x1b[?1036h";
+constexpr char kAltEscOff[] = "\x1b[?1036l";
 constexpr char kShapeBlock[] = "\x1b[2 q";
 constexpr char kShapeUnderline[] = "\x1b[4 q";
 constexpr char kShapeDefault[] = "\x1b[0 q";
@@ -70,6 +74,7 @@ struct Terminal {
     bool canBlink = false;
     bool cursorShapes = false;  // the terminal takes the shape sequence
     bool mouse = false;
+    bool xterm = false;
     int monitor = 7;
     termios saved{};
     bool haveSaved = false;
@@ -87,6 +92,9 @@ struct Terminal {
     bool showingMessage = false;
     int termRows = 0, termCols = 0;
     CursorMode cursor = CursorUnknown;
+
+    // Sequences ncurses does not know (cursor shape), sent after its output.
+    std::string afterUpdate;
 
     KeyDecoder decoder;
     int64_t pendingSince = 0;
@@ -116,6 +124,13 @@ void WriteAll(int fd, const char* p, size_t n) {
         p += w;
         n -= static_cast<size_t>(w);
     }
+}
+
+// Writes a sequence ncurses knows nothing of straight to the terminal, after
+// whatever ncurses has sent.
+void WriteNow(const char* text) {
+    std::fflush(stdout);
+    WriteAll(g.outFd, text, std::strlen(text));
 }
 
 void Wake() {
@@ -391,7 +406,7 @@ void SetCursor(CursorMode mode) {
         leaveok(stdscr, FALSE);
         if (g.cursorShapes) {
             curs_set(1);
-            putp(mode == CursorBlock ? kShapeBlock : kShapeUnderline);
+            g.afterUpdate += mode == CursorBlock ? kShapeBlock : kShapeUnderline;
         } else if (mode == CursorBlock) {
             if (curs_set(2) == ERR) curs_set(1);
         } else {
@@ -399,6 +414,16 @@ void SetCursor(CursorMode mode) {
         }
     }
     g.cursor = mode;
+}
+
+// Sends what changed, then the sequences kept for after it.
+void Update() {
+    wnoutrefresh(stdscr);
+    doupdate();
+    if (!g.afterUpdate.empty()) {
+        WriteNow(g.afterUpdate.c_str());
+        g.afterUpdate.clear();
+    }
 }
 
 void DrawTooSmall(int rowsNeeded) {
@@ -440,8 +465,7 @@ void PresentModel(const ScreenModel& m) {
         if (!g.showingMessage) {
             DrawTooSmall(rows);
             g.showingMessage = true;
-            wnoutrefresh(stdscr);
-            doupdate();
+            Update();
         }
         return;
     }
@@ -477,8 +501,7 @@ void PresentModel(const ScreenModel& m) {
         mode = m.cursorFirst <= 1 ? CursorBlock : CursorUnderline;
     SetCursor(mode);
     if (mode != CursorHidden) wmove(stdscr, m.cursorRow - 1, m.cursorCol - 1);
-    wnoutrefresh(stdscr);
-    doupdate();
+    Update();
 }
 
 // Redraws everything: after a resize, a stop or a child program.
@@ -522,7 +545,6 @@ bool OpenTerminal(std::string& error) {
     nonl();
     intrflush(stdscr, FALSE);
     keypad(stdscr, FALSE);
-    meta(stdscr, TRUE);
     typeahead(-1);
     scrollok(stdscr, FALSE);
     // Raw bytes in: no translation of CR, no flow control keys.
@@ -542,14 +564,17 @@ bool OpenTerminal(std::string& error) {
     g.monitor = has_colors() ? 7 : 1;
     g.cursorShapes = TerminalTakesCursorShapes();
     g.mouse = TerminalHasMouse();
+    g.xterm = StartsWith(std::getenv("TERM"), "xterm");
 
     std::string leave;
     if (g.mouse) leave += kMouseOff;
+    if (g.xterm) leave += kAltEscOff;
     if (g.cursorShapes) leave += kShapeDefault;
     leave += Cap("sgr0") + Cap("cnorm") + Cap("rmcup");
     Store(g.leaveSeq, sizeof g.leaveSeq, g.leaveLen, leave);
     std::string enter = Cap("smcup") + Cap("civis");
     if (g.mouse) enter += kMouseOn;
+    if (g.xterm) enter += kAltEscOn;
     Store(g.enterSeq, sizeof g.enterSeq, g.enterLen, enter);
 
     int fds[2];
@@ -567,23 +592,25 @@ bool OpenTerminal(std::string& error) {
     g.showingMessage = false;
     g.shownRows = 0;
     Invalidate();
+    g.afterUpdate.clear();
     SetCursor(CursorHidden);
-    if (g.mouse) putp(kMouseOn);
     ReadSize();
     gResized = 0;
     gRepaint = 0;
     g.suspended = false;
     g.open = true;
-    wnoutrefresh(stdscr);
-    doupdate();
+    Update();
+    if (g.mouse) WriteNow(kMouseOn);
+    if (g.xterm) WriteNow(kAltEscOn);
     return true;
 }
 
 void CloseTerminal() {
     if (!g.open) return;
     if (!g.suspended) {
-        if (g.mouse) putp(kMouseOff);
-        if (g.cursorShapes) putp(kShapeDefault);
+        if (g.mouse) WriteNow(kMouseOff);
+        if (g.xterm) WriteNow(kAltEscOff);
+        if (g.cursorShapes) WriteNow(kShapeDefault);
         curs_set(1);
         endwin();
     }
@@ -713,8 +740,9 @@ struct TerminalBackend final : Backend {
     }
     void Suspend() override {
         if (!g.open || g.suspended) return;
-        if (g.mouse) putp(kMouseOff);
-        if (g.cursorShapes) putp(kShapeDefault);
+        if (g.mouse) WriteNow(kMouseOff);
+        if (g.xterm) WriteNow(kAltEscOff);
+        if (g.cursorShapes) WriteNow(kShapeDefault);
         curs_set(1);
         endwin();
         g.suspended = true;
@@ -724,7 +752,8 @@ struct TerminalBackend final : Backend {
         g.suspended = false;
         reset_prog_mode();
         if (g.haveSaved) tcsetattr(g.inFd, TCSADRAIN, &g.rawModes);
-        if (g.mouse) putp(kMouseOn);
+        if (g.mouse) WriteNow(kMouseOn);
+        if (g.xterm) WriteNow(kAltEscOn);
         Repaint();
     }
     int64_t NowMs() override {

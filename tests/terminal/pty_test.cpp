@@ -46,6 +46,11 @@ struct PtyProgram {
             setenv("TERM", "xterm-256color", 1);
             setenv("LC_ALL", "C.UTF-8", 1);
             unsetenv("VOSK_CONSOLE");
+            // Under the address sanitizer, let the program's own fault
+            // handler in (it hands the fault on to the sanitizer's).
+            const char* asan = std::getenv("ASAN_OPTIONS");
+            std::string options = asan != nullptr ? std::string(asan) + ":" : std::string();
+            setenv("ASAN_OPTIONS", (options + "allow_user_segv_handler=1").c_str(), 1);
             pid_t job = fork();
             if (job == 0) {
                 setpgid(0, 0);
@@ -143,6 +148,8 @@ TEST(TerminalPty, SmallChangesSendFewBytes) {
     ASSERT_TRUE(p.ReadUntil("Bright white on blue")) << p.output;
     p.ReadUntilQuiet();
     EXPECT_FALSE(Cooked(p.Modes()));
+    // The field's cursor (scan lines 6..7) is an underline.
+    EXPECT_NE(p.output.find("\x1b[4 q"), std::string::npos);
 
     // Typing one character into a field: one cell and the cursor.
     size_t before = p.output.size();
@@ -157,6 +164,11 @@ TEST(TerminalPty, SmallChangesSendFewBytes) {
     ASSERT_TRUE(p.ReadUntil("Employees", before));
     p.ReadUntilQuiet();
     EXPECT_LT(p.output.size() - before, 300u) << p.output.substr(before);
+
+    // A cursor from scan line 0 is a block.
+    before = p.output.size();
+    p.Type("b");
+    ASSERT_TRUE(p.ReadUntil("\x1b[2 q", before));
 
     // Nothing changes, nothing is sent.
     before = p.output.size();

@@ -2,8 +2,11 @@
 // lines, colours and a few code page 437 characters, then reacts to keys:
 //   x  types the next letter into a field (one cell and the cursor move)
 //   m  moves a menu selection one item down
+//   b  makes the cursor a block (first scan line 0)
 //   r  runs a child program that prints a line (the terminal is handed over)
 //   c  crashes (SIGSEGV), a aborts, q ends normally
+#include <sys/mman.h>
+
 #include <csignal>
 #include <cstdlib>
 #include <string>
@@ -52,6 +55,8 @@ int main() {
             PrintAt(std::string(1, static_cast<char>('A' + (fieldCol - 10))), 20, fieldCol, 0x70);
             ++fieldCol;
             Locate(20, fieldCol);
+        } else if (key == "b") {
+            Locate(-1, -1, -1, 0, 7);
         } else if (key == "m") {
             DrawItem(selected, kItemAttr);
             selected = (selected + 1) % 5;
@@ -59,8 +64,9 @@ int main() {
         } else if (key == "r") {
             RunProgram({"/bin/sh", "-c", "echo CHILD RAN; sleep 0.3"});
         } else if (key == "c") {
-            volatile int* nothing = nullptr;
-            *nothing = 1;
+            // A real fault: a write to a page that may not be written.
+            void* page = mmap(nullptr, 4096, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+            *static_cast<volatile int*>(page) = 1;
         } else if (key == "a") {
             std::abort();
         }

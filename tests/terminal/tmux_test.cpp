@@ -131,6 +131,11 @@ TEST(TerminalTmux, VoskKeysListsTheCodesOfEveryKey) {
         {"C-a", "1"},         {"S-Left", "52"},      {"S-Right", "54"},
         {"S-Up", "56"},       {"S-Down", "50"},      {"-l A", "65"},
         {"-l \xc3\xa9", "130"},
+        // SGR mouse reports as the terminal sends them: press at row 5,
+        // column 10, then release, and the right button at row 4, column 3.
+        {"-H 1b 5b 3c 30 3b 31 30 3b 35 4d", "mouse press 5 10"},
+        {"-H 1b 5b 3c 30 3b 31 30 3b 35 6d", "mouse release 5 10"},
+        {"-H 1b 5b 3c 32 3b 33 3b 34 4d", "mouse right 4 3"},
     };
     for (const Key& k : keys) {
         tmux.Send(k.send);
