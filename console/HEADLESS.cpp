@@ -3,7 +3,9 @@
 // written as snapshots.  Tests and unattended runs use it.
 //
 // Environment
-//   VOSK_KEYS=FILE    the key script (none: an empty script)
+//   VOSK_KEYS=FILE    the key script; without one the program gets no keys
+//                     but those it stuffs itself, and is never ended for
+//                     being idle (library tests drive components that way)
 //   VOSK_SCREEN=FILE  where snapshots go (none: standard output); the file is
 //                     emptied when the program starts
 //   VOSK_NOW=YYYY-MM-DDTHH:MM:SS  where the virtual clock starts (local time;
@@ -361,6 +363,7 @@ struct State {
     int snaps = 0;  // snapshots written so far (by this program and its relatives)
     std::FILE* out = nullptr;
     bool outIsStdout = false;
+    bool haveScript = false;   // VOSK_KEYS named a script (or a parent handed one over)
     std::string handoverPath;  // set in a child: where the state goes back
     bool closed = false;
     // Mouse pacing.
@@ -408,6 +411,7 @@ void WriteSnapshot() {
 //   VOSK-HANDOVER 1
 //   clock MS
 //   snaps N
+//   script 0|1
 //   screen ROWS CURSORROW CURSORCOL VISIBLE FIRST LAST
 //   ROWS lines of 320 hex digits (character, attribute per cell)
 //   items COUNT
@@ -448,6 +452,7 @@ bool WriteStateFile(const std::string& path, std::string& error) {
     s << "VOSK-HANDOVER 1\n";
     s << "clock " << gState.clockMs << "\n";
     s << "snaps " << gState.snaps << "\n";
+    s << "script " << (gState.haveScript ? 1 : 0) << "\n";
     s << "screen " << m.rows << ' ' << m.cursorRow << ' ' << m.cursorCol << ' '
       << (m.cursorVisible ? 1 : 0) << ' ' << m.cursorFirst << ' ' << m.cursorLast << "\n";
     for (int r = 0; r < m.rows; ++r) {
@@ -487,6 +492,7 @@ bool WriteStateFile(const std::string& path, std::string& error) {
 struct LoadedState {
     int64_t clockMs = 0;
     int snaps = 0;
+    bool haveScript = false;
     int rows = 25, cursorRow = 1, cursorCol = 1, visible = 0, first = 6, last = 7;
     std::vector<std::string> cells;  // rows strings of 160 bytes
     std::vector<Item> items;
@@ -509,6 +515,14 @@ bool ReadStateFile(const std::string& path, LoadedState& st) {
         std::istringstream l(line);
         std::string key;
         if (!(l >> key >> st.snaps) || key != "snaps" || st.snaps < 0) return false;
+    }
+    {
+        if (!next()) return false;
+        std::istringstream l(line);
+        std::string key;
+        int flag = 0;
+        if (!(l >> key >> flag) || key != "script") return false;
+        st.haveScript = flag != 0;
     }
     {
         if (!next()) return false;
@@ -597,6 +611,7 @@ bool OpenHeadless(std::string& error) {
             return false;
         }
         st.handoverPath = handover;
+        st.haveScript = loaded.haveScript;
         ::unsetenv(kHandoverVariable);
         st.clockMs = loaded.clockMs;
         st.snaps = loaded.snaps;
@@ -617,6 +632,7 @@ bool OpenHeadless(std::string& error) {
     } else {
         const char* keys = std::getenv("VOSK_KEYS");
         if (keys != nullptr && *keys != '\0') {
+            st.haveScript = true;
             std::string text;
             if (!ReadWholeFile(keys, text)) {
                 error = std::string(keys) + ": cannot read the key script: " + std::strerror(errno);
@@ -729,7 +745,7 @@ void PollHeadless(bool keyBufferEmpty, std::vector<InputEvent>& out) {
 
     bool empty = keyBufferEmpty && !delivered;
     if (empty) st.clockMs += 1;
-    bool scriptDone = st.next >= st.items.size() && !st.mouseBlocked;
+    bool scriptDone = st.haveScript && st.next >= st.items.size() && !st.mouseBlocked;
     if (scriptDone && empty) {
         if (st.idleStartMs < 0) {
             st.idleStartMs = st.clockMs;

@@ -72,7 +72,9 @@ int64_t MsSinceMidnight() {
 
 void SleepWhole(int64_t ms) {
     if (ms <= 0) return;
-    ConsoleFlush(false);
+    // What was drawn is shown before a pause long enough to be seen; short
+    // pauses between the steps of an effect update at the usual rate.
+    ConsoleFlush(ms >= 16);
     ActiveBackend().Sleep(static_cast<int>(std::min<int64_t>(ms, INT_MAX)));
 }
 

@@ -199,6 +199,15 @@ TEST(Headless, EndsWithStatusThreeAfterAnIdleSecond) {
     ProbeRun own = RunProbe("keys", "aq");  // a program that ends by itself
     EXPECT_EQ(own.status, 0);
     EXPECT_EQ(own.snaps, "");
+
+    // Idle for 30 virtual seconds: ended with an empty script, left alone
+    // without one.
+    ProbeRun empty = RunProbe("idle", "");
+    EXPECT_EQ(empty.status, 3);
+    EXPECT_EQ(empty.log, "");
+    ProbeRun none = RunProbe("idle", "", "VOSK_KEYS=");
+    EXPECT_EQ(none.status, 0);
+    EXPECT_EQ(none.log, "done\n");
 }
 
 TEST(Headless, VirtualClockStartsAtVoskNowAndAdvancesAtOnce) {

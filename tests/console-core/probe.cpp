@@ -7,6 +7,7 @@
 //   watch    logs every change of the mouse buttons, then reads keys
 //   presses  polls 60 times, then logs the press counts of the buttons
 //   nomouse  logs what the mouse operations report
+//   idle     polls for 30 virtual seconds without drawing, then logs "done"
 //   parent   reads keys; "c" runs this program as "child"
 //   child    draws on the screen it was handed and reads keys; "x" exits 7
 #include <cstdio>
@@ -122,6 +123,13 @@ int main(int argc, char** argv) {
         Log("presses " + std::to_string(status) + "," + std::to_string(count) + "," +
             std::to_string(x) + "," + std::to_string(y));
         Log("savesize " + std::to_string(MouseSaveSize()));
+        return 0;
+    } else if (gMode == "idle") {
+        for (int i = 0; i < 3000; ++i) {
+            InKey();
+            SleepMs(10);
+        }
+        Log("done");
         return 0;
     } else if (gMode == "parent") {
         PrintAt("parent screen", 20, 1, 0x1E);
