@@ -6,6 +6,8 @@
 #include <cfloat>
 #include <cmath>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "EVALUATE.h"
 #include "FIELDVAL.h"
@@ -121,22 +123,36 @@ std::string FieldSlot(int index) {
 }
 
 void TranslateFormula(std::string& formula, const FieldTable& table) {
-    int last = LastFieldOfForm(table);
+    const int last = LastFieldOfForm(table);
+    std::vector<std::pair<int, std::string>> names;
     for (int k = 1; k <= last; ++k) {
+        if (table[k].FieldType == FieldTypes::Header) continue;
         std::string name = FieldText8(table[k].FieldName);
         while (!name.empty() && (name.back() == ' ' || name.back() == '\0')) name.pop_back();
-        if (name.empty()) continue;
-        std::string slot = FieldSlot(k);
-        // Each search goes on after the slot just written, so that a name
-        // that also occurs inside a slot ("F", a digit) cannot loop forever.
-        size_t from = 0;
-        for (;;) {
-            size_t at = FindWordFrom(formula, name, from);
-            if (at == std::string::npos) break;
-            formula.replace(at, name.size(), slot);
-            from = at + slot.size();
-        }
+        if (!name.empty()) names.emplace_back(k, name);
     }
+    if (names.empty()) return;
+    // One pass from the left: at each word start the first field (in field
+    // order) whose name is there as a whole word is replaced by its slot.
+    // Slots already written are stepped over, so a name that also occurs
+    // inside a slot ("F", a digit) is never found there.
+    std::string out;
+    size_t p = 0;
+    while (p < formula.size()) {
+        bool replaced = false;
+        if (p == 0 || IsBoundary(static_cast<unsigned char>(formula[p - 1]))) {
+            for (const auto& [k, name] : names) {
+                if (FindWordFrom(formula, name, p) == p) {
+                    out += FieldSlot(k);
+                    p += name.size();
+                    replaced = true;
+                    break;
+                }
+            }
+        }
+        if (!replaced) out += formula[p++];
+    }
+    formula = out;
 }
 
 void RecalculateFields(FormState& state, int index, FieldStrings& strings, FieldTable& table) {
