@@ -3,6 +3,7 @@
 //   x  types the next letter into a field (one cell and the cursor move)
 //   m  moves a menu selection one item down
 //   b  makes the cursor a block (first scan line 0)
+//   p  shows the mouse pointer on the P at row 15, column 40
 //   r  runs a child program that prints a line (the terminal is handed over)
 //   c  crashes (SIGSEGV), a aborts, q ends normally
 #include <sys/mman.h>
@@ -12,6 +13,7 @@
 #include <string>
 
 #include "KEYBOARD.h"
+#include "MOUSE.h"
 #include "PROCESS.h"
 #include "SCREEN.h"
 
@@ -55,6 +57,13 @@ int main() {
             PrintAt(std::string(1, static_cast<char>('A' + (fieldCol - 10))), 20, fieldCol, 0x70);
             ++fieldCol;
             Locate(20, fieldCol);
+        } else if (key == "p") {
+            PrintAt("P", 15, 40, 0x07);
+            int present = 0;
+            MouseReset(present);
+            MouseTextCursor(-2, 4);
+            MouseMoveTo((40 - 1) * 8, (15 - 1) * 8);
+            MouseShow();
         } else if (key == "b") {
             Locate(-1, -1, -1, 0, 7);
         } else if (key == "m") {

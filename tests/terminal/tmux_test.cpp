@@ -97,6 +97,31 @@ struct Tmux {
     }
 };
 
+// The colours and attributes in force at position at of a row captured
+// with escapes, following its SGR sequences from the start of the row.
+struct Rendition {
+    int fg = 39, bg = 49;
+    bool bold = false, blink = false;
+};
+Rendition RenditionAt(const std::string& row, size_t at) {
+    Rendition r;
+    for (size_t esc = row.find("\x1b["); esc < at; esc = row.find("\x1b[", esc + 1)) {
+        size_t end = row.find('m', esc);
+        if (end == std::string::npos || end > at) break;
+        std::istringstream params(row.substr(esc + 2, end - esc - 2));
+        std::string p;
+        while (std::getline(params, p, ';')) {
+            int v = p.empty() ? 0 : std::stoi(p);
+            if (v == 0) r = Rendition{};
+            else if (v == 1) r.bold = true;
+            else if (v == 5) r.blink = true;
+            else if ((v >= 30 && v <= 39) || (v >= 90 && v <= 97)) r.fg = v;
+            else if ((v >= 40 && v <= 49) || (v >= 100 && v <= 107)) r.bg = v;
+        }
+    }
+    return r;
+}
+
 // The newest line vosk-keys listed (rows 3 and below).
 std::string LastListed(const std::string& screen) {
     std::vector<std::string> lines = Lines(screen);
@@ -169,30 +194,36 @@ TEST(TerminalTmux, BoxLinesAsGlyphsAndColours) {
     const std::string glyphs = "\u00E9 \u2591\u2592\u2593\u2588 \u263A \u03C0";
     EXPECT_EQ(Trim(rows[9]).substr(0, glyphs.size()), glyphs);
 
-    // Bright white (15) on blue (1): the colours in force where the text
-    // starts, following the SGR sequences of the row from its start.
+    // Bright white (15) on blue (1).
     std::vector<std::string> crow = Lines(tmux.Capture(true));
-    ASSERT_GE(crow.size(), 5u);
-    const std::string& r5 = crow[4];
-    size_t text = r5.find("Bright white on blue");
-    ASSERT_NE(text, std::string::npos) << r5;
-    int fg = 39, bg = 49;
-    bool bold = false;
-    for (size_t at = r5.find("\x1b["); at < text; at = r5.find("\x1b[", at + 1)) {
-        size_t end = r5.find('m', at);
-        if (end == std::string::npos || end > text) break;
-        std::istringstream params(r5.substr(at + 2, end - at - 2));
-        std::string p;
-        while (std::getline(params, p, ';')) {
-            int v = p.empty() ? 0 : std::stoi(p);
-            if (v == 0) fg = 39, bg = 49, bold = false;
-            else if (v == 1) bold = true;
-            else if ((v >= 30 && v <= 39) || (v >= 90 && v <= 97)) fg = v;
-            else if ((v >= 40 && v <= 49) || (v >= 100 && v <= 107)) bg = v;
-        }
-    }
-    EXPECT_TRUE(fg == 97 || (fg == 37 && bold)) << "foreground " << fg << " in " << r5;
-    EXPECT_EQ(bg, 44) << r5;
+    ASSERT_GE(crow.size(), 15u);
+    size_t text = crow[4].find("Bright white on blue");
+    ASSERT_NE(text, std::string::npos) << crow[4];
+    Rendition r = RenditionAt(crow[4], text);
+    EXPECT_TRUE(r.fg == 97 || (r.fg == 37 && r.bold)) << "foreground " << r.fg << " in " << crow[4];
+    EXPECT_EQ(r.bg, 44) << crow[4];
+    EXPECT_FALSE(r.blink);
+    // 0x8E: bright yellow on black, blinking.
+    size_t blinking = crow[9].find("Blinking");
+    ASSERT_NE(blinking, std::string::npos) << crow[9];
+    r = RenditionAt(crow[9], blinking);
+    EXPECT_TRUE(r.fg == 93 || (r.fg == 33 && r.bold)) << crow[9];
+    EXPECT_TRUE(r.blink) << crow[9];
+
+    // The mouse pointer keeps the character, inverts its foreground (white
+    // becomes black) and puts it on red.
+    tmux.Send("p");
+    ASSERT_TRUE(tmux.WaitFor([](const std::string& s) {
+        std::vector<std::string> rows = Lines(s);
+        return rows.size() > 14 && rows[14].find("\x1b[41m") != std::string::npos;
+    }, 8000, true)) << tmux.Capture(true);
+    crow = Lines(tmux.Capture(true));
+    size_t pointer = crow[14].find("P");
+    ASSERT_NE(pointer, std::string::npos) << crow[14];
+    r = RenditionAt(crow[14], pointer);
+    EXPECT_EQ(r.fg, 30) << crow[14];
+    EXPECT_EQ(r.bg, 41) << crow[14];
+    EXPECT_EQ(Lines(tmux.Capture())[14].find('P'), 39u);  // the character stays
 }
 
 TEST(TerminalTmux, VoskKeysIdlesWithoutCpu) {
