@@ -8,10 +8,17 @@
 //   presses  polls 60 times, then logs the press counts of the buttons
 //   nomouse  logs what the mouse operations report
 //   idle     polls for 30 virtual seconds without drawing, then logs "done"
+//   busy FILE     (terminal) draws and polls 2000 times, then writes the
+//                 milliseconds it took to FILE
+//   idlecpu FILE  (terminal) polls without drawing for two seconds, then
+//                 writes the CPU milliseconds it used to FILE
 //   parent   reads keys; "c" runs this program as "child"
 //   child    draws on the screen it was handed and reads keys; "x" exits 7
+#include <sys/resource.h>
+
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
 #include <string>
 
 #include "KEYBOARD.h"
@@ -72,6 +79,13 @@ void ReadKeys() {
     }
 }
 
+int64_t CpuMs() {
+    rusage u{};
+    getrusage(RUSAGE_SELF, &u);
+    return (u.ru_utime.tv_sec + u.ru_stime.tv_sec) * int64_t{1000} +
+           (u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1000;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -123,6 +137,23 @@ int main(int argc, char** argv) {
         Log("presses " + std::to_string(status) + "," + std::to_string(count) + "," +
             std::to_string(x) + "," + std::to_string(y));
         Log("savesize " + std::to_string(MouseSaveSize()));
+        return 0;
+    } else if (gMode == "busy" || gMode == "idlecpu") {
+        std::ofstream out(argc > 2 ? argv[2] : "/dev/null");
+        Cls();
+        for (int i = 0; i < 20; ++i) InKey();  // let start-up settle
+        int64_t t0 = MonotonicMs(), cpu0 = CpuMs();
+        if (gMode == "busy") {
+            // A unit of work, a poll, and something drawn each time.
+            for (int i = 0; i < 2000; ++i) {
+                PrintAt(std::to_string(i), 5, 10, 0x1E);
+                InKey();
+            }
+            out << MonotonicMs() - t0 << "\n";
+        } else {
+            while (MonotonicMs() - t0 < 2000) InKey();
+            out << CpuMs() - cpu0 << "\n";
+        }
         return 0;
     } else if (gMode == "idle") {
         for (int i = 0; i < 3000; ++i) {
