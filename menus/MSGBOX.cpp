@@ -67,7 +67,8 @@ void MessageBox(const std::string& text, int Width, const DisplayConfig& config)
         return;
     }
     Remove();
-    const int width = std::clamp(Width, 1, kScreenCols - 4);
+    // The widest box that still starts on column 1.
+    const int width = std::clamp(Width, 1, kScreenCols - 5);
     const std::vector<std::string> lines = WrapMessage(text, width);
     const int n = static_cast<int>(lines.size());
     const int rows = ScreenRows();

@@ -6,7 +6,8 @@
 // when no box is shown).  Showing a new text while a box is up replaces it.
 //
 // With Width w the box is w + 4 columns wide and starts at column
-// 40 - (w + 4) \ 2; the frame uses BoxColor, the text ItemColor.
+// 40 - (w + 4) \ 2 (w is at most 75); the frame uses BoxColor, the text
+// ItemColor.
 #pragma once
 #include <string>
 #include <string_view>

@@ -35,7 +35,8 @@ struct Box {
     std::string& key;
     const DisplayConfig& cfg;
 
-    int Width() const { return std::max(1, style.Width); }
+    // A box wider than the screen would wrap its rows into the next ones.
+    int Width() const { return std::clamp(style.Width, 1, kScreenCols - 4); }
     bool Mouse() const { return cfg.MousePresent != 0; }
     bool Separator(int i) const {
         return style.Separators && i >= 1 && i < static_cast<int>(entries.size()) &&

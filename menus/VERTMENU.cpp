@@ -1,6 +1,8 @@
 // The vertical menu: the list box of VERTMENT with the menu's parameters.
 #include "VERTMENU.h"
 
+#include <algorithm>
+
 #include "TEXTLIB.h"
 #include "VERTMENT.h"
 
@@ -35,7 +37,7 @@ ListBoxStyle MenuStyle(int width, VertMenuForm form) {
 void VertMenu(std::vector<std::string>& entries, int& Choice, int Width, int& MaxRow,
               std::string& KeyText, int& Action, const DisplayConfig& config,
               VertMenuForm form) {
-    const ListBoxStyle style = MenuStyle(Width < 1 ? 1 : Width, form);
+    const ListBoxStyle style = MenuStyle(std::clamp(Width, 1, kScreenCols - 4), form);
     const int last = static_cast<int>(entries.size()) - 1;
     const bool opening = Action == 0 || Action == 1 || Action == 4 || !menuState.Open;
     int n = 0;

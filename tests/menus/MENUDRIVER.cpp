@@ -1,7 +1,7 @@
 // Runs one menu component on the headless console for the menu tests.
 //
 //   menus_driver KIND --out FILE [--entries FILE] [--choice N] [--maxrow N]
-//                [--at ROW,COL] [--width W] [--polled]
+//                [--at ROW,COL] [--width W] [--polled] [--reopen]
 //
 // KIND is lookup, menu (the main program's vertical menu), rmenu (the report
 // program's) or msgbox.  The screen is first covered with a pattern of
@@ -11,7 +11,8 @@
 //
 // The result file gets key=, choice=, action=, maxrow= lines (key as decimal
 // character codes separated by commas), keys= (every non-empty KeyText of a
-// polled run, separated by blanks), open_after_finish=1 when a polled box
+// polled run, separated by blanks; --reopen opens the box again with
+// Action 1 after the first Enter or Esc), open_after_finish=1 when a polled box
 // was still shown after Enter or Esc, entry.I= (the caller's table
 // afterwards, in hex) and restored=1 when the screen after closing equals the screen before
 // opening.  For msgbox: restored= after the first removing call and
@@ -75,7 +76,7 @@ int main(int argc, char** argv) {
     std::string kind = argv[1];
     std::string out, entriesFile;
     int choice = 1, maxRow = 18, row = 12, col = 20, width = 25;
-    bool polled = false;
+    bool polled = false, reopen = false;
     for (int i = 2; i < argc; ++i) {
         std::string a = argv[i];
         auto next = [&]() -> std::string { return i + 1 < argc ? argv[++i] : ""; };
@@ -85,6 +86,7 @@ int main(int argc, char** argv) {
         else if (a == "--maxrow") maxRow = std::atoi(next().c_str());
         else if (a == "--width") width = std::atoi(next().c_str());
         else if (a == "--polled") polled = true;
+        else if (a == "--reopen") reopen = polled = true;
         else if (a == "--at") {
             std::string v = next();
             if (std::sscanf(v.c_str(), "%d,%d", &row, &col) != 2) return Fail("bad --at");
@@ -149,7 +151,13 @@ int main(int argc, char** argv) {
     if (polled) {
         for (;;) {
             if (!key.empty()) keys += (keys.empty() ? "" : " ") + Codes(key);
-            if (action == 4) break;
+            if (action == 4 && reopen) {
+                // Open again without closing, as a caller looping on Esc does.
+                reopen = false;
+                action = 1;
+            } else if (action == 4) {
+                break;
+            }
             call();
         }
         // Enter or Esc leaves the box up until the caller closes it.

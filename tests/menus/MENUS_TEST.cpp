@@ -349,6 +349,28 @@ TEST(LookupList, ThumbFollowsTheDrag) {
     EXPECT_EQ(o.S(0).Attr(17, 30), 0x1F);
 }
 
+TEST(LookupList, ReopenedWithoutClosingStillPutsTheScreenBack) {
+    Outcome o = RunDriver("lookup", kNames, "{Esc}{Down}{Enter}", "--reopen");
+    EXPECT_EQ(o.Str("keys"), "27 0,80 13");
+    EXPECT_EQ(o.Int("choice"), 2);
+}
+
+TEST(LookupList, BoxPlacedOffTheScreenIsMovedOntoIt) {
+    // Too far right: the right edge comes to column 80.
+    Outcome right = RunDriver("lookup", kThree, "{Snap}{Enter}", "--at 12,70");
+    ASSERT_EQ(right.snaps.size(), 1u);
+    EXPECT_EQ(right.S(0).Text(12, 51, 30), Cp("╔═════════╡ LOOKUP ╞═════════╗"));
+    // Too low for MaxRow: one row above it.
+    Outcome low = RunDriver("lookup", kNames, "{Snap}{Down}{Enter}", "--at 24,20 --maxrow 24");
+    EXPECT_EQ(low.Int("choice"), 2);
+    ASSERT_EQ(low.snaps.size(), 1u);
+    EXPECT_EQ(low.S(0).Text(22, 20, 1), Cp("╔"));
+    EXPECT_EQ(low.S(0).Text(24, 20, 1), Cp("╚"));
+    // Wider than the screen.
+    RunDriver("menu", kThree, "{Down}{Enter}", "--width 100 --at 3,70");
+    RunDriver("msgbox", {"A box wider than the screen"}, "x", "--width 200 --at 3,1");
+}
+
 // The vertical menu at (12, 20), width 25: right edge on column 48.
 
 TEST(VertMenu, DrawsFrameWithoutTitleAndSeparatorLines) {
