@@ -384,9 +384,9 @@ void LetterSearch(const Call& c, bool alt) {
 // at once (Enter or Esc).
 bool Poll(const Call& c) {
     State& s = gState;
-    if (AltKeyDown()) s.AltSeen = true;
-    c.KeyText = InKey();
-    // Alt as it was with the key just read.
+    // Alt is reported held while the waiting key carries it; looking at the
+    // key first lets its release be seen without taking a key typed after it.
+    PeekKey();
     bool alt = AltKeyDown() != 0;
     if (alt) s.AltSeen = true;
     if (!alt && s.AltSeen && s.AltPick) {
@@ -394,6 +394,10 @@ bool Poll(const Call& c) {
         c.KeyText = std::string(1, kEnter);
         s.AltSeen = false;
         s.AltPick = false;
+    } else {
+        c.KeyText = InKey();
+        alt = AltKeyDown() != 0;
+        if (alt) s.AltSeen = true;
     }
 
     if (c.cfg.MousePresent != 0 && s.open) PollMouse(c);
