@@ -17,7 +17,8 @@
 // Ctrl+letters.  Alt comes as Esc before the key (xterm is asked to send it
 // so).  Mouse reporting (press, release, drag, right button) is
 // asked for on every terminal except the Linux console and "dumb" ones;
-// terminals that do not know the request ignore it.
+// terminals that do not know the request ignore it.  The monitor type is 7
+// (colour), or 1 (monochrome) when the terminal has no colours.
 //
 // Restoring.  Close (normal exit) and every ending signal put the terminal
 // back as it was: SIGINT, SIGTERM, SIGHUP and SIGQUIT restore and end the
@@ -448,6 +449,7 @@ void DrawTooSmall(int rowsNeeded) {
             mvwaddnstr(stdscr, row, col, part.c_str(), static_cast<int>(part.size()));
         }
     }
+    wattrset(stdscr, A_NORMAL);
 }
 
 void ReadSize() {
@@ -671,8 +673,13 @@ void HandleSignalFlags() {
     }
 }
 
+// Keys waiting for the key buffer; a paste larger than this is cut short
+// rather than held without limit.
+constexpr size_t kMaxQueued = 4096;
+
 void Decoded(std::vector<InputEvent>& events) {
-    for (InputEvent& e : events) g.queue.push_back(std::move(e));
+    for (InputEvent& e : events)
+        if (g.queue.size() < kMaxQueued) g.queue.push_back(std::move(e));
     events.clear();
 }
 
