@@ -50,8 +50,13 @@ std::string Quoted(const std::string& s) {
     return t.find('"') == std::string::npos ? "\"" + t + "\"" : "'" + t + "'";
 }
 
+// The shortest text that reads back as the same number.
 std::string Number(double v) {
     if (v == std::floor(v) && std::fabs(v) < 1e15) return Format("%.0f", v);
+    for (int digits = 6; digits < 17; ++digits) {
+        std::string t = Format("%.*g", digits, v);
+        if (std::strtod(t.c_str(), nullptr) == v) return t;
+    }
     return Format("%.17g", v);
 }
 
@@ -234,7 +239,9 @@ bool FormText(const std::string& name, const std::string& form, std::string& out
             (tag == 'H' ? help : formula)[i] = line;
         }
     }
-    out += "form " + Utf8(name) + Format("\n  # %d fields, record length %d, %d section(s)\n", count, position - 1, sections);
+    out += "form " + Utf8(name) +
+           Format("\n  # %d fields, %d section(s); positions and record length %d as the first page\n", count,
+                  sections, position - 1);
     for (size_t i = 0; i < fields.size(); ++i) {
         out += FieldLine(fields[i]);
         if (!help[i].empty()) out += "    help " + Utf8(help[i]) + "\n";

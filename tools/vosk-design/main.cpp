@@ -4,6 +4,9 @@
 //   vosk-design build [--name LIB] SRC-DIR OUT-DIR
 //   vosk-design dump FILE [NAME]
 //   vosk-design show LIBRARY NAME [COLOURMODE [SHOWMODE]]
+//
+// show also takes NAME+NAME+... to draw several screens over one another,
+// as the programs build their screens.
 #include <unistd.h>
 
 #include <cstdio>
@@ -102,7 +105,16 @@ int Show(int argc, char** argv) {
     Color(7, 0);
     Cls();
     Locate(-1, -1, 0);
-    ShowLibraryScreen(argv[2], argv[3], colour, mode, code);
+    std::string names = argv[3];
+    std::string failed;
+    for (size_t from = 0; code == 0 && from <= names.size();) {
+        size_t plus = names.find('+', from);
+        if (plus == std::string::npos) plus = names.size();
+        failed = names.substr(from, plus - from);
+        int m = mode;
+        ShowLibraryScreen(argv[2], failed, colour, m, code);
+        from = plus + 1;
+    }
     if (code == 0) {
         while (InKey().empty()) {
         }
@@ -111,7 +123,7 @@ int Show(int argc, char** argv) {
     static const char* kWhy[] = {"the library is missing or damaged", "", "no screen of that name",
                                  "the screen needs more rows than the display has"};
     if (code != 0) {
-        std::fprintf(stderr, "vosk-design: %s: %s\n", argv[3], kWhy[code + 1]);
+        std::fprintf(stderr, "vosk-design: %s: %s\n", failed.c_str(), kWhy[code + 1]);
         return 1;
     }
     return 0;
