@@ -68,7 +68,7 @@ struct Tmux {
         return "tmux -L " + socket + " -f /dev/null " + args;
     }
     void Start(const std::string& program, int width = 80, int height = 25) {
-        std::string inner = "exec env TERM=tmux-256color LANG=C.UTF-8 LC_ALL=C.UTF-8 " + program;
+        std::string inner = "exec env -u VOSK_CONSOLE TERM=tmux-256color LANG=C.UTF-8 LC_ALL=C.UTF-8 " + program;
         Shell("unset TMUX; " + Cmd("new-session -d -s t -x " + std::to_string(width) + " -y " +
                                  std::to_string(height) + " " + Quote(inner)));
         Shell(Cmd("set-option -t t remain-on-exit on"));
