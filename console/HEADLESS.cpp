@@ -329,6 +329,10 @@ bool ParseScript(std::string_view text, std::vector<Item>& items, ParseFailure& 
             failure = ParseFailure{line, col, "a lone } (write }} for a literal })"};
             return false;
         }
+        if (b == 0) {
+            failure = ParseFailure{line, col, "a NUL byte (write {Scan N} for an extended key)"};
+            return false;
+        }
         if (b < 0x80) {
             items.push_back(KeyItem(b));
             ++pos;
