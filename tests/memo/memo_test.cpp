@@ -2,6 +2,9 @@
 // cursor and the box on the screen after each key.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -279,6 +282,41 @@ TEST(MemoClose, RestoresTheScreenSavedAtOpen) {
     MemoEdit(lines, key, action, st);
     EXPECT_EQ(action, 1);
     EXPECT_EQ(SaveScreen(), before);
+}
+
+// The stand-alone editor reads its own keys until Esc, which puts the
+// screen back.  A snapshot taken while it runs shows the box.
+TEST(MemoStandAlone, RunsUntilEscFromAKeyScript) {
+    const char* binDir = std::getenv("VOSK_BIN");
+    const std::string bin = binDir != nullptr ? binDir : VOSK_BINARY_DIR "/bin";
+    const std::string dir = testing::TempDir();
+    const std::string script = dir + "/memo_keys.txt", snaps = dir + "/memo_snaps.txt",
+                      out = dir + "/memo_out.txt";
+    // The second {Up} is waiting when the first is handled: one move of two.
+    std::ofstream(script) << "The rain in Spain stays mainly{Enter}{Enter}  Indented{Snap}"
+                             "{Up}{Up}{Home}{CtrlRight}{Del}{Del}{Del}{Del}{Del}{Snap}{Esc}";
+    const std::string command = "VOSK_CONSOLE=headless VOSK_KEYS='" + script + "' VOSK_SCREEN='" +
+                                snaps + "' '" + bin + "/memo_driver' '" + out + "'";
+    ASSERT_EQ(std::system(command.c_str()), 0);
+    std::ifstream result(out);
+    std::stringstream text;
+    text << result.rdbuf();
+    EXPECT_EQ(text.str(),
+              "The rain in Spain\n"
+              "stays y\n"
+              "\n"
+              "  Indented\n"
+              "edited=-1\nline=2\ncol=7\nrestored=1\n");
+    std::ifstream snapFile(snaps);
+    std::stringstream snapText;
+    snapText << snapFile.rdbuf();
+    const std::string s = snapText.str();
+    EXPECT_NE(s.find("    Notes"), std::string::npos);
+    EXPECT_NE(s.find("         The rain in Spain     "), std::string::npos);
+    EXPECT_NE(s.find("         stays mainly          "), std::string::npos);
+    EXPECT_NE(s.find("--- snap 1 rows 25 cursor 8,20 visible"), std::string::npos);
+    EXPECT_NE(s.find("--- snap 2 rows 25 cursor 6,16 visible"), std::string::npos);
+    EXPECT_NE(s.find("         stays y               "), std::string::npos);
 }
 
 }  // namespace
