@@ -104,8 +104,12 @@ void SetRangeY(int a, int b) {
     ShowPointer();
 }
 
-// The state MouseSaveState keeps, as 32-bit little-endian words.
-constexpr int kStateWords = 9;
+// The state MouseSaveState keeps, as 32-bit little-endian words: the pointer,
+// its range and colours, then the press and release counts of the three
+// buttons (count, x, y each), so that restoring the state gives a press back
+// to the next reader.
+constexpr int kFixedWords = 9;
+constexpr int kStateWords = kFixedWords + 2 * 3 * 3;
 constexpr int kStateBytes = kStateWords * 4;
 
 }  // namespace
@@ -214,13 +218,24 @@ int MouseSaveState(std::string& buffer) {
     if (!gDriver.present) return 0;
     if (buffer.size() < static_cast<size_t>(kStateBytes)) return -1;
     const ScreenModel& m = Model();
-    const int32_t words[kStateWords] = {gDriver.shown ? 1 : 0, gDriver.x,    gDriver.y,
+    const int32_t words[kFixedWords] = {gDriver.shown ? 1 : 0, gDriver.x,    gDriver.y,
                                         gDriver.minX,          gDriver.maxX, gDriver.minY,
                                         gDriver.maxY,          m.pointerFg,  m.pointerBg};
+    int32_t all[kStateWords];
+    std::copy(words, words + kFixedWords, all);
+    for (int b = 0; b < 3; ++b) {
+        const ButtonCount* counts[2] = {&gDriver.presses[b], &gDriver.releases[b]};
+        for (int k = 0; k < 2; ++k) {
+            int at = kFixedWords + (b * 2 + k) * 3;
+            all[at] = counts[k]->count;
+            all[at + 1] = counts[k]->x;
+            all[at + 2] = counts[k]->y;
+        }
+    }
     for (int i = 0; i < kStateWords; ++i)
         for (int b = 0; b < 4; ++b)
             buffer[static_cast<size_t>(i * 4 + b)] =
-                static_cast<char>((static_cast<uint32_t>(words[i]) >> (8 * b)) & 0xFF);
+                static_cast<char>((static_cast<uint32_t>(all[i]) >> (8 * b)) & 0xFF);
     return 0;
 }
 
@@ -245,6 +260,15 @@ int MouseRestoreState(const std::string& buffer) {
     gDriver.x = words[1];
     gDriver.y = words[2];
     Clamp();
+    for (int b = 0; b < 3; ++b) {
+        ButtonCount* counts[2] = {&gDriver.presses[b], &gDriver.releases[b]};
+        for (int k = 0; k < 2; ++k) {
+            int at = kFixedWords + (b * 2 + k) * 3;
+            counts[k]->count = std::max(0, words[at]);
+            counts[k]->x = std::clamp(words[at + 1], 0, kMaxX);
+            counts[k]->y = std::clamp(words[at + 2], 0, kMaxY);
+        }
+    }
     MouseTextCursor(words[7] < 0 ? (words[7] == -1 ? -1 : -2) : words[7],
                     words[8] < 0 ? (words[8] == -1 ? -1 : -2) : words[8]);
     ShowPointer();

@@ -4,6 +4,8 @@
 #include <cstdlib>
 #include <string>
 
+#include "BACKEND.h"
+#include "CONSOLE.h"
 #include "KEYBOARD.h"
 #include "MOUSE.h"
 #include "PROCESS.h"
@@ -103,6 +105,34 @@ TEST(Mouse, SaveStateNeedsAStringOfTheDriverSize) {
     EXPECT_EQ(x, 80);
     EXPECT_EQ(y, 40);
     EXPECT_EQ(buttons, 0);
+}
+
+// A reader that saved the state, took a press and put the state back leaves
+// the press for the next reader.
+TEST(Mouse, RestoredStateGivesThePressBack) {
+    int present = 0;
+    MouseReset(present);
+    ASSERT_EQ(present, -1);
+    std::string saved(static_cast<size_t>(MouseSaveSize()), ' ');
+    InputEvent press;
+    press.type = InputEvent::MousePress;
+    press.row = 4;
+    press.col = 11;
+    MouseApplyEvent(press);
+    ASSERT_EQ(MouseSaveState(saved), 0);
+    int status, count, x, y;
+    MousePresses(1, status, count, x, y);
+    ASSERT_EQ(count, 1);
+    MousePresses(1, status, count, x, y);
+    ASSERT_EQ(count, 0);
+    ASSERT_EQ(MouseRestoreState(saved), 0);
+    MousePresses(1, status, count, x, y);
+    EXPECT_EQ(count, 1);
+    EXPECT_EQ(x, 80);
+    EXPECT_EQ(y, 24);
+    InputEvent release = press;
+    release.type = InputEvent::MouseRelease;
+    MouseApplyEvent(release);
 }
 
 TEST(Mouse, RangeConfinesThePointer) {
