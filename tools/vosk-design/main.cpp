@@ -131,11 +131,14 @@ int Show(int argc, char** argv) {
 
 }  // namespace
 
+int TryForm(int argc, char** argv);  // try.cpp: vosk-design try LIBRARY FORM
+
 int main(int argc, char** argv) {
     if (argc < 2) return Usage();
     std::string command = argv[1];
     if (command == "build") return Build(argc, argv);
     if (command == "dump") return Dump(argc, argv);
     if (command == "show") return Show(argc, argv);
+    if (command == "try") return TryForm(argc, argv);
     return Usage();
 }
