@@ -350,18 +350,16 @@ int Repeat(int scan) {
     return 1;
 }
 
-void Refuse() {}
-
 void TypeCharacter(Lines& lines, MemoState& st, char ch) {
     const int size = TableSize(lines);
     const bool insert = W.insert == -1;
     const bool wrapOn = st.WrapWidth != 0;
     const int line = st.Line;
     const int len = Len(lines[line]);
-    if (len >= kMaxLine + 1 || st.Col >= kMaxLine + 1) return Refuse();
+    if (len >= kMaxLine + 1 || st.Col >= kMaxLine + 1) return;  // refused
     // An insertion into a full-length line would make it too long.
-    if (insert && st.Col <= len && len >= kMaxLine) return Refuse();
-    if (line == size && insert && wrapOn && len >= st.WrapWidth) return Refuse();
+    if (insert && st.Col <= len && len >= kMaxLine) return;  // refused
+    if (line == size && insert && wrapOn && len >= st.WrapWidth) return;  // refused
     if (len < st.Col - 1) lines[line].resize(static_cast<size_t>(st.Col - 1), ' ');
     st.LineCount = static_cast<int16_t>(std::max<int>(st.LineCount, line));
     if (insert && st.Col <= Len(lines[line])) {
@@ -660,7 +658,7 @@ bool HandleKey(Lines& lines, const std::string& key, int action, MemoState& st) 
 // such a key leaves the text as it was and reports Result 2.
 bool HandleKeySafely(Lines& lines, const std::string& key, int action, MemoState& st) {
     const int size = TableSize(lines);
-    const bool nearFull = !lines[size].empty() || st.LineCount >= size - 1;
+    const bool nearFull = !lines[size].empty() || st.LineCount >= size - 1 || st.Line >= size - 1;
     Lines before;
     MemoState stateBefore = st;
     if (nearFull) before = lines;
@@ -785,12 +783,12 @@ void MemoEdit(std::vector<std::string>& lines, std::string& keyText, int& action
         return;
     }
     if (action < 0 || action > 5) return;
+    if (action == 0 || action == 1) Open(st);
+    // A caller may change the record between calls: keep it usable.
     if (st.WrapWidth != 0) st.WrapWidth = static_cast<int16_t>(std::clamp<int>(st.WrapWidth, 10, kMaxLine));
     if (st.TabWidth < 1) st.TabWidth = 1;
     if (st.Height < 1) st.Height = 1;
     if (st.Width < 1) st.Width = 1;
-
-    if (action == 0 || action == 1) Open(st);
     const int size = TableSize(lines);
     st.Line = static_cast<int16_t>(std::clamp<int>(st.Line, 1, size));
     if (action == 0 || action == 1 || action == 2) FormatText(lines, st, true);

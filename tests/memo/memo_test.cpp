@@ -265,6 +265,17 @@ TEST(MemoFullTable, KeysThatWouldLoseTheLastLineAreRefused) {
     m.ExpectCursor(2, 1);
 }
 
+TEST(MemoTyping, LowTextSpaceWarnsAndEditingGoesOn) {
+    Memo m("");
+    setenv("VOSK_STRING_SPACE", "1290", 1);
+    m.Type("abcdefgh");
+    EXPECT_EQ(m.st.Result, 0);
+    m.Type("ijklm");
+    EXPECT_EQ(m.st.Result, 1);
+    EXPECT_EQ(m.lines[1], "abcdefghijklm");
+    unsetenv("VOSK_STRING_SPACE");
+}
+
 TEST(MemoClose, RestoresTheScreenSavedAtOpen) {
     OpenHeadlessConsole();
     Cls();
