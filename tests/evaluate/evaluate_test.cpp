@@ -141,8 +141,8 @@ TEST(TranslateFormula, NamesBecomeSlotsExceptBesideCaretOrBackslash) {
 struct CalcForm {
     TestForm form;
     FormState state;
-    int Add(const FieldSpec& spec, const std::string& formula = "") {
-        return form.Add(spec, formula);
+    int Add(const FieldDef& def, const std::string& formula = "") {
+        return form.Add(def, formula);
     }
     void Start() {
         for (size_t i = 1; i < form.strings.size(); ++i)

@@ -21,7 +21,7 @@ inline void OpenHeadlessConsole() {
     ConsoleOpen();
 }
 
-struct FieldSpec {
+struct FieldDef {
     int type = FieldTypes::Text;
     int width = 10;       // display width
     int store = -1;       // StoreLength; -1: the size the type stores
@@ -53,22 +53,22 @@ struct TestForm {
         }
     }
 
-    int Add(const FieldSpec& spec, const std::string& formula = "") {
+    int Add(const FieldDef& def, const std::string& formula = "") {
         FieldInfo f;
         const int index = static_cast<int>(table.size());
-        f.Row = static_cast<int16_t>(spec.row ? spec.row : index + 1);
-        f.FirstCol = static_cast<int16_t>(spec.col);
-        f.LastCol = static_cast<int16_t>(spec.col + spec.width - 1);
-        int kind = spec.type == FieldTypes::Indirect ? spec.extra : spec.type;
-        f.StoreLength = static_cast<int16_t>(spec.store >= 0 ? spec.store : StoredSize(kind, spec.width));
-        f.FieldType = static_cast<int16_t>(spec.type);
-        SetFieldText8(f.FieldName, spec.name);
-        f.Decimals = static_cast<int16_t>(spec.decimals);
-        f.Extra = static_cast<int16_t>(spec.extra);
-        f.MinValue = spec.min;
-        f.MaxValue = spec.max;
+        f.Row = static_cast<int16_t>(def.row ? def.row : index + 1);
+        f.FirstCol = static_cast<int16_t>(def.col);
+        f.LastCol = static_cast<int16_t>(def.col + def.width - 1);
+        int kind = def.type == FieldTypes::Indirect ? def.extra : def.type;
+        f.StoreLength = static_cast<int16_t>(def.store >= 0 ? def.store : StoredSize(kind, def.width));
+        f.FieldType = static_cast<int16_t>(def.type);
+        SetFieldText8(f.FieldName, def.name);
+        f.Decimals = static_cast<int16_t>(def.decimals);
+        f.Extra = static_cast<int16_t>(def.extra);
+        f.MinValue = def.min;
+        f.MaxValue = def.max;
         std::memset(f.Currency, ' ', 8);
-        std::memcpy(f.Currency, spec.currency, std::strlen(spec.currency));
+        std::memcpy(f.Currency, def.currency, std::strlen(def.currency));
         const FieldInfo* before = index > 1 ? &table[index - 1] : nullptr;
         f.Position = static_cast<int16_t>(before ? before->Position + before->StoreLength : 1);
         table.push_back(f);

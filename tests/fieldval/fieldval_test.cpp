@@ -38,8 +38,8 @@ struct OneField {
     TestForm form;
     int index = 0;
     int error = 99;
-    explicit OneField(const FieldSpec& spec) {
-        index = form.Add(spec);
+    explicit OneField(const FieldDef& def) {
+        index = form.Add(def);
         form.BlankRecord();
     }
     // Stores text padded to the field's width, as value texts always are.
@@ -57,7 +57,7 @@ struct OneField {
 
 struct NumberCase {
     const char* label;
-    FieldSpec spec;
+    FieldDef def;
     const char* typed;
     int error;
     std::string bytes;  // stored bytes; blanks when nothing was stored
@@ -87,7 +87,7 @@ TEST(StoreField, NumbersAreStoredAsTheirExactBytes) {
     };
     for (const NumberCase& c : cases) {
         SCOPED_TRACE(c.label);
-        OneField f(c.spec);
+        OneField f(c.def);
         f.Store(c.typed);
         EXPECT_EQ(f.error, c.error);
         EXPECT_EQ(Hex(f.Stored()), Hex(c.bytes));
@@ -208,7 +208,7 @@ TEST(TemplatedFields, StoreTheDigitPositionsAndReadBack) {
 // normalised to.
 TEST(StoreAndLoad, RoundTripForEveryType) {
     struct Case {
-        FieldSpec spec;
+        FieldDef def;
         const char* typed;
         const char* loaded;
     } cases[] = {
@@ -233,16 +233,16 @@ TEST(StoreAndLoad, RoundTripForEveryType) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.typed);
-        OneField f(c.spec);
+        OneField f(c.def);
         f.form.Text(f.index) = c.typed;
-        if (f.form.Text(f.index).size() < static_cast<size_t>(c.spec.width))
-            f.form.Text(f.index).resize(static_cast<size_t>(c.spec.width), ' ');
+        if (f.form.Text(f.index).size() < static_cast<size_t>(c.def.width))
+            f.form.Text(f.index).resize(static_cast<size_t>(c.def.width), ' ');
         StoreField(f.index, f.form.strings, f.form.table, f.error);
         EXPECT_EQ(f.error, 0);
         f.form.Text(f.index).clear();
         LoadFields(0, 0, f.form.strings, f.form.table);
         std::string expected = c.loaded;
-        expected.resize(static_cast<size_t>(c.spec.width), ' ');
+        expected.resize(static_cast<size_t>(c.def.width), ' ');
         EXPECT_EQ(f.form.Text(f.index), expected);
     }
 }
