@@ -122,6 +122,10 @@ struct Tmux {
     std::vector<std::string> Screen() const {
         return Lines(Run(Cmd("capture-pane -p -J -t t")));
     }
+    // The screen with the lines scrolled off above it.
+    std::vector<std::string> WithHistory() const {
+        return Lines(Run(Cmd("capture-pane -p -J -S -100 -t t")));
+    }
     void Keys(const std::string& keys) const { Run(Cmd("send-keys -t t " + keys)); }
     void Literal(const std::string& text) const { Run(Cmd("send-keys -t t -l " + Quote(text))); }
     bool Dead() const { return RTrim(Run(Cmd("display-message -p -t t '#{pane_dead}'"))) .find('1') == 0; }
@@ -171,11 +175,13 @@ TEST(FormEditTry, TmuxKeysShowAndRecordIsPrinted) {
     tmux.Keys("Escape");
     ASSERT_TRUE(tmux.WaitFor([&](const auto&) { return tmux.Dead(); }));
 
-    std::vector<std::string> screen = tmux.Screen();
+    std::vector<std::string> screen = tmux.WithHistory();
     std::vector<std::string> printed;
     for (const std::string& l : screen)
         if (!RTrim(l).empty() && RTrim(l).find("Pane is dead") == std::string::npos) printed.push_back(RTrim(l));
-    ASSERT_GE(printed.size(), 5u);
+    std::string all;
+    for (const std::string& l : screen) all += "[" + l + "]\n";
+    ASSERT_GE(printed.size(), 5u) << all;
     size_t at = 0;
     while (at < printed.size() && printed[at] != ExpectedRecord()) ++at;
     ASSERT_LT(at + 4, printed.size() + 0) << "record line missing; expected " << ExpectedRecord();
