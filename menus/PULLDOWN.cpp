@@ -215,8 +215,14 @@ void Highlight(const Call& c) {
     State& s = gState;
     if (!s.open) return;
     if (s.AnyEnabled && s.Width > 0) {
-        if (s.LastChoice > 0 && s.LastChoice <= s.Count && Selectable(c, s.LastChoice))
-            PaintBlock(s.LastChoice + 2, s.Left + 1, s.LastChoice + 2, s.Right, c.cfg.ItemColor);
+        if (s.LastChoice > 0 && s.LastChoice <= s.Count && Selectable(c, s.LastChoice)) {
+            // Back to the colours the box is drawn in: the blanks beside the
+            // entry belong to the frame.
+            int row = s.LastChoice + 2;
+            PaintBlock(row, s.Left + 1, row, s.Left + 1, c.cfg.BoxColor);
+            PaintBlock(row, s.Left + 2, row, s.Right - 1, c.cfg.ItemColor);
+            PaintBlock(row, s.Right, row, s.Right, c.cfg.BoxColor);
+        }
         if (c.Choice > 0 && c.Choice <= s.Count)
             PaintBlock(c.Choice + 2, s.Left + 1, c.Choice + 2, s.Right, c.cfg.HighlightColor);
     }

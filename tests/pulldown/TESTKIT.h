@@ -2,10 +2,12 @@
 // a headless key script, reading its snapshots, and scratch folders.
 #pragma once
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -68,9 +70,11 @@ struct RunResult {
 };
 
 // Runs argv in dir with extra environment entries ("NAME=value"; "NAME="
-// alone removes the variable), standard input from input, and waits.
+// alone removes the variable), standard input from input, and waits.  A
+// fileSizeLimit (bytes) makes every write past it fail as on a full disk.
 inline RunResult Run(const std::vector<std::string>& argv, const std::string& dir,
-                     const std::vector<std::string>& env, const std::string& input = "") {
+                     const std::vector<std::string>& env, const std::string& input = "",
+                     long fileSizeLimit = -1) {
     RunResult result;
     std::string inPath = dir + "/.stdin", outPath = dir + "/.stdout";
     WriteFile(inPath, input);
@@ -84,6 +88,12 @@ inline RunResult Run(const std::vector<std::string>& argv, const std::string& di
                 ::unsetenv(name.c_str());
             else
                 ::setenv(name.c_str(), value.c_str(), 1);
+        }
+        if (fileSizeLimit >= 0) {
+            // Writes past the limit then fail instead of killing the program.
+            ::signal(SIGXFSZ, SIG_IGN);
+            rlimit limit{static_cast<rlim_t>(fileSizeLimit), static_cast<rlim_t>(fileSizeLimit)};
+            ::setrlimit(RLIMIT_FSIZE, &limit);
         }
         int in = ::open(inPath.c_str(), O_RDONLY);
         int out = ::open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
