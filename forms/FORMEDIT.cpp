@@ -190,10 +190,13 @@ std::string ButtonKey(const FieldInfo& f) {
     return key;
 }
 
-// Puts a key the editor read but could not use back in the keyboard buffer
-// for the next call, so that nothing typed is lost.
-void PutBack(const std::string& key) {
-    if (!key.empty() && PeekKey() == 0) StuffKeys(key);
+// Puts a key in front of the keys waiting in the keyboard buffer, so that
+// the next read returns it and nothing typed meanwhile is lost.
+void PushFront(const std::string& key) {
+    if (key.empty()) return;
+    std::string keys = key;
+    for (int n = 1; n < 15 && PeekKey() != 0; ++n) keys += InKey();
+    StuffKeys(keys);
 }
 
 // The limit of a numeric or date field as the range message writes it.
@@ -450,7 +453,7 @@ bool TypeKey(Call& c, int code) {
         // The key goes on to the list; a field without a list moves on to
         // the next field.
         if (!OpenChoiceList(c.strings, c.table, c.st)) return true;
-        StuffKeys(std::string(1, ch));
+        PushFront(std::string(1, ch));
         return false;
     }
     if (gEd.editClass != kClassButton && !FilterKey(c, ch)) return false;
@@ -604,6 +607,9 @@ bool LeaveField(Call& c) {
         if (c.st.Changed != 0) text = MemoStoredText(gEd.memoLines);
         c.st.InsertMode = gEd.memoState.InsertFlag == -1 ? -1 : 0;
         gEd.memo = false;
+        // The key the memo editor read ahead is read again by the next call.
+        PushFront(gEd.memoKey);
+        gEd.memoKey.clear();
     }
     if (c.st.Changed != 0) {
         c.st.RecordTouched = -1;
@@ -659,7 +665,9 @@ void MouseHit(Call& c, std::string& key) {
         gEd.reenter = true;
         return;
     }
-    const std::string typed = key;
+    // The memo editor has already handled its key; any other key read in
+    // the same poll as the press and not used goes to the next call.
+    const std::string typed = gEd.memo ? std::string() : key;
     if (hit == c.st.Current) {
         const FieldInfo& f = c.Field(hit);
         if (gEd.editClass == kClassList) {
@@ -679,8 +687,7 @@ void MouseHit(Call& c, std::string& key) {
         key = ButtonKey(c.Field(c.st.Current));
         ShowPressedButton(c.Field(c.st.Current));
     }
-    // A key typed in the same poll as the press goes to the next call.
-    if (key != typed) PutBack(typed);
+    if (key != typed) PushFront(typed);
 }
 
 }  // namespace
@@ -714,6 +721,9 @@ void EditForm(FieldStrings& strings, FieldTable& table, FormState& state,
     gEd.lastField = std::min(gEd.lastField, static_cast<int>(std::min(table.size(), strings.size())) - 1);
     if (gEd.lastField <= state.PageStart) return;  // a page without fields
     if (EditAction < 3) {
+        // A key the memo editor read ahead before the restart is read again.
+        PushFront(gEd.memoKey);
+        gEd.memoKey.clear();
         state.Previous = 0;
         EditAction = 3;
         SetCursorShape(state);
@@ -823,7 +833,7 @@ void EditForm(FieldStrings& strings, FieldTable& table, FormState& state,
             if (memoUnhandled) {
                 // The field is committed and entered afresh; the key read
                 // meanwhile waits for the next call.
-                PutBack(gEd.memoKey);
+                PushFront(gEd.memoKey);
                 gEd.memoKey.clear();
             }
         }

@@ -240,6 +240,11 @@ struct Pty {
         while (Clock::now() < end && ReadSome(quietMs)) {
         }
     }
+    // Reads the answer to a key: waits for its first byte, then reads
+    // until nothing more comes.
+    void ReadAnswer() {
+        if (ReadSome(3000)) ReadUntilQuiet(150);
+    }
     void Type(const std::string& bytes) {
         ssize_t n = write(master, bytes.data(), bytes.size());
         (void)n;
@@ -262,14 +267,17 @@ TEST(FormEditTry, TypingSendsOnlyTheFieldsCells) {
     ASSERT_TRUE(lib.Built()) << lib.build;
     Pty pty;
     ASSERT_TRUE(pty.Start({BinDir() + "/vosk-design", "try", lib.Path(), "TRYFORM"}));
-    pty.ReadUntilQuiet(400);
+    auto until = Clock::now() + std::chrono::seconds(8);
+    while (pty.output.find("Fee calculation") == std::string::npos && Clock::now() < until)
+        pty.ReadSome(50);
     ASSERT_NE(pty.output.find("Fee calculation"), std::string::npos);
+    pty.ReadUntilQuiet(300);
 
     auto typeEach = [&](const std::string& keys) {
         for (char k : keys) {
             size_t before = pty.output.size();
             pty.Type(std::string(1, k));
-            pty.ReadUntilQuiet();
+            pty.ReadAnswer();
             size_t sent = pty.output.size() - before;
             EXPECT_GT(sent, 0u) << "key " << k;
             EXPECT_LT(sent, 100u) << "key " << k;
@@ -278,7 +286,7 @@ TEST(FormEditTry, TypingSendsOnlyTheFieldsCells) {
     typeEach("041596");   // the date, moving on to the fee at its end
     typeEach("1234.50");  // the first digit clears the fee
     pty.Type("\t");
-    pty.ReadUntilQuiet();
+    pty.ReadAnswer();
     typeEach("Paid");
     pty.Type("\x1b");
     ASSERT_TRUE(pty.Wait());
