@@ -290,15 +290,21 @@ bool ChangePages(Call& c) {
 }
 
 // Moves Current off protected fields in the direction of travel, crossing
-// into the next or previous page.  True when the page changed.
+// into the next or previous page.  True when the page changed.  On a page
+// where every field is protected the cursor stays where it started.
 bool SkipProtected(Call& c) {
+    const int start = c.st.Current;
     const int dir = c.st.Current > c.st.Previous ? 1 : -1;
     while (c.Field(c.st.Current).Protect != 0) {
         c.SetCurrent(c.st.Current + dir);
         // Past either end of the page: the page changes, or the skip goes on
         // inside the page from its other end.
-        if (c.st.Current > gEd.lastField || c.st.Current <= c.st.PageStart) return ChangePages(c);
+        if (c.st.Current > gEd.lastField || c.st.Current <= c.st.PageStart) {
+            if (ChangePages(c)) return true;
+            break;
+        }
     }
+    if (c.Field(c.st.Current).Protect != 0) c.SetCurrent(start);
     return false;
 }
 

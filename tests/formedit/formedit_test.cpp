@@ -405,6 +405,16 @@ TEST(FormEdit, ClicksOnProtectedFields) {
     EXPECT_EQ(r.values[1], "x         ");
 }
 
+TEST(FormEdit, PageOfProtectedFieldsDoesNotHang) {
+    std::vector<Field> form{F(Text, "A", 3, 20, 10).Protect(1), F(Text, "B", 5, 20, 10).Protect(1)};
+    Result r = RunForm(form, "{Tab}{ShiftTab}{Down}{Esc}");
+    ASSERT_EQ(r.status, 0) << r.log;
+    // Each skip goes once round the page and stays on the field it was sent
+    // to; every key is handed back.
+    EXPECT_EQ(r.Keys(), (std::vector<int>{9, -15, -80, 27}));
+    EXPECT_EQ(r.Entered(), (std::vector<int>{1, 2, 1, 2}));
+}
+
 TEST(FormEdit, ClickInsideTheCurrentFieldMovesTheCursor) {
     Result r = RunForm({F(Text, "A", 3, 20, 10), F(Text, "B", 5, 20, 10)},
                        "{Click 3 25}z{Click 5 21}y{Esc}", {"--value", "1=abcdefghij"});

@@ -14,6 +14,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -38,7 +39,7 @@ std::string Quote(const std::string& s) {
     return q + "'";
 }
 
-std::string Run(const std::string& command) {
+std::string Shell(const std::string& command) {
     std::string out;
     FILE* p = popen(command.c_str(), "r");
     if (p == nullptr) return out;
@@ -92,7 +93,7 @@ struct Library {
         std::string cmd = Quote(BinDir() + "/vosk-design") + " build " +
                           Quote(VOSK_SOURCE_DIR "/tests/formedit/tryform") + " " + Quote(dir.string()) +
                           " 2>&1";
-        build = Run(cmd);
+        build = Shell(cmd);
     }
     ~Library() {
         std::error_code ec;
@@ -110,25 +111,25 @@ bool HaveTmux() { return std::system("command -v tmux >/dev/null 2>&1") == 0; }
 struct Tmux {
     std::string socket;
     Tmux() { socket = "vosk-formedit-" + std::to_string(getpid()); }
-    ~Tmux() { Run(Cmd("kill-server") + " 2>/dev/null"); }
+    ~Tmux() { Shell(Cmd("kill-server") + " 2>/dev/null"); }
     std::string Cmd(const std::string& args) const {
         return "tmux -L " + socket + " -f /dev/null " + args;
     }
     void Start(const std::string& program) {
         std::string inner = "exec env TERM=tmux-256color LANG=C.UTF-8 LC_ALL=C.UTF-8 " + program;
-        Run("unset TMUX; " + Cmd("new-session -d -s t -x 80 -y 25 " + Quote(inner)));
-        Run(Cmd("set-option -t t remain-on-exit on"));
+        Shell("unset TMUX; " + Cmd("new-session -d -s t -x 80 -y 25 " + Quote(inner)));
+        Shell(Cmd("set-option -t t remain-on-exit on"));
     }
     std::vector<std::string> Screen() const {
-        return Lines(Run(Cmd("capture-pane -p -J -t t")));
+        return Lines(Shell(Cmd("capture-pane -p -J -t t")));
     }
     // The screen with the lines scrolled off above it.
     std::vector<std::string> WithHistory() const {
-        return Lines(Run(Cmd("capture-pane -p -J -S -100 -t t")));
+        return Lines(Shell(Cmd("capture-pane -p -J -S -100 -t t")));
     }
-    void Keys(const std::string& keys) const { Run(Cmd("send-keys -t t " + keys)); }
-    void Literal(const std::string& text) const { Run(Cmd("send-keys -t t -l " + Quote(text))); }
-    bool Dead() const { return RTrim(Run(Cmd("display-message -p -t t '#{pane_dead}'"))) .find('1') == 0; }
+    void Keys(const std::string& keys) const { Shell(Cmd("send-keys -t t " + keys)); }
+    void Literal(const std::string& text) const { Shell(Cmd("send-keys -t t -l " + Quote(text))); }
+    bool Dead() const { return RTrim(Shell(Cmd("display-message -p -t t '#{pane_dead}'"))) .find('1') == 0; }
     // Waits until the test holds for the screen.
     template <typename Test>
     bool WaitFor(Test test, int timeoutMs = 8000) const {
@@ -189,6 +190,21 @@ TEST(FormEditTry, TmuxKeysShowAndRecordIsPrinted) {
     EXPECT_EQ(printed[at + 2], "2:    $1,234.50");
     EXPECT_EQ(printed[at + 3], "3:    $2,469.00");
     EXPECT_EQ(printed[at + 4], "4: Paid");
+}
+
+TEST(FormEditTry, HeadlessRunPrintsTheRecord) {
+    Library lib;
+    ASSERT_TRUE(lib.Built()) << lib.build;
+    std::ofstream(lib.dir / "keys.txt") << "0415961234.50{Tab}Paid{Esc}";
+    std::string out = Shell("cd " + Quote(lib.dir.string()) +
+                          " && VOSK_CONSOLE=headless VOSK_KEYS=keys.txt VOSK_SCREEN=snaps.txt " +
+                          Quote(BinDir() + "/vosk-design") + " try VOSK15 TRYFORM; echo status $?");
+    std::vector<std::string> lines = Lines(out);
+    ASSERT_EQ(lines.size(), 6u) << out;
+    EXPECT_EQ(lines[0], ExpectedRecord());
+    EXPECT_EQ(lines[2], "2:    $1,234.50");
+    EXPECT_EQ(lines[3], "3:    $2,469.00");
+    EXPECT_EQ(lines[5], "status 0");
 }
 
 // ---- Pseudo-terminal: bytes per key ----------------------------------------------------
