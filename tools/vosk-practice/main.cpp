@@ -203,7 +203,7 @@ int NewPractice(const std::string& dir, bool demo) {
             std::printf("%s\n", error.c_str());
             return 1;
         }
-        std::printf("Wrote the settings file %s (every setting explained, all at their defaults).\n",
+        std::printf("Wrote %s: every setting explained, all at their defaults.\n",
                     ini.c_str());
     }
 
