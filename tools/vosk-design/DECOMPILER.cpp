@@ -274,7 +274,8 @@ bool DumpFormLibrary(const std::string& b, const std::string& name, std::string&
         if (!name.empty() && found) continue;
         found = true;
         if (start < 1 || stop < start || static_cast<size_t>(stop) > b.size() + 1) {
-            out += Format("form %s: damaged directory entry (bytes %d..%d)\n", Utf8(RTrim(entryName)).c_str(), start, stop - 1);
+            out += Format("form %s: damaged directory entry (bytes %d..%lld)\n", Utf8(RTrim(entryName)).c_str(), start,
+                          static_cast<long long>(stop) - 1);
             ok = false;
             continue;
         }
@@ -328,6 +329,10 @@ bool DumpCriteria(const std::string& b, std::string& out, std::string& error) {
         return false;
     }
     size_t words = (b.size() - 8) / 2;
+    if (words < 1) {
+        error = "not a criteria image (no offset word)";
+        return false;
+    }
     if (words > 4808) {
         error = Format("criteria image of %zu words: more than the 4808 the report program loads", words);
         return false;
