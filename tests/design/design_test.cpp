@@ -303,8 +303,9 @@ TEST_F(Design, BuildWritesNothingOnError) {
 
 // The application library that the build compiles from library/.
 TEST_F(Design, ApplicationLibraryHoldsTheFirstScreens) {
-    const char* libDir = std::getenv("VOSK_LIB");
-    ASSERT_NE(libDir, nullptr);
+    const char* fromEnv = std::getenv("VOSK_LIB");
+    std::string libDirText = fromEnv ? fromEnv : std::string(VOSK_BINARY_DIR) + "/lib";
+    const char* libDir = libDirText.c_str();
     std::string lib = std::string(libDir) + "/VOSK15.QSL";
     ASSERT_TRUE(fs::exists(lib)) << lib;
     std::string output;
