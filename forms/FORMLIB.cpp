@@ -84,6 +84,7 @@ void FindForm(std::string_view libraryName, std::string_view formName, int& hand
         handle = -1;
         errorCode = code;
     };
+    if (length == 0) return fail(1);  // a library without forms
     uint8_t entry[kDirEntryBytes];
     if (length < kDirEntryBytes || !ReadAt(handle, 0, entry, kDirEntryBytes)) return fail(2);
     int32_t count = Long(entry + 8) / kDirEntryBytes;

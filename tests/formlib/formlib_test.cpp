@@ -255,7 +255,7 @@ TEST_F(FormLoading, DamagedFormsAndSmallTablesLeaveTablesUntouched) {
     cut.resize(cut.size() - 10);
     std::string badLength = Form({{"A", 1, -4}});
     std::string huge = Form({{"A", 1, 30000}, {"B", 1, 30000}});
-    std::string noDir = "\x01\x00\x00\x00";
+    std::string noDir = "F       \x01\x00\x00\x00";  // the first position, 1, leaves no room
     std::string pastEnd = FormLibrary({{"F", Form({{"A", 1, 1}})}});
     pastEnd[9] = 0x70;  // the form's position far beyond the file
     struct Case {
@@ -270,9 +270,10 @@ TEST_F(FormLoading, DamagedFormsAndSmallTablesLeaveTablesUntouched) {
         {"negative stored length", FormLibrary({{"F", badLength}}), 4, 2, true},
         {"record longer than 32767", FormLibrary({{"F", huge}}), 4, 2, true},
         {"table too small", FormLibrary({{"F", Form(kOrder)}}), 3, 3, true},
-        {"directory shorter than an entry", noDir, 4, 2, false},
+        {"first position leaves no directory", noDir, 4, 2, false},
         {"position past the end", pastEnd, 4, 2, false},
-        {"empty library", "", 4, 2, false},
+        {"empty library: no forms", "", 4, 1, false},
+        {"library shorter than an entry", "ABCDEFGH\x0d", 4, 2, false},
     };
     for (const Case& c : cases) {
         Write("BAD.QFL", c.library);

@@ -252,6 +252,10 @@ bool FormText(const std::string& name, const std::string& form, std::string& out
 }
 
 bool DumpFormLibrary(const std::string& b, const std::string& name, std::string& out, std::string& error) {
+    if (b.empty()) {
+        out += "form library: 0 forms\n";
+        return true;
+    }
     if (b.size() < 12) {
         error = "not a form library (shorter than one directory entry)";
         return false;
