@@ -63,8 +63,8 @@ struct Command {
     CommandFn run = nullptr;  // none yet: the item does nothing, the menu stays open
     bool framed = true;       // run inside the command frame
     After after = After::Inner;
-    // The data file of a data-entry command; its opening sequence runs inside
-    // the frame before the command itself.
+    // The data file of a data-entry command, for the record-file module
+    // whose opening sequence is to run inside the frame before the command.
     const char* dataFile = nullptr;
 };
 
@@ -200,6 +200,7 @@ void ReportProgramProblem(const std::string& what) {
         PrintAt(what.substr(at, static_cast<size_t>(width)), row++, 3, 7);
     PrintAt("Press any key to return to the menu.", row + 1, 3, 7);
     while (InKey().empty()) {
+        // InKey sleeps while nothing happens.
     }
 }
 

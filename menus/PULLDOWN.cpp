@@ -392,7 +392,9 @@ bool Poll(const Call& c) {
     State& s = gState;
     // Alt is reported held while the waiting key carries it; looking at the
     // key first lets its release be seen without taking a key typed after it.
-    PeekKey();
+    // (One poll per call when no key is waiting: a key that comes meanwhile
+    // is read by the next call.)
+    bool waiting = PeekKey() != 0;
     bool alt = AltKeyDown() != 0;
     if (alt) s.AltSeen = true;
     if (!alt && s.AltSeen && s.AltPick) {
@@ -400,10 +402,8 @@ bool Poll(const Call& c) {
         c.KeyText = std::string(1, kEnter);
         s.AltSeen = false;
         s.AltPick = false;
-    } else {
+    } else if (waiting) {
         c.KeyText = InKey();
-        alt = AltKeyDown() != 0;
-        if (alt) s.AltSeen = true;
     }
 
     if (c.cfg.MousePresent != 0 && s.open) PollMouse(c);
