@@ -40,6 +40,7 @@ void ShowMenuHelp();        // F1, and the commands of menu 0
 // since the last update.  For loops that wait while the main screen shows.
 void UpdateClock();
 
-// The program: start-up, then the menu loop until Quit.  args are the
-// command-line arguments after the program name.  Returns the exit status.
+// The program: start-up, then the menu loop until Quit.  argv as given to
+// main(); "/B" anywhere after the program name chooses the monochrome
+// colours.  Returns the exit status.
 int Vosk15Main(int argc, char** argv);
