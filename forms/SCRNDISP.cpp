@@ -2,7 +2,6 @@
 
 #include <algorithm>
 
-#include "KEYBOARD.h"
 #include "TIMING.h"
 
 namespace {
@@ -37,15 +36,8 @@ void Copy(const CellBuffer& source, int r1, int c1, int r2, int c2) {
     Receive(source, r1, c1, r2, c2, r1, c1);
 }
 
-// Lets the terminal show what was drawn so far; a poll is what updates it.
-// The headless backend keeps its clock for the pauses and shows nothing
-// between snapshots, so it is not polled here.
-void ShowFrame() {
-    if (!ConsoleHeadless()) PeekKey();
-}
-
+// Pauses sleep, and a sleep lets the terminal show what was drawn so far.
 void Pause(int units) {
-    ShowFrame();
     if (units <= 0) return;
     gPauses.units += units;
     Delay(units, gLoops);
@@ -64,7 +56,6 @@ void Doors(const Frames& f) {
         Copy(f.fresh, 1, d, f.rows, 81 - d);
     }
     Copy(f.fresh, 1, 1, f.rows, 80);
-    ShowFrame();
 }
 
 // 3: every fourth cell of every row, in four interleaved passes.
@@ -81,7 +72,6 @@ void Dissolve(const Frames& f) {
                 }
             }
         }
-        ShowFrame();
     }
 }
 
@@ -97,7 +87,6 @@ void Explode(const Frames& f, int top, int left, int bottom, int right) {
         Pause(pause);
     }
     Copy(f.fresh, top, left, bottom, right);
-    ShowFrame();
 }
 
 // 5: the new screen pushes the old one down.
@@ -105,10 +94,8 @@ void PushDown(const Frames& f) {
     for (int c = 1; c <= f.rows - 1; ++c) {
         ScrollDown(c, 1, f.rows, 80, 1);
         Receive(f.fresh, 1, 1, c, 80, f.rows - c + 1, 1);
-        ShowFrame();
     }
     Copy(f.fresh, 1, 1, f.rows, 80);
-    ShowFrame();
 }
 
 // 6: the new screen pushes the old one right, two columns a step.
@@ -116,10 +103,8 @@ void PushRight(const Frames& f) {
     for (int c = 1; c <= 79; c += 2) {
         ScrollRight(1, c, f.rows, 80, 1);
         Receive(f.fresh, 1, 1, f.rows, c, 1, 81 - c);
-        ShowFrame();
     }
     Copy(f.fresh, 1, 1, f.rows, 80);
-    ShowFrame();
 }
 
 // 7: the new screen pushes the old one left.
@@ -127,7 +112,6 @@ void PushLeft(const Frames& f) {
     for (int c = 77; c >= 1; c -= 2) {
         ScrollLeft(1, 1, f.rows, c + 2, 1);
         Receive(f.fresh, 1, c, f.rows, 80, 1, 1);
-        ShowFrame();
     }
 }
 
@@ -136,10 +120,8 @@ void PushUp(const Frames& f) {
     for (int c = f.rows; c >= 2; --c) {
         ScrollUp(1, 1, c, 80, 1);
         Receive(f.fresh, c, 1, f.rows, 80, 1, 1);
-        ShowFrame();
     }
     Copy(f.fresh, 1, 1, f.rows, 80);
-    ShowFrame();
 }
 
 // 9: the new screen is revealed from right to left while a band of the old
@@ -155,14 +137,12 @@ void SweepLeft(const Frames& f) {
         }
         Copy(f.fresh, 1, d, f.rows, d + 1);
     }
-    ShowFrame();
 }
 
 // 10: ten widening stripes in each band of ten columns, one tick apart.
 void Blinds(const Frames& f) {
     for (int b = 0; b <= 9; ++b) {
         for (int c = 1; c <= 71; c += 10) Copy(f.fresh, 1, c, f.rows, c + b);
-        ShowFrame();
         WaitTicks(1);
         ++gPauses.ticks;
     }
@@ -172,7 +152,6 @@ void Blinds(const Frames& f) {
 void SlideIn(const Frames& f) {
     for (int b = 2; b <= 80; b += 2) {
         Receive(f.fresh, 1, 1, f.rows, b, 1, 81 - b);
-        ShowFrame();
     }
 }
 
