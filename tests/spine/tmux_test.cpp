@@ -65,7 +65,14 @@ struct Pane {
         Tmux(argv);
         Tmux({"tmux", "-L", socket, "set-option", "-g", "remain-on-exit", "on"});
     }
-    ~Pane() { Tmux({"tmux", "-L", socket, "kill-server"}); }
+    ~Pane() {
+        Tmux({"tmux", "-L", socket, "kill-server"});
+        // The server leaves its socket file behind.
+        const char* tmp = std::getenv("TMUX_TMPDIR");
+        std::string path = std::string(tmp != nullptr && *tmp ? tmp : "/tmp") + "/tmux-" +
+                           std::to_string(::getuid()) + "/" + socket;
+        ::unlink(path.c_str());
+    }
 
     static std::string Tmux(const std::vector<std::string>& argv) { return Capture(argv); }
     std::string Do(std::vector<std::string> args) const {
