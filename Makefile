@@ -4,7 +4,7 @@ JOBS ?= $(shell nproc)
 PLAIN = build/plain
 ASAN  = build/asan
 
-.PHONY: all deps build asan test test-plain test-asan demo fuzz clean
+.PHONY: all deps build asan test test-plain test-asan test-fuzz demo fuzz clean
 
 all: build
 
@@ -26,11 +26,14 @@ test-asan: asan
 	@cd $(ASAN) && ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
 	  ctest --output-on-failure -j $(JOBS) --timeout 600
 
-test: test-plain test-asan
+test-fuzz: fuzz
+	@cd build/fuzz && ctest --output-on-failure -R '^fuzz_' --timeout 300
+
+test: test-plain test-asan test-fuzz
 
 fuzz: deps
 	@CXX=clang++ cmake -S . -B build/fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVOSK_FUZZ=ON >/dev/null
-	@cmake --build build/fuzz -j $(JOBS)
+	@cmake --build build/fuzz -j $(JOBS) --target fuzz_screenlib fuzz_formlib fuzz_formfile fuzz_layout
 
 demo: build
 	@test -d demo || $(PLAIN)/bin/vosk-practice new demo --demo
