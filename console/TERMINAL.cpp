@@ -723,6 +723,43 @@ void PollTerminal(int timeoutMs, bool keyBufferEmpty, std::vector<InputEvent>& o
 
 // ---- The backend -------------------------------------------------------------
 
+// A program started from this one runs on the screen as the model left it
+// (a command clears it first and may leave a line for the user): the program
+// stays on the terminal's own screen page, the cells are drawn with plain
+// colour sequences, and the cursor is left where the model has it, so the
+// child's output starts there.
+void ShowScreenToChild(const ScreenModel& m) {
+    std::string out = Cap("smcup");
+    out += "\x1b[0m\x1b[H";
+    int last = -1;
+    for (int r = 0; r < m.rows && r < g.termRows; ++r) {
+        out += "\x1b[" + std::to_string(r + 1) + ";1H";
+        for (int c = 0; c < kScreenCols && c < g.termCols; ++c) {
+            int attr = m.attr[r][c];
+            if (attr != last) {
+                int fg = attr & 15, bg = (attr >> 4) & 7;
+                if (g.colors == ColorMode::Mono) {
+                    out += bg != 0 ? "\x1b[0;7m" : "\x1b[0m";
+                } else {
+                    out += "\x1b[0;" + std::to_string(fg < 8 ? 30 + fg : 90 + fg - 8) + ";" +
+                           std::to_string(40 + bg) + "m";
+                }
+                last = attr;
+            }
+            uint8_t ch = m.ch[r][c];
+            if (g.utf8) {
+                char32_t cp = Cp437ToUnicode(ch);
+                AppendUtf8(out, cp == 0 ? U' ' : cp);
+            } else {
+                out += AsciiGlyph(ch);
+            }
+        }
+    }
+    out += "\x1b[0m\x1b[" + std::to_string(m.cursorRow) + ";" + std::to_string(m.cursorCol) + "H";
+    out += Cap("cnorm");
+    WriteAll(g.outFd, out.data(), out.size());
+}
+
 struct TerminalBackend final : Backend {
     bool Open(std::string& error) override {
         bool ok = OpenTerminal(error);
@@ -753,6 +790,7 @@ struct TerminalBackend final : Backend {
         curs_set(1);
         endwin();
         g.suspended = true;
+        ShowScreenToChild(Model());
     }
     void Resume() override {
         if (!g.open || !g.suspended) return;
