@@ -95,6 +95,14 @@ void ConsoleClose() {
     gBackend->Close();
 }
 
+bool ConsoleIsOpen() { return gOpened; }
+
+bool HeadlessRequested() {
+    if (gOpened) return gHeadless;
+    const char* kind = std::getenv("VOSK_CONSOLE");
+    return kind != nullptr && std::string(kind) == "headless";
+}
+
 bool ConsoleHeadless() {
     if (!gOpened) ConsoleOpen();
     return gHeadless;

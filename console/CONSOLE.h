@@ -15,6 +15,12 @@ void ConsolePoll();
 // Shows what was drawn since the last update: always when force is set, else
 // at most about 60 times a second.
 void ConsoleFlush(bool force);
+// True once a backend has been opened.
+bool ConsoleIsOpen();
+// True when the headless backend is (or would be) the one in use: it serves
+// the virtual clock, so the clock opens it; the terminal is not opened just to
+// read the time.
+bool HeadlessRequested();
 
 // ---- KEYBOARD.cpp ----------------------------------------------------------
 

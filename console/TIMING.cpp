@@ -14,6 +14,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
+#include <string>
+#include <thread>
 
 #include "CONSOLE.h"
 #include "FILES.h"
@@ -29,16 +31,24 @@ int64_t gOffsetMs = 0;
 double gDelayCarryMs = 0;
 
 // Milliseconds since the epoch as the programs see it.
+// The real clock, which the terminal backend uses too; reading it does not
+// open the terminal, so programs without a screen of their own (the backup
+// commands) can tell the time.
+int64_t RealEpochMs() {
+    using namespace std::chrono;
+    return duration_cast<milliseconds>(system_clock::now().time_since_epoch()).count();
+}
+
 int64_t NowEpochMs() {
-    Backend& backend = ActiveBackend();
+    const bool virtualClock = HeadlessRequested();
+    int64_t raw = virtualClock ? ActiveBackend().NowMs() : RealEpochMs();
     if (!gOffsetKnown) {
         gOffsetKnown = true;
         int64_t start = 0;
         const char* now = std::getenv("VOSK_NOW");
-        if (!ConsoleHeadless() && now != nullptr && ParseVoskNow(now, start))
-            gOffsetMs = start - backend.NowMs();
+        if (!virtualClock && now != nullptr && ParseVoskNow(now, start)) gOffsetMs = start - raw;
     }
-    return backend.NowMs() + gOffsetMs;
+    return raw + (virtualClock ? 0 : gOffsetMs);
 }
 
 struct LocalTime {
@@ -72,6 +82,10 @@ int64_t MsSinceMidnight() {
 
 void SleepWhole(int64_t ms) {
     if (ms <= 0) return;
+    if (!ConsoleIsOpen() && !HeadlessRequested()) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+        return;
+    }
     // What was drawn is shown before a pause long enough to be seen; short
     // pauses between the steps of an effect update at the usual rate.
     ConsoleFlush(ms >= 16);
@@ -160,7 +174,7 @@ void Today(int& year, int& month, int& day) {
 }
 
 int64_t MonotonicMs() {
-    if (ConsoleHeadless()) return ActiveBackend().NowMs();
+    if (HeadlessRequested()) return ActiveBackend().NowMs();
     using namespace std::chrono;
     return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
 }

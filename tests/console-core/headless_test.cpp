@@ -307,3 +307,19 @@ TEST(Headless, ScriptUsedUpInTheChildEndsBoth) {
 }
 
 }  // namespace
+
+// A program without a screen of its own (the backup commands) reads the clock
+// with no terminal at all, VOSK_NOW included.
+TEST(Clock, TellsTheTimeWithoutATerminal) {
+    const char* bin = std::getenv("VOSK_BIN");
+    ASSERT_NE(bin, nullptr);
+    std::string command = "env -u VOSK_CONSOLE -u VOSK_HANDOVER VOSK_NOW=2026-12-25T10:30:00 " +
+                          std::string(bin) + "/console_core_probe date </dev/null 2>&1";
+    FILE* pipe = popen(command.c_str(), "r");
+    ASSERT_NE(pipe, nullptr);
+    char line[128] = {0};
+    std::string out = std::fgets(line, sizeof line, pipe) ? line : "";
+    int status = pclose(pipe);
+    EXPECT_EQ(WEXITSTATUS(status), 0) << out;
+    EXPECT_EQ(out.substr(0, 16), "12-25-2026 10:30") << out;
+}

@@ -90,6 +90,11 @@ int64_t CpuMs() {
 
 int main(int argc, char** argv) {
     gMode = argc > 1 ? argv[1] : "keys";
+    if (gMode == "date") {
+        // Telling the time must not need a terminal.
+        std::printf("%s %s\n", DateText().c_str(), TimeText().c_str());
+        return 0;
+    }
     ConsoleOpen();
     int present = 0;
     if (gMode == "clock") {
