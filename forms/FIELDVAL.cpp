@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "FORMLIB.h"
 #include "MOUSE.h"
 #include "QEDITS.h"
 #include "SCREEN.h"
@@ -118,7 +119,7 @@ const Template* TemplateOf(int type) {
 bool HasBufferRow(const FieldStrings& strings) { return !strings.empty(); }
 
 int ClampLast(int last, const FieldStrings& strings, const FieldTable& table) {
-    if (last == 0) last = LastFieldOfForm(table);
+    if (last == 0) last = LastFieldIndex(table);
     int top = static_cast<int>(table.size()) - 1;
     int topStrings = static_cast<int>(strings.size()) - 1;
     if (last > top) last = top;
@@ -153,22 +154,6 @@ int ValueType(const FieldInfo& field) {
 int DisplayWidth(const FieldInfo& field) {
     int w = field.LastCol - field.FirstCol + 1;
     return w < 0 ? 0 : w;
-}
-
-int LastFieldOfForm(const FieldTable& table) {
-    if (table.empty()) return 0;
-    size_t header = 0;
-    for (;;) {
-        int count = table[header].FieldCount();
-        if (count <= 0) break;
-        size_t next = header + static_cast<size_t>(count) + 1;
-        if (next >= table.size() || table[next].Position == 0) break;
-        header = next;
-    }
-    int count = table[header].FieldCount();
-    int last = static_cast<int>(header) + (count > 0 ? count : 0);
-    int top = static_cast<int>(table.size()) - 1;
-    return last > top ? top : last;
 }
 
 double StoredNumber(const FieldInfo& field, const std::string& buffer, bool& blank) {

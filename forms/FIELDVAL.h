@@ -25,8 +25,6 @@ inline constexpr std::string_view kBlankDateText = "  -  -19  ";
 int ValueType(const FieldInfo& field);
 // Display width of a field (LastCol - FirstCol + 1, never negative).
 int DisplayWidth(const FieldInfo& field);
-// Index of the last field record of the last page loaded.
-int LastFieldOfForm(const FieldTable& table);
 
 // Starts the page state.PageStart: mouse limits, RecordTouched 0, Current on
 // the page, a blank RecordBuffer when it is empty, every field's text

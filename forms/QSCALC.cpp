@@ -11,6 +11,7 @@
 
 #include "EVALUATE.h"
 #include "FIELDVAL.h"
+#include "FORMLIB.h"
 #include "TEXTLIB.h"
 
 namespace {
@@ -123,7 +124,7 @@ std::string FieldSlot(int index) {
 }
 
 void TranslateFormula(std::string& formula, const FieldTable& table) {
-    const int last = LastFieldOfForm(table);
+    const int last = LastFieldIndex(table);
     std::vector<std::pair<int, std::string>> names;
     for (int k = 1; k <= last; ++k) {
         if (table[k].FieldType == FieldTypes::Header) continue;
@@ -162,7 +163,7 @@ void RecalculateFields(FormState& state, int index, FieldStrings& strings, Field
     DepthGuard guard;
 
     const std::string mark = "F " + std::to_string(index) + " ";
-    int last = LastFieldOfForm(table);
+    int last = LastFieldIndex(table);
     if (last > static_cast<int>(strings.size()) - 1) last = static_cast<int>(strings.size()) - 1;
     for (int w = 1; w <= last; ++w) {
         const FieldInfo& field = table[w];

@@ -15,7 +15,7 @@
 
 namespace {
 
-struct FieldSpec {
+struct FieldDef {
     const char* name;
     int type;
     int store;
@@ -26,11 +26,11 @@ std::string Record(const FieldInfo& f) { return std::string(reinterpret_cast<con
 
 // One form: header, field records (stored positions deliberately wrong, the
 // loader computes them), then the given sections ("H" + lines ...).
-std::string Form(const std::vector<FieldSpec>& fields, const std::vector<std::string>& sections = {}) {
+std::string Form(const std::vector<FieldDef>& fields, const std::vector<std::string>& sections = {}) {
     FieldInfo header;
     header.Position = static_cast<int16_t>(fields.size());
     std::string bytes = Record(header);
-    for (const FieldSpec& s : fields) {
+    for (const FieldDef& s : fields) {
         FieldInfo f;
         f.Position = 999;
         f.Row = static_cast<int16_t>(s.row);
@@ -67,7 +67,7 @@ void Write(const std::string& path, const std::string& bytes) {
     std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
 }
 
-const std::vector<FieldSpec> kOrder = {{"STATUS", 1, 1}, {"QTY", 3, 2}, {"PRICE", 10, 8}, {"TOTAL", 10, 8}};
+const std::vector<FieldDef> kOrder = {{"STATUS", 1, 1}, {"QTY", 3, 2}, {"PRICE", 10, 8}, {"TOTAL", 10, 8}};
 const std::string kOrderHelp = "H\r\nHow many.\r\nPrice of one.\r\nComputed.\r\n";
 const std::string kOrderFormulas = "F\r\n\r\n\r\nQTY * PRICE\r\n";
 
