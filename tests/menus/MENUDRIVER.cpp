@@ -76,7 +76,7 @@ int main(int argc, char** argv) {
     std::string kind = argv[1];
     std::string out, entriesFile;
     int choice = 1, maxRow = 18, row = 12, col = 20, width = 25;
-    bool polled = false, reopen = false;
+    bool polled = false, reopen = false, callerPresses = false;
     for (int i = 2; i < argc; ++i) {
         std::string a = argv[i];
         auto next = [&]() -> std::string { return i + 1 < argc ? argv[++i] : ""; };
@@ -87,6 +87,7 @@ int main(int argc, char** argv) {
         else if (a == "--width") width = std::atoi(next().c_str());
         else if (a == "--polled") polled = true;
         else if (a == "--reopen") reopen = polled = true;
+        else if (a == "--callerpresses") callerPresses = polled = true;
         else if (a == "--at") {
             std::string v = next();
             if (std::sscanf(v.c_str(), "%d,%d", &row, &col) != 2) return Fail("bad --at");
@@ -147,8 +148,18 @@ int main(int argc, char** argv) {
                      kind == "rmenu" ? VertMenuForm::Report : VertMenuForm::Main);
     };
     if (kind != "lookup" && kind != "menu" && kind != "rmenu") return Fail("unknown kind");
+    // The caller looks at the mouse between polls of the list, as a form
+    // does: a press outside the box must still be there for it.
+    auto callerPressed = [&]() {
+        if (!callerPresses) return false;
+        int status = 0, count = 0, x = 0, y = 0;
+        MousePresses(1, status, count, x, y);
+        if (count == 0) return false;
+        res << "caller_press=" << y / 8 + 1 << "," << x / 8 + 1 << "\n";
+        return true;
+    };
     call();
-    if (polled) {
+    if (polled && !callerPressed()) {
         for (;;) {
             if (!key.empty()) keys += (keys.empty() ? "" : " ") + Codes(key);
             if (action == 4 && reopen) {
@@ -159,6 +170,7 @@ int main(int argc, char** argv) {
                 break;
             }
             call();
+            if (callerPressed()) break;
         }
         // Enter or Esc leaves the box up until the caller closes it.
         res << "open_after_finish=" << (SaveScreen() != before ? 1 : 0) << "\n";

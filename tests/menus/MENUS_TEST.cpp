@@ -571,3 +571,11 @@ TEST(MessageBox, WordWrap) {
 }
 
 }  // namespace
+
+// A press outside the pick list is not the list's: the caller polling the
+// mouse between calls still gets it, where it happened.
+TEST(LookupList, PressOutsideTheBoxIsLeftForTheCaller) {
+    Outcome o = RunDriver("lookup", {"Adams", "Baker", "Clark"}, "{Click 3 70}", "--callerpresses");
+    EXPECT_EQ(o.Str("caller_press"), "3,70");
+    EXPECT_EQ(o.Str("restored"), "1");
+}
