@@ -134,7 +134,14 @@ std::string LastListed(const std::string& screen) {
 TEST(TerminalTmux, VoskKeysListsTheCodesOfEveryKey) {
     if (!HaveTmux()) GTEST_SKIP() << "tmux is not installed";
     Tmux tmux;
-    tmux.Start(BinDir() + "/vosk-keys");
+    // The exit status is written by a shell around the program: the pane's
+    // own record of it is not always kept when the pane ends.
+    char statusTemplate[] = "/tmp/vosk-keys-status-XXXXXX";
+    int statusFd = mkstemp(statusTemplate);
+    ASSERT_GE(statusFd, 0);
+    close(statusFd);
+    const std::string statusFile = statusTemplate;
+    tmux.Start("sh -c " + Quote(Quote(BinDir() + "/vosk-keys") + "; echo $? > " + Quote(statusFile)));
     ASSERT_TRUE(tmux.WaitForText("Ctrl+C ends it")) << tmux.Capture();
     struct Key {
         const char* send;
@@ -170,8 +177,14 @@ TEST(TerminalTmux, VoskKeysListsTheCodesOfEveryKey) {
                            << tmux.Capture();
     }
     tmux.Send("C-c");
-    ASSERT_TRUE(tmux.WaitFor([&](const std::string&) { return tmux.Pane("#{pane_dead}") == "1"; }));
-    EXPECT_EQ(tmux.Pane("#{pane_dead_status}"), "0");
+    std::string status;
+    for (int i = 0; i < 400 && status.empty(); ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        std::ifstream in(statusFile);
+        std::getline(in, status);
+    }
+    std::remove(statusFile.c_str());
+    EXPECT_EQ(status, "0");
 }
 
 TEST(TerminalTmux, BoxLinesAsGlyphsAndColours) {
