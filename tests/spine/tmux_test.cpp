@@ -317,6 +317,9 @@ long CpuTicks(int pid) {
 }
 
 TEST_F(TmuxTest, IdleAtTheMainMenuUsesUnderOnePercentOfACore) {
+#ifdef VOSK_SANITIZED
+    GTEST_SKIP() << "CPU budgets are measured on the plain build";
+#endif
     Pane pane(dir.path, {testkit::Bin("VOSK15")});
     ASSERT_TRUE(pane.WaitFor("Reports", 1));
     pane.Keys({"Right"});
