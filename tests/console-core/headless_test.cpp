@@ -11,27 +11,13 @@
 #include <string>
 #include <vector>
 
+#include "../support/TESTKIT.h"
+
 namespace {
 
-std::string BinDir() {
-    const char* bin = std::getenv("VOSK_BIN");
-    return bin != nullptr ? bin : VOSK_BINARY_DIR "/bin";
-}
-
-std::string ReadFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
-std::vector<std::string> Lines(const std::string& text) {
-    std::vector<std::string> out;
-    std::istringstream in(text);
-    std::string line;
-    while (std::getline(in, line)) out.push_back(line);
-    return out;
-}
+using testkit::BinDir;
+using testkit::Lines;
+using testkit::ReadFile;
 
 struct ProbeRun {
     int status = -1;
@@ -41,8 +27,8 @@ struct ProbeRun {
 
 // Runs the probe in mode with the script; env holds extra NAME=VALUE words.
 ProbeRun RunProbe(const std::string& mode, const std::string& script, const std::string& env = "") {
-    char dirTemplate[] = "/tmp/vosk-core-test-XXXXXX";
-    std::string dir = mkdtemp(dirTemplate);
+    testkit::TempDir tmp;
+    const std::string& dir = tmp.path;
     ProbeRun run;
     run.keysPath = dir + "/keys.txt";
     std::ofstream(run.keysPath, std::ios::binary) << script;
@@ -57,7 +43,6 @@ ProbeRun RunProbe(const std::string& mode, const std::string& script, const std:
     run.log = ReadFile(dir + "/log.txt");
     run.errors = ReadFile(dir + "/err.txt");
     run.snaps = ReadFile(dir + "/screen.txt");
-    std::system(("rm -rf " + dir).c_str());
     return run;
 }
 

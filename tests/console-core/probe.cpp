@@ -21,6 +21,7 @@
 #include <fstream>
 #include <string>
 
+#include "../support/TESTKIT.h"
 #include "KEYBOARD.h"
 #include "MOUSE.h"
 #include "PROCESS.h"
@@ -37,14 +38,7 @@ void Log(const std::string& line) {
     if (gMode != "screen") Print(line + "\n");
 }
 
-std::string Codes(const std::string& key) {
-    std::string out;
-    for (unsigned char c : key) {
-        if (!out.empty()) out += ',';
-        out += std::to_string(c);
-    }
-    return out;
-}
+using testkit::Codes;
 
 void ReadKeys() {
     int lastButtons = 0;

@@ -12,6 +12,7 @@
 #include <sstream>
 #include <string>
 
+#include "../support/TESTKIT.h"
 #include "DESIGN.h"
 #include "FORMFILE.h"
 #include "FORMLIB.h"
@@ -25,12 +26,6 @@ namespace {
 
 const std::string kShop = std::string(VOSK_SOURCE_DIR) + "/tests/design/fixtures/shop";
 
-std::string Read(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
 
 void WriteFile(const fs::path& p, const std::string& text) {
     fs::create_directories(p.parent_path());
@@ -41,22 +36,16 @@ int Word(const std::string& b, size_t at) {
     return static_cast<int16_t>(static_cast<uint8_t>(b[at]) | (static_cast<uint8_t>(b[at + 1]) << 8));
 }
 
-// Runs a command line, returns its exit status; output into out.
+using testkit::ReadFile;
+
+// Runs a command line, returns its exit status; output and errors into out.
 int RunCommand(const std::string& command, std::string& out) {
-    out.clear();
-    FILE* p = popen((command + " 2>&1").c_str(), "r");
-    if (!p) return -1;
-    char buf[4096];
-    size_t n;
-    while ((n = fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
-    int status = pclose(p);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    int status = -1;
+    out = testkit::Shell(command + " 2>&1", &status);
+    return status;
 }
 
-std::string Bin() {
-    const char* bin = std::getenv("VOSK_BIN");
-    return bin ? bin : std::string(VOSK_BINARY_DIR) + "/bin";
-}
+using testkit::BinDir;
 
 class Design : public ::testing::Test {
 protected:
@@ -191,7 +180,7 @@ TEST_F(Design, DecompiledScreensCompileToTheSameImage) {
         ASSERT_EQ(again.screens.size(), 1u);
         const ScreenSource& s = again.screens[0];
         Sources original;
-        ReadSourceFile(kShop + "/orders.screen", Read(kShop + "/orders.screen"), original, d);
+        ReadSourceFile(kShop + "/orders.screen", ReadFile(kShop + "/orders.screen"), original, d);
         for (const ScreenSource& o : original.screens)
             if (o.name == name) {
                 EXPECT_EQ(EncodeScreenImage(s.top, s.left, s.bottom, s.right, s.cells),
@@ -291,12 +280,12 @@ TEST_F(Design, BuildWritesNothingOnError) {
     WriteFile(src / "a.screen", "screen A\n  window 1 1 1 2\n  default 07\n  picture\n  |ab|\nend\n");
     WriteFile(src / "b.form", "form B\n  screen A\n  field X Nonsense 1 1\nend\n");
     std::string output;
-    EXPECT_EQ(RunCommand(Bin() + "/vosk-design build " + src.string() + " " + out.string(), output), 1);
+    EXPECT_EQ(RunCommand(BinDir() + "/vosk-design build " + src.string() + " " + out.string(), output), 1);
     EXPECT_NE(output.find("b.form:3:11: error: unknown field type 'Nonsense'"), std::string::npos) << output;
     EXPECT_FALSE(fs::exists(out));
     // Fixed, the same command writes the library.
     WriteFile(src / "b.form", "form B\n  screen A\n  field X Text 1 1\nend\n");
-    EXPECT_EQ(RunCommand(Bin() + "/vosk-design build --name LIB " + src.string() + " " + out.string(), output), 0) << output;
+    EXPECT_EQ(RunCommand(BinDir() + "/vosk-design build --name LIB " + src.string() + " " + out.string(), output), 0) << output;
     EXPECT_TRUE(fs::exists(out / "LIB.QSL"));
     EXPECT_TRUE(fs::exists(out / "LIB.QFL"));
 }
@@ -309,18 +298,18 @@ TEST_F(Design, ApplicationLibraryHoldsTheFirstScreens) {
     std::string lib = std::string(libDir) + "/VOSK15.QSL";
     ASSERT_TRUE(fs::exists(lib)) << lib;
     std::string output;
-    ASSERT_EQ(RunCommand(Bin() + "/vosk-design dump " + lib, output), 0) << output;
+    ASSERT_EQ(RunCommand(BinDir() + "/vosk-design dump " + lib, output), 0) << output;
     for (const char* name : {"OPENING", "COPYRIGH", "COMP"}) EXPECT_NE(output.find(name), std::string::npos) << output;
 
     // The main screen as the program builds it, on the headless console.
     WriteFile(fs::path(dir_) / "keys", "{Snap}x");
     std::string snap = (fs::path(dir_) / "snap").string();
-    ASSERT_EQ(RunCommand("VOSK_CONSOLE=headless VOSK_KEYS=" + dir_ + "/keys VOSK_SCREEN=" + snap + " " + Bin() +
+    ASSERT_EQ(RunCommand("VOSK_CONSOLE=headless VOSK_KEYS=" + dir_ + "/keys VOSK_SCREEN=" + snap + " " + BinDir() +
                       "/vosk-design show " + std::string(libDir) + "/VOSK15 OPENING+COPYRIGH+COMP",
                   output),
               0)
         << output;
-    std::istringstream in(Read(snap));
+    std::istringstream in(ReadFile(snap));
     std::string header, line;
     std::getline(in, header);
     ASSERT_EQ(header.rfind("--- snap 1 rows 25", 0), 0u) << header;

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <string>
 
+#include "../support/TESTKIT.h"
 #include "FIELDVAL.h"
 #include "FORMFIXTURE.h"
 #include "QEDITS.h"
@@ -15,16 +16,8 @@ using namespace FieldTypes;
 
 namespace {
 
-std::string Hex(const std::string& bytes) {
-    static const char* digits = "0123456789ABCDEF";
-    std::string out;
-    for (unsigned char c : bytes) {
-        if (!out.empty()) out += ' ';
-        out += digits[c >> 4];
-        out += digits[c & 15];
-    }
-    return out;
-}
+// The bytes in hexadecimal, a space between bytes.
+std::string Hex(const std::string& bytes) { return testkit::Hex(bytes, " "); }
 
 template <typename T>
 std::string BytesOf(T value) {

@@ -21,6 +21,7 @@
 #include <string>
 #include <vector>
 
+#include "../support/TESTKIT.h"
 #include "CP437.h"
 #include "FIELDVAL.h"
 #include "FORMEDIT.h"
@@ -35,15 +36,7 @@ using namespace FieldTypes;
 
 namespace {
 
-std::string Hex(const std::string& bytes) {
-    static const char* digits = "0123456789ABCDEF";
-    std::string s;
-    for (unsigned char c : bytes) {
-        s += digits[c >> 4];
-        s += digits[c & 15];
-    }
-    return s;
-}
+using testkit::Hex;
 
 void DrawPage(const FieldTable& table, int header) {
     Color(7, 1);

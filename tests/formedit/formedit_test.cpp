@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "../support/TESTKIT.h"
 #include "FORMTYPES.h"
 #include "TEXTLIB.h"
 
@@ -150,39 +151,15 @@ struct Result {
     }
 };
 
-std::string BinDir() {
-    const char* bin = std::getenv("VOSK_BIN");
-    return bin != nullptr ? bin : VOSK_BINARY_DIR "/bin";
-}
+using testkit::BinDir;
+using testkit::Quote;
 
-std::string Quote(const std::string& s) {
-    std::string q = "'";
-    for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    return q + "'";
-}
-
-std::string ReadFile(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
+using testkit::ReadFile;
 
 std::vector<Snap> ParseSnaps(const std::string& text) {
     std::vector<Snap> snaps;
-    std::istringstream in(text);
-    std::string line;
-    while (std::getline(in, line)) {
-        if (line.rfind("--- snap", 0) != 0) continue;
-        Snap s;
-        int n = 0, rows = 0;
-        char vis[16] = {};
-        std::sscanf(line.c_str(), "--- snap %d rows %d cursor %d,%d %15s", &n, &rows, &s.cursorRow,
-                    &s.cursorCol, vis);
-        for (int r = 0; r < rows && std::getline(in, line); ++r) s.rows.push_back(line);
-        for (int r = 0; r < rows && std::getline(in, line); ++r) s.attrs.push_back(line);
-        snaps.push_back(std::move(s));
-    }
+    for (const testkit::Snap& t : testkit::ParseSnaps(text))
+        snaps.push_back({t.cursorRow, t.cursorCol, t.text, t.attrText});
     return snaps;
 }
 

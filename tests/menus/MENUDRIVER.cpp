@@ -24,6 +24,7 @@
 #include <string>
 #include <vector>
 
+#include "../support/TESTKIT.h"
 #include "KEYBOARD.h"
 #include "MOUSE.h"
 #include "MSGBOX.h"
@@ -34,24 +35,9 @@
 
 namespace {
 
-std::string Codes(const std::string& key) {
-    std::string s;
-    for (unsigned char c : key) {
-        if (!s.empty()) s += ',';
-        s += std::to_string(c);
-    }
-    return s;
-}
+using testkit::Codes;
 
-std::string Hex(const std::string& text) {
-    static const char* digits = "0123456789ABCDEF";
-    std::string s;
-    for (unsigned char c : text) {
-        s += digits[c >> 4];
-        s += digits[c & 15];
-    }
-    return s;
-}
+using testkit::Hex;
 
 void FillBackground() {
     int rows = ScreenRows();

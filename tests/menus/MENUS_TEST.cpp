@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "../support/TESTKIT.h"
 #include "CP437.h"
 #include "MSGBOX.h"
 #include "VERTMENT.h"
@@ -51,25 +52,17 @@ struct Outcome {
     const Snap& S(size_t i) const { return snaps.at(i); }
 };
 
-std::string BinDir() {
-    const char* bin = std::getenv("VOSK_BIN");
-    return bin != nullptr ? bin : VOSK_BINARY_DIR "/bin";
-}
+using testkit::BinDir;
 
 std::vector<Snap> ReadSnaps(const std::string& path) {
     std::vector<Snap> snaps;
-    std::ifstream in(path);
-    std::string line;
-    while (std::getline(in, line)) {
-        if (line.rfind("--- snap", 0) != 0) continue;
+    for (const testkit::Snap& t : testkit::ReadSnaps(path)) {
         Snap s;
-        int n = 0, rows = 0;
-        char vis[16] = {};
-        std::sscanf(line.c_str(), "--- snap %d rows %d cursor %d,%d %15s", &n, &rows, &s.cursorRow,
-                    &s.cursorCol, vis);
-        s.cursorVisible = std::string(vis) == "visible";
-        for (int r = 0; r < rows && std::getline(in, line); ++r) s.text.push_back(Cp(line));
-        for (int r = 0; r < rows && std::getline(in, line); ++r) s.attr.push_back(line);
+        s.cursorRow = t.cursorRow;
+        s.cursorCol = t.cursorCol;
+        s.cursorVisible = t.cursorVisible;
+        for (const std::string& line : t.text) s.text.push_back(Cp(line));
+        s.attr = t.attrText;
         snaps.push_back(s);
     }
     return snaps;
@@ -79,14 +72,13 @@ std::vector<Snap> ReadSnaps(const std::string& path) {
 // the message text), the key script and further driver options.
 Outcome RunDriver(const std::string& kind, const std::vector<std::string>& entries,
             const std::string& script, const std::string& options = "") {
-    char dirTemplate[] = "/tmp/vosk-menus-XXXXXX";
-    const char* dir = mkdtemp(dirTemplate);
+    testkit::TempDir dir;
     Outcome o;
-    if (dir == nullptr) {
+    if (dir.path.empty()) {
         ADD_FAILURE() << "no temporary folder";
         return o;
     }
-    const std::string d = dir;
+    const std::string d = dir.path;
     {
         std::ofstream e(d + "/entries.txt", std::ios::binary);
         for (const std::string& line : entries) e << line << "\n";
@@ -106,7 +98,6 @@ Outcome RunDriver(const std::string& kind, const std::vector<std::string>& entri
         if (eq != std::string::npos) o.result[line.substr(0, eq)] = line.substr(eq + 1);
     }
     o.snaps = ReadSnaps(d + "/screen.txt");
-    std::system(("rm -rf '" + d + "'").c_str());
     EXPECT_EQ(o.status, 0) << kind << " " << options << " script " << script;
     EXPECT_EQ(o.Str("restored"), "1") << "screen not put back: " << kind << " " << script;
     return o;

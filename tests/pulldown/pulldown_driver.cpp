@@ -17,6 +17,7 @@
 #include <cstring>
 #include <string>
 
+#include "../support/TESTKIT.h"
 #include "KEYBOARD.h"
 #include "MOUSE.h"
 #include "PULLDOWN.h"
@@ -75,14 +76,7 @@ MenuTextTable FixtureTable(MenuStatusTable& status) {
     return t;
 }
 
-std::string Codes(const std::string& key) {
-    std::string s;
-    for (size_t i = 0; i < key.size(); ++i) {
-        if (i) s += ',';
-        s += std::to_string(static_cast<unsigned char>(key[i]));
-    }
-    return s;
-}
+using testkit::Codes;
 
 void FillPattern() {
     for (int r = 1; r <= 25; ++r)

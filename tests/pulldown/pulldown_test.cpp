@@ -5,7 +5,7 @@
 
 #include <utility>
 
-#include "TESTKIT.h"
+#include "../support/TESTKIT.h"
 
 namespace {
 

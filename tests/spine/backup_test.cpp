@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <map>
 
-#include "../pulldown/TESTKIT.h"
+#include "../support/TESTKIT.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include <dirent.h>
 #include <gtest/gtest.h>
 
-#include "../pulldown/TESTKIT.h"
+#include "../support/TESTKIT.h"
 
 namespace {
 

@@ -8,48 +8,15 @@
 #include <chrono>
 #include <thread>
 
-#include "../pulldown/TESTKIT.h"
+#include "../support/TESTKIT.h"
 
 namespace {
 
 using testkit::ReadFile;
 using testkit::WriteFile;
 
-// Runs a program and returns its standard output.
-std::string Capture(const std::vector<std::string>& argv, int* status = nullptr) {
-    int fds[2];
-    if (::pipe(fds) != 0) return "";
-    pid_t pid = ::fork();
-    if (pid == 0) {
-        ::dup2(fds[1], 1);
-        int null = ::open("/dev/null", O_RDWR);
-        ::dup2(null, 0);
-        ::dup2(null, 2);
-        ::close(fds[0]);
-        ::close(fds[1]);
-        std::vector<char*> args;
-        for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
-        args.push_back(nullptr);
-        ::execvp(args[0], args.data());
-        ::_exit(127);
-    }
-    ::close(fds[1]);
-    std::string out;
-    char buf[4096];
-    ssize_t n;
-    while ((n = ::read(fds[0], buf, sizeof buf)) > 0) out.append(buf, static_cast<size_t>(n));
-    ::close(fds[0]);
-    int st = 0;
-    ::waitpid(pid, &st, 0);
-    if (status != nullptr) *status = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
-    return out;
-}
-
-bool HaveTmux() {
-    int status = -1;
-    Capture({"tmux", "-V"}, &status);
-    return status == 0;
-}
+using testkit::Capture;
+using testkit::HaveTmux;
 
 // One tmux server of its own with one 80 x 25 pane.
 struct Pane {
@@ -68,10 +35,7 @@ struct Pane {
     ~Pane() {
         Tmux({"tmux", "-L", socket, "kill-server"});
         // The server leaves its socket file behind.
-        const char* tmp = std::getenv("TMUX_TMPDIR");
-        std::string path = std::string(tmp != nullptr && *tmp ? tmp : "/tmp") + "/tmux-" +
-                           std::to_string(::getuid()) + "/" + socket;
-        ::unlink(path.c_str());
+        ::unlink(testkit::TmuxSocketPath(socket).c_str());
     }
 
     static std::string Tmux(const std::vector<std::string>& argv) { return Capture(argv); }
@@ -100,15 +64,15 @@ struct Pane {
 
     // Waits until the screen shows text (on row, or anywhere when row is 0).
     bool WaitFor(const std::string& text, int row = 0, int timeoutMs = 5000) const {
-        auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-        while (std::chrono::steady_clock::now() < until) {
-            std::vector<std::string> s = Screen();
-            for (size_t r = 0; r < s.size(); ++r)
-                if ((row == 0 || static_cast<int>(r) + 1 == row) && s[r].find(text) != std::string::npos)
-                    return true;
-            std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        }
-        return false;
+        return testkit::WaitUntil(
+            [&] {
+                std::vector<std::string> s = Screen();
+                for (size_t r = 0; r < s.size(); ++r)
+                    if ((row == 0 || static_cast<int>(r) + 1 == row) && s[r].find(text) != std::string::npos)
+                        return true;
+                return false;
+            },
+            timeoutMs, 50);
     }
     // Waits until the screen stops changing; returns it.
     std::string Settled() const {

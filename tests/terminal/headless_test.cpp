@@ -10,12 +10,11 @@
 #include <string>
 #include <vector>
 
+#include "../support/TESTKIT.h"
+
 namespace {
 
-std::string BinDir() {
-    const char* bin = std::getenv("VOSK_BIN");
-    return bin != nullptr ? bin : VOSK_BINARY_DIR "/bin";
-}
+using testkit::BinDir;
 
 struct Outcome {
     int status = -1;

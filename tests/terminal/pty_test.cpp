@@ -17,123 +17,17 @@
 #include <string>
 #include <thread>
 
+#include "../support/TESTKIT.h"
+
 namespace {
 
-std::string BinDir() {
-    const char* bin = std::getenv("VOSK_BIN");
-    return bin != nullptr ? bin : VOSK_BINARY_DIR "/bin";
-}
-
+using testkit::BinDir;
 using Clock = std::chrono::steady_clock;
 
-// A program on a pseudo-terminal, in its own foreground process group below
-// a session leader, as a job control shell would start it (so that Ctrl+Z
-// really stops it).
-struct PtyProgram {
-    pid_t leader = -1;
-    int master = -1;
-    std::string output;
-    int status = 0;
-    bool ended = false;
-
-    bool Start(const std::string& path, int rows = 25, int cols = 80) {
-        winsize ws{};
-        ws.ws_row = static_cast<unsigned short>(rows);
-        ws.ws_col = static_cast<unsigned short>(cols);
-        leader = forkpty(&master, nullptr, nullptr, &ws);
-        if (leader < 0) return false;
-        if (leader == 0) {
-            setenv("TERM", "xterm-256color", 1);
-            setenv("LC_ALL", "C.UTF-8", 1);
-            unsetenv("VOSK_CONSOLE");
-            // Under the address sanitizer, let the program's own fault
-            // handler in (it hands the fault on to the sanitizer's).
-            const char* asan = std::getenv("ASAN_OPTIONS");
-            std::string options = asan != nullptr ? std::string(asan) + ":" : std::string();
-            setenv("ASAN_OPTIONS", (options + "allow_user_segv_handler=1").c_str(), 1);
-            pid_t job = fork();
-            if (job == 0) {
-                setpgid(0, 0);
-                signal(SIGTTOU, SIG_IGN);
-                tcsetpgrp(0, getpid());
-                signal(SIGTTOU, SIG_DFL);
-                execl(path.c_str(), path.c_str(), static_cast<char*>(nullptr));
-                _exit(127);
-            }
-            setpgid(job, job);
-            int st = 0;
-            while (waitpid(job, &st, 0) < 0 && errno == EINTR) {
-            }
-            // Hands the job's ending on: 128 + signal for a signal.
-            _exit(WIFSIGNALED(st) ? 128 + WTERMSIG(st) : WEXITSTATUS(st));
-        }
-        return true;
-    }
-    ~PtyProgram() {
-        if (leader > 0 && !ended) {
-            pid_t job = Job();
-            if (job > 0) kill(-job, SIGKILL);
-            kill(leader, SIGKILL);
-            waitpid(leader, nullptr, 0);
-        }
-        if (master >= 0) close(master);
-    }
-    // The job's process group (the terminal's foreground group).
-    pid_t Job() const { return tcgetpgrp(master); }
-
-    // Reads what arrives within ms.
-    void ReadFor(int ms) {
-        auto end = Clock::now() + std::chrono::milliseconds(ms);
-        while (Clock::now() < end) ReadSome(10);
-    }
-    bool ReadSome(int waitMs) {
-        pollfd p{master, POLLIN, 0};
-        if (poll(&p, 1, waitMs) <= 0) return false;
-        char buf[4096];
-        ssize_t n = read(master, buf, sizeof buf);
-        if (n <= 0) return false;
-        output.append(buf, static_cast<size_t>(n));
-        return true;
-    }
-    // Reads until text has appeared after position from.
-    bool ReadUntil(const std::string& text, size_t from = 0, int timeoutMs = 8000) {
-        auto end = Clock::now() + std::chrono::milliseconds(timeoutMs);
-        while (output.find(text, from) == std::string::npos) {
-            if (Clock::now() > end) return false;
-            ReadSome(20);
-        }
-        return true;
-    }
-    // Reads until nothing came for quietMs.
-    void ReadUntilQuiet(int quietMs = 150, int timeoutMs = 5000) {
-        auto end = Clock::now() + std::chrono::milliseconds(timeoutMs);
-        while (Clock::now() < end && ReadSome(quietMs)) {
-        }
-    }
-    void Type(const std::string& bytes) {
-        ssize_t n = write(master, bytes.data(), bytes.size());
-        (void)n;
-    }
-    // Waits for the program to end; its status as the leader passed it on.
-    bool Wait(int timeoutMs = 8000) {
-        auto end = Clock::now() + std::chrono::milliseconds(timeoutMs);
-        while (Clock::now() < end) {
-            ReadSome(10);
-            pid_t r = waitpid(leader, &status, WNOHANG);
-            if (r == leader) {
-                ended = true;
-                ReadFor(50);
-                return true;
-            }
-        }
-        return false;
-    }
-    int ExitCode() const { return WIFEXITED(status) ? WEXITSTATUS(status) : -1; }
-    termios Modes() const {
-        termios t{};
-        tcgetattr(master, &t);
-        return t;
-    }
+// term_paint on a pseudo-terminal in its own foreground process group, so
+// that Ctrl+Z really stops it and signals reach it as from a shell.
+struct PtyProgram : testkit::Pty {
+    bool Start(const std::string& path) { return testkit::Pty::Start({path}, 25, 80, true); }
 };
 
 bool Cooked(const termios& t) { return (t.c_lflag & ICANON) && (t.c_lflag & ECHO); }

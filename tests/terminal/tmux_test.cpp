@@ -5,97 +5,23 @@
 #include <unistd.h>
 
 #include <chrono>
-#include <cstdio>
-#include <cstdlib>
 #include <fstream>
-#include <functional>
 #include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "../support/TESTKIT.h"
+
 namespace {
 
-std::string BinDir() {
-    const char* bin = std::getenv("VOSK_BIN");
-    return bin != nullptr ? bin : VOSK_BINARY_DIR "/bin";
-}
-
-std::string Shell(const std::string& command) {
-    std::string out;
-    FILE* p = popen(command.c_str(), "r");
-    if (p == nullptr) return out;
-    char buf[4096];
-    size_t n;
-    while ((n = fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
-    pclose(p);
-    return out;
-}
-
-std::string Quote(const std::string& s) {
-    std::string q = "'";
-    for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    return q + "'";
-}
-
-bool HaveTmux() { return std::system("command -v tmux >/dev/null 2>&1") == 0; }
-
-std::vector<std::string> Lines(const std::string& text) {
-    std::vector<std::string> lines;
-    std::istringstream in(text);
-    std::string line;
-    while (std::getline(in, line)) lines.push_back(line);
-    return lines;
-}
-
-std::string Trim(const std::string& s) {
-    size_t a = s.find_first_not_of(' ');
-    if (a == std::string::npos) return "";
-    return s.substr(a, s.find_last_not_of(' ') - a + 1);
-}
-
-// One private tmux server with one session running a program.
-struct Tmux {
-    std::string socket;
-
-    Tmux() {
-        static int serial = 0;
-        socket = "vosk-test-" + std::to_string(getpid()) + "-" + std::to_string(serial++);
-    }
-    ~Tmux() { Shell(Cmd("kill-server") + " 2>/dev/null"); }
-
-    std::string Cmd(const std::string& args) const {
-        return "tmux -L " + socket + " -f /dev/null " + args;
-    }
-    void Start(const std::string& program, int width = 80, int height = 25) {
-        std::string inner = "exec env -u VOSK_CONSOLE TERM=tmux-256color LANG=C.UTF-8 LC_ALL=C.UTF-8 " + program;
-        Shell("unset TMUX; " + Cmd("new-session -d -s t -x " + std::to_string(width) + " -y " +
-                                 std::to_string(height) + " " + Quote(inner)));
-        Shell(Cmd("set-option -t t remain-on-exit on"));
-    }
-    std::string Capture(bool escapes = false) const {
-        return Shell(Cmd(std::string("capture-pane -p -t t") + (escapes ? " -e" : "")));
-    }
-    void Send(const std::string& keys) const { Shell(Cmd("send-keys -t t " + keys)); }
-    std::string Pane(const std::string& format) const {
-        std::vector<std::string> out = Lines(Shell(Cmd("display-message -p -t t " + Quote(format))));
-        return out.empty() ? "" : Trim(out[0]);
-    }
-    // Polls the screen until pred holds; false after the timeout.
-    bool WaitFor(const std::function<bool(const std::string&)>& pred, int timeoutMs = 8000,
-                 bool escapes = false) const {
-        auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-        while (std::chrono::steady_clock::now() < end) {
-            if (pred(Capture(escapes))) return true;
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        }
-        return false;
-    }
-    bool WaitForText(const std::string& text, int timeoutMs = 8000) const {
-        return WaitFor([&](const std::string& s) { return s.find(text) != std::string::npos; },
-                       timeoutMs);
-    }
-};
+using testkit::BinDir;
+using testkit::HaveTmux;
+using testkit::Lines;
+using testkit::Quote;
+using testkit::Shell;
+using testkit::Trim;
+using Tmux = testkit::Tmux;
 
 // The colours and attributes in force at position at of a row captured
 // with escapes, following its SGR sequences from the start of the row.
@@ -208,7 +134,7 @@ TEST(TerminalTmux, BoxLinesAsGlyphsAndColours) {
     EXPECT_EQ(Trim(rows[9]).substr(0, glyphs.size()), glyphs);
 
     // Bright white (15) on blue (1).
-    std::vector<std::string> crow = Lines(tmux.Capture(true));
+    std::vector<std::string> crow = Lines(tmux.Capture("-e"));
     ASSERT_GE(crow.size(), 15u);
     size_t text = crow[4].find("Bright white on blue");
     ASSERT_NE(text, std::string::npos) << crow[4];
@@ -229,8 +155,8 @@ TEST(TerminalTmux, BoxLinesAsGlyphsAndColours) {
     ASSERT_TRUE(tmux.WaitFor([](const std::string& s) {
         std::vector<std::string> rows = Lines(s);
         return rows.size() > 14 && rows[14].find("\x1b[41m") != std::string::npos;
-    }, 8000, true)) << tmux.Capture(true);
-    crow = Lines(tmux.Capture(true));
+    }, 8000, "-e")) << tmux.Capture("-e");
+    crow = Lines(tmux.Capture("-e"));
     size_t pointer = crow[14].find("P");
     ASSERT_NE(pointer, std::string::npos) << crow[14];
     r = RenditionAt(crow[14], pointer);
