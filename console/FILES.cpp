@@ -284,13 +284,15 @@ int OpenHandle(std::string_view name, int flags, size_t nameLimit) {
     return handle;
 }
 
-// Reads up to count bytes at the current position, retrying short reads
-// until end of file.  Returns the number read, or -1 on a read error (the
-// bytes read before it are in buf; *got tells how many).
-ssize_t ReadFully(int fd, char* buf, size_t count, size_t* got) {
+// Reads up to count bytes, at offset at (or at the current position when at
+// is negative), retrying interrupted and short reads until end of file.
+// Returns the number read, or -1 on a read error (the bytes read before it
+// are in buf; *got tells how many).
+ssize_t ReadLoop(int fd, char* buf, size_t count, off_t at, size_t* got) {
     size_t done = 0;
     while (done < count) {
-        ssize_t r = read(fd, buf + done, count - done);
+        ssize_t r = at < 0 ? read(fd, buf + done, count - done)
+                           : pread(fd, buf + done, count - done, at + static_cast<off_t>(done));
         if (r < 0) {
             if (errno == EINTR) continue;
             *got = done;
@@ -303,18 +305,11 @@ ssize_t ReadFully(int fd, char* buf, size_t count, size_t* got) {
     return static_cast<ssize_t>(done);
 }
 
+ssize_t ReadFully(int fd, char* buf, size_t count, size_t* got) { return ReadLoop(fd, buf, count, -1, got); }
+
 ssize_t PreadFully(int fd, char* buf, size_t count, off_t at) {
-    size_t done = 0;
-    while (done < count) {
-        ssize_t r = pread(fd, buf + done, count - done, at + static_cast<off_t>(done));
-        if (r < 0) {
-            if (errno == EINTR) continue;
-            return -1;
-        }
-        if (r == 0) break;
-        done += static_cast<size_t>(r);
-    }
-    return static_cast<ssize_t>(done);
+    size_t got = 0;
+    return ReadLoop(fd, buf, count, at, &got);
 }
 
 // True when an open regular file has lost its last name (its folder was
