@@ -234,8 +234,10 @@ int LastFieldIndex(const FieldTable& table) {
     for (;;) {
         int count = table[header].FieldCount();
         if (count <= 0) break;
+        // A header in the last slot would have its fields outside the table,
+        // so only records below the last index can start another page.
         size_t next = header + static_cast<size_t>(count) + 1;
-        if (next >= table.size() || table[next].Position == 0) break;
+        if (next + 1 >= table.size() || table[next].Position == 0) break;
         header = next;
     }
     int last = static_cast<int>(header) + std::max<int>(0, table[header].FieldCount());

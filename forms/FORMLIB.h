@@ -47,8 +47,8 @@ void LoadLibraryForm(std::string_view libraryName, std::string_view formName, in
                      FieldTable& table, FieldStrings& strings, int& ErrorCode);
 
 // Index of the last field of the last page loaded: from header 0 follow
-// header -> header + FieldCount + 1 while inside the table and the record
-// there has a non-zero word 0.
+// header -> header + FieldCount + 1 while that index is below the table's
+// last index and the record there has a non-zero word 0.
 int LastFieldIndex(const FieldTable& table);
 
 // Positions of the page whose header is at headerIndex, packed in field
