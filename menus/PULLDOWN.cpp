@@ -161,7 +161,11 @@ void DrawFrame(const Call& c) {
 void DrawMenu(const Call& c) {
     State& s = gState;
     if (!s.open) return;
-    if (c.MenuNo != s.LastMenu || c.Action < 2) {
+    // A new menu, or a fresh start: the old box is put away first.  Otherwise
+    // the box of this menu is still on the screen (a redraw after the caller
+    // put the screen back, or Left/Right on a bar with one menu).
+    const bool replaced = c.MenuNo != s.LastMenu || c.Action < 2;
+    if (replaced) {
         if (s.Width > 0) RestoreBox();
         if (s.Left != 0) PaintBlock(1, s.Left, 1, s.TitleEnd, c.cfg.BarColor);
     }
@@ -193,10 +197,10 @@ void DrawMenu(const Call& c) {
     if (s.Width == 0) return;
 
     int r2 = s.Count + 4, c1 = s.Left, c2 = std::min(s.Right + 3, kScreenCols);
-    // Action 2 redraws over a screen that already shows this box; the buffer
-    // then still holds what lies under it.
+    // Over a box still on the screen the buffer already holds what lies under
+    // it; saving again would take the box itself.
     bool sameArea = s.boxSaved && s.boxR2 == r2 && s.boxC1 == c1 && s.boxC2 == c2;
-    if (c.Action != 2 || !sameArea) {
+    if (replaced || !sameArea) {
         SaveBlock(2, c1, r2, c2, s.box);
         s.boxSaved = true;
         s.boxR2 = r2;
@@ -215,12 +219,16 @@ void Highlight(const Call& c) {
     State& s = gState;
     if (!s.open) return;
     if (s.AnyEnabled && s.Width > 0) {
-        if (s.LastChoice > 0 && s.LastChoice <= s.Count && Selectable(c, s.LastChoice)) {
+        if (s.LastChoice > 0 && s.LastChoice <= s.Count) {
             // Back to the colours the box is drawn in: the blanks beside the
-            // entry belong to the frame.
+            // entry belong to the frame, and so does a separator line (the
+            // caller may have put the selection on one, or on a disabled entry).
             int row = s.LastChoice + 2;
+            int middle = Entry(c, s.LastChoice, c.MenuNo) == "-" ? c.cfg.BoxColor
+                         : Disabled(c, s.LastChoice, c.MenuNo) ? c.cfg.DisabledColor
+                                                                : c.cfg.ItemColor;
             PaintBlock(row, s.Left + 1, row, s.Left + 1, c.cfg.BoxColor);
-            PaintBlock(row, s.Left + 2, row, s.Right - 1, c.cfg.ItemColor);
+            PaintBlock(row, s.Left + 2, row, s.Right - 1, middle);
             PaintBlock(row, s.Right, row, s.Right, c.cfg.BoxColor);
         }
         if (c.Choice > 0 && c.Choice <= s.Count)
