@@ -148,7 +148,7 @@ void DrawFrame(Box& b) {
 
 void ResetMouse(ListBoxState& st) {
     st.MouseRow = st.MouseCol = 0;
-    st.WasDown = st.StartedInside = st.InList = false;
+    st.WasDown = st.StartedInside = false;
     st.BarPress = st.ThumbDrag = st.PutBack = false;
     st.BarPressRow = st.ThumbDragRow = 0;
     st.LastClickTime = st.LastRightTime = -1e9;
@@ -381,7 +381,7 @@ void PollMouse(Box& b) {
         }
         if (InBox(st, row, col)) {
             st.StartedInside = true;
-            st.InList = st.BarPress = st.ThumbDrag = false;
+            st.BarPress = st.ThumbDrag = false;
             st.MouseRow = st.MouseCol = 0;
             MouseRange(st.Top - 1, st.Left + 1, st.Bottom + 1,
                        st.Scrolling ? st.Right : st.Right - 1);
@@ -426,7 +426,6 @@ void PollMouse(Box& b) {
     }
 
     if (!st.ThumbDrag && !st.BarPress && listRow && (newPress || (down && moved))) {
-        st.InList = true;
         int e = entryAt(row);
         if (e >= 1 && e <= n && !b.Separator(e) && e != b.choice) {
             b.choice = e;
@@ -434,8 +433,9 @@ void PollMouse(Box& b) {
         }
     }
 
-    // Auto-repeat: holding on an arrow of the scroll bar, or dragging out of
-    // the list above or below it.
+    // Auto-repeat: holding on an arrow of the scroll bar, or on the frame
+    // above or below the list (whether the press began there or on a list
+    // row).
     int kind = 0;
     bool arrow = false;
     if (down && st.Scrolling && !st.ThumbDrag && !st.BarPress) {
@@ -445,9 +445,9 @@ void PollMouse(Box& b) {
         } else if (col == st.Right && row == st.Bottom) {
             kind = Scan::Down;
             arrow = true;
-        } else if (st.InList && row < st.Top) {
+        } else if (row < st.Top) {
             kind = Scan::Up;
-        } else if (st.InList && row > st.Bottom) {
+        } else if (row > st.Bottom) {
             kind = Scan::Down;
         }
     }
@@ -493,7 +493,7 @@ void PollMouse(Box& b) {
             }
         }
         MouseRange(1, 1, st.Rows, kScreenCols);
-        st.StartedInside = st.InList = st.BarPress = st.ThumbDrag = false;
+        st.StartedInside = st.BarPress = st.ThumbDrag = false;
         st.RepeatKind = 0;
     }
     st.WasDown = down;

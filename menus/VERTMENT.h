@@ -71,7 +71,6 @@ struct ListBoxState {
     int MouseRow = 0, MouseCol = 0;  // last cell seen with a button down
     bool WasDown = false;
     bool StartedInside = false;
-    bool InList = false;
     bool BarPress = false;
     int BarPressRow = 0;
     bool ThumbDrag = false;
