@@ -231,14 +231,22 @@ void NumberToField(double value, const FieldInfo& field, std::string& text) {
     size_t dollar = text.find('$');
     if (dollar == std::string::npos) return;
     std::string piece = currency.size() > 1 ? currency + " " : currency;
+    // The sign stands just left of the "$"; it moves left of the currency
+    // text, which would otherwise cover it and show a negative amount as a
+    // positive one.
+    std::string sign;
+    if (dollar > 0 && (text[dollar - 1] == '-' || text[dollar - 1] == '+')) {
+        sign = text.substr(dollar - 1, 1);
+        --dollar;
+    }
     long start = static_cast<long>(dollar) + 1 - static_cast<long>(piece.size());
     if (start < 0) {
         // No room on the left: the currency loses its first characters
-        // rather than overwrite digits of the amount.
-        piece.erase(0, static_cast<size_t>(-start));
+        // rather than overwrite the sign or digits of the amount.
+        piece.erase(0, std::min(piece.size(), static_cast<size_t>(-start)));
         start = 0;
     }
-    PutText(text, static_cast<int>(start) + 1, piece);
+    PutText(text, static_cast<int>(start) + 1, sign + piece);
 }
 
 void FieldToNumber(std::string_view text, int& error, double& value) {
@@ -358,14 +366,15 @@ void StoreField(int index, FieldStrings& strings, FieldTable& table, int& errorC
         }
         // A value the stored type cannot hold is refused like one outside
         // the limits, so that nothing is ever stored wrapped round.
+        // Whole numbers round half away from zero, as the text shows them.
         if (type == Integer) {
-            double r = std::nearbyint(v);
+            double r = std::round(v);
             if (r < -32768.0 || r > 32767.0) { errorCode = -1; return; }
             int16_t n = static_cast<int16_t>(r);
             NumberToField(v, field, text);
             WriteBytes(buffer, field.Position, &n, 2);
         } else if (type == Long) {
-            double r = std::nearbyint(v);
+            double r = std::round(v);
             if (r < -2147483648.0 || r > 2147483647.0) { errorCode = -1; return; }
             int32_t n = static_cast<int32_t>(r);
             NumberToField(v, field, text);
