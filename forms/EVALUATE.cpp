@@ -482,30 +482,31 @@ bool Evaluate(std::string& formula, double& result, int depth) {
     }
     std::string f = formula;
     RemoveBlanks(f);
-    if (depth == 0) {
-        if (!gTodayTaken) {
-            gTodayTaken = true;
-            gTodayText = FormulaNumberText(DateToDays(DateText()));
-        }
-        const std::pair<const char*, const std::string*> constants[] = {
-            {"PI", nullptr}, {"e", nullptr}, {"@TODAY", &gTodayText}};
-        static const std::string pi = "3.14159265358979323846";
-        static const std::string e = "2.71828182845904523536";
-        for (auto [name, text] : constants) {
-            const std::string& value =
-                text != nullptr ? *text : (std::string_view(name) == "PI" ? pi : e);
-            std::string_view n = name;
-            for (int step = 0; step < kMaxSteps; ++step) {
-                size_t p = f.find(n);
-                if (p == npos) break;
-                size_t quotes = 0;
-                for (size_t i = 0; i < p; ++i) quotes += f[i] == '"';
-                if (quotes % 2 == 1) break;  // inside a quoted text: left alone
-                f.replace(p, n.size(), value);
-            }
-        }
-        UpperCase(f);
+    // A parenthesised part is a formula of its own and gets its constants
+    // too: the outer text may have stopped substituting a name at a quoted
+    // text that comes before the parentheses.
+    if (!gTodayTaken) {
+        gTodayTaken = true;
+        gTodayText = FormulaNumberText(DateToDays(DateText()));
     }
+    const std::pair<const char*, const std::string*> constants[] = {
+        {"PI", nullptr}, {"e", nullptr}, {"@TODAY", &gTodayText}};
+    static const std::string pi = "3.14159265358979323846";
+    static const std::string e = "2.71828182845904523536";
+    for (auto [name, text] : constants) {
+        const std::string& value =
+            text != nullptr ? *text : (std::string_view(name) == "PI" ? pi : e);
+        std::string_view n = name;
+        for (int step = 0; step < kMaxSteps; ++step) {
+            size_t p = f.find(n);
+            if (p == npos) break;
+            size_t quotes = 0;
+            for (size_t i = 0; i < p; ++i) quotes += f[i] == '"';
+            if (quotes % 2 == 1) break;  // inside a quoted text: left alone
+            f.replace(p, n.size(), value);
+        }
+    }
+    UpperCase(f);
     if (!Stages(f, result, depth)) {
         result = 0;
         formula = "%" + formula;
