@@ -367,6 +367,16 @@ bool EnterField(Call& c) {
     return false;
 }
 
+// The screen column of the cursor in the current field: the middle of a
+// button, the memo editor's cursor in a memo box, else the cursor position.
+int CursorColumn(Call& c) {
+    const FieldInfo& f = c.Field(c.st.Current);
+    if (gEd.editClass == kClassButton) return f.FirstCol + (f.LastCol - f.FirstCol) / 2;
+    if (gEd.type == Memo)
+        return gEd.memoState.Left + gEd.memoState.Col - gEd.memoState.HScroll;
+    return f.FirstCol + c.st.CursorPos - 1;
+}
+
 // Down and Up: the field below or above the current one, by rows.
 void MoveByRow(Call& c, bool down) {
     const int first = c.FirstOfPage(), last = gEd.lastField;
@@ -385,7 +395,7 @@ void MoveByRow(Call& c, bool down) {
         }
     }
     if (!found) { c.SetCurrent(down ? last : first); return; }
-    const int cursorCol = c.Field(cur).FirstCol + c.st.CursorPos - 1;
+    const int cursorCol = CursorColumn(c);
     int choice = 0, firstOnRow = 0;
     for (int i = first; i <= last; ++i) {
         const FieldInfo& f = c.Field(i);
