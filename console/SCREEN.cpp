@@ -203,8 +203,23 @@ int ScreenAttr(int row, int col) {
     return OnScreen(row, col) ? M().attr[row - 1][col - 1] : 0;
 }
 
+namespace {
+// The text modes of a display follow its adapter class: enhanced adapters
+// (types 4, 5) add 43 rows, video graphics arrays (6, 7, 11) 43 and 50 rows;
+// every other display has 25 rows only.
+bool DisplayOffersRows(int rows) {
+    if (rows == 25) return true;
+    switch (DetectMonitor()) {
+        case 6: case 7: case 11: return rows == 43 || rows == 50;
+        case 4: case 5: return rows == 43;
+        default: return false;
+    }
+}
+}  // namespace
+
 void SetRows(int rows) {
     if (rows != 25 && rows != 43 && rows != 50) return;
+    if (!DisplayOffersRows(rows)) return;
     SetField(M().rows, rows);
     Cls();
 }

@@ -49,7 +49,8 @@ int CursorFirstLine();
 int CursorLastLine();
 int ScreenChar(int row, int col);  // code of the cell, 0 outside the screen
 int ScreenAttr(int row, int col);  // attribute of the cell, 0 outside
-// Sets the row count (25, 43 or 50); other values are ignored.  Clears.
+// Sets the row count (25, 43 or 50) and clears; other values, and modes the
+// display does not offer (only 25 rows on a monochrome display), are ignored.
 void SetRows(int rows);
 int ScreenRows();
 
