@@ -332,4 +332,24 @@ TEST_F(Design, ApplicationLibraryHoldsTheFirstScreens) {
         for (int c = 22; c <= 57; ++c) EXPECT_EQ(attr(r, c), 0x1F) << r << "," << c;
 }
 
+// The programs name their library by a short name in the practice folder;
+// the tool takes a library by a path of any length.
+TEST_F(Design, ShowTakesALibraryFarDownTheTree) {
+    const char* fromEnv = std::getenv("VOSK_LIB");
+    std::string libDir = fromEnv ? fromEnv : std::string(VOSK_BINARY_DIR) + "/lib";
+    fs::path deep = fs::path(dir_) / std::string(40, 'd') / std::string(40, 'e');
+    fs::create_directories(deep);
+    fs::copy_file(fs::path(libDir) / "VOSK15.QSL", deep / "VOSK15.QSL");
+    ASSERT_GT((deep / "VOSK15").string().size(), 64u);
+    WriteFile(fs::path(dir_) / "keys", "{Snap}x");
+    std::string output;
+    // The snapshot file is named relative to where the tool was started.
+    ASSERT_EQ(RunCommand("cd " + dir_ + " && VOSK_CONSOLE=headless VOSK_KEYS=keys VOSK_SCREEN=snap " +
+                             BinDir() + "/vosk-design show " + (deep / "VOSK15").string() + " OPENING",
+                         output),
+              0)
+        << output;
+    EXPECT_NE(ReadFile((fs::path(dir_) / "snap").string()).find("Practice Management"), std::string::npos);
+}
+
 }  // namespace

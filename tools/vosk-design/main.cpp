@@ -17,6 +17,7 @@
 #include <string>
 
 #include "DESIGN.h"
+#include "LIBFOLDER.h"
 #include "KEYBOARD.h"
 #include "SCREEN.h"
 #include "SCRNLIB.h"
@@ -101,7 +102,7 @@ int Show(int argc, char** argv) {
     int colour = argc > 4 ? std::atoi(argv[4]) : 0;
     int mode = argc > 5 ? std::atoi(argv[5]) : 0;
     int code = 0;
-    ConsoleOpen();
+    const std::string library = EnterLibraryFolder(argv[2]);
     Color(7, 0);
     Cls();
     Locate(-1, -1, 0);
@@ -112,7 +113,7 @@ int Show(int argc, char** argv) {
         if (plus == std::string::npos) plus = names.size();
         failed = names.substr(from, plus - from);
         int m = mode;
-        ShowLibraryScreen(argv[2], failed, colour, m, code);
+        ShowLibraryScreen(library, failed, colour, m, code);
         from = plus + 1;
     }
     if (code == 0) {

@@ -15,6 +15,7 @@
 #include "CP437.h"
 #include "FIELDVAL.h"
 #include "FORMEDIT.h"
+#include "LIBFOLDER.h"
 #include "FORMLIB.h"
 #include "MOUSE.h"
 #include "SCREEN.h"
@@ -69,7 +70,7 @@ int TryForm(int argc, char** argv) {
         std::fprintf(stderr, "usage: vosk-design try LIBRARY FORM[+FORM...]\n");
         return 2;
     }
-    const std::string library = argv[2];
+    const std::string library = EnterLibraryFolder(argv[2]);
     const std::vector<std::string> pages = SplitPages(argv[3]);
 
     // Dimension the tables for every page, then load the pages in turn.
