@@ -664,6 +664,10 @@ bool HandleKeySafely(Lines& lines, const std::string& key, int action, MemoState
     if (nearFull) before = lines;
     W.tableFull = false;
     bool closed = HandleKey(lines, key, action, st);
+    // Enter counts the empty line it opens, so the count can run ahead of
+    // the text; it never runs past the table, or Ctrl+Right and Ctrl+PgDn
+    // would walk off its end.
+    st.LineCount = static_cast<int16_t>(std::min<int>(st.LineCount, size));
     if (W.tableFull && nearFull) {
         lines = std::move(before);
         st = stateBefore;
@@ -791,6 +795,7 @@ void MemoEdit(std::vector<std::string>& lines, std::string& keyText, int& action
     if (st.Width < 1) st.Width = 1;
     const int size = TableSize(lines);
     st.Line = static_cast<int16_t>(std::clamp<int>(st.Line, 1, size));
+    st.LineCount = static_cast<int16_t>(std::clamp<int>(st.LineCount, 0, size));
     if (action == 0 || action == 1 || action == 2) FormatText(lines, st, true);
     else if (action == 4) FormatText(lines, st, false);
 
