@@ -9,14 +9,14 @@
 
 namespace {
 
-// Runs review_console_probe on a pseudo-terminal of 50 rows with the given TERM and
+// Runs display_probe on a pseudo-terminal of 50 rows with the given TERM and
 // returns the line it wrote.
 std::string ProbeDisplay(const std::string& term) {
     testkit::TempDir dir;
     const std::string out = dir / "display.txt";
     testkit::Pty pty;
     // env sets TERM after the pseudo-terminal's own choice.
-    if (!pty.Start({"/usr/bin/env", "TERM=" + term, testkit::Bin("review_console_probe"), out}, 50, 80))
+    if (!pty.Start({"/usr/bin/env", "TERM=" + term, testkit::Bin("display_probe"), out}, 50, 80))
         return "not started";
     if (!pty.Wait()) return "did not end: " + pty.output;
     if (pty.ExitCode() != 0) return "exit " + std::to_string(pty.ExitCode()) + ": " + pty.output;
