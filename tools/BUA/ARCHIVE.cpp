@@ -540,16 +540,8 @@ std::string StampText(const std::string& s) {
 }
 
 std::string NowStamp() {
-    // These programs have no screen of their own.  Unless a headless parent
-    // handed its console over, the headless console serves only the clock
-    // (the real time, or VOSK_NOW), so the terminal is left alone.
-    const char* kind = std::getenv("VOSK_CONSOLE");
-    if (kind == nullptr || std::strcmp(kind, "headless") != 0 || !kStartedByHeadless) {
-        ::setenv("VOSK_CONSOLE", "headless", 1);
-        ::unsetenv("VOSK_KEYS");
-        ::unsetenv("VOSK_SCREEN");
-        ::unsetenv("VOSK_HANDOVER");
-    }
+    // The clock (the real time, or VOSK_NOW; the virtual clock when a
+    // headless parent handed its console over) does not need a screen.
     int year, month, day;
     Today(year, month, day);
     std::string time = TimeText();  // hh:mm:ss
