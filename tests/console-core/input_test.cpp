@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "../support/TESTKIT.h"
 #include "BACKEND.h"
 #include "CONSOLE.h"
 #include "KEYBOARD.h"
@@ -15,11 +16,7 @@
 namespace {
 
 const bool kHeadless = [] {
-    setenv("VOSK_CONSOLE", "headless", 1);
-    setenv("VOSK_SCREEN", "/dev/null", 1);
-    unsetenv("VOSK_KEYS");
-    unsetenv("VOSK_HANDOVER");
-    unsetenv("VOSK_MOUSE");
+    testkit::UseHeadlessConsole();
     return true;
 }();
 

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "../support/TESTKIT.h"
 #include "SCREEN.h"
 
 namespace {
@@ -14,10 +15,7 @@ namespace {
 // The console of these in-process tests is the headless one, without a key
 // script and without snapshots.
 const bool kHeadless = [] {
-    setenv("VOSK_CONSOLE", "headless", 1);
-    setenv("VOSK_SCREEN", "/dev/null", 1);
-    unsetenv("VOSK_KEYS");
-    unsetenv("VOSK_HANDOVER");
+    testkit::UseHeadlessConsole();
     return true;
 }();
 

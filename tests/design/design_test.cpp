@@ -50,9 +50,7 @@ using testkit::BinDir;
 class Design : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
-        setenv("VOSK_CONSOLE", "headless", 1);
-        unsetenv("VOSK_KEYS");
-        unsetenv("VOSK_SCREEN");
+        testkit::UseHeadlessConsole();
         ConsoleOpen();
         char pattern[] = "/tmp/designXXXXXX";
         ASSERT_NE(mkdtemp(pattern), nullptr);

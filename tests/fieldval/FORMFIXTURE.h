@@ -5,6 +5,7 @@
 #include <cstring>
 #include <string>
 
+#include "../support/TESTKIT.h"
 #include "FORMTYPES.h"
 #include "SCREEN.h"
 
@@ -14,10 +15,7 @@ inline void OpenHeadlessConsole() {
     static bool opened = false;
     if (opened) return;
     opened = true;
-    setenv("VOSK_CONSOLE", "headless", 1);
-    setenv("VOSK_SCREEN", "/dev/null", 1);
-    setenv("VOSK_NOW", "2024-03-15T10:00:00", 1);
-    unsetenv("VOSK_KEYS");
+    testkit::UseHeadlessConsole("2024-03-15T10:00:00");
     ConsoleOpen();
 }
 

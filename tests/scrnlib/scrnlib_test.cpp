@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "../support/TESTKIT.h"
 #include "SCREEN.h"
 #include "SCRNDISP.h"
 #include "SCRNLIB.h"
@@ -99,9 +100,7 @@ void Write(const std::string& path, const Bytes& bytes) {
 class ScreenLibrary : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
-        setenv("VOSK_CONSOLE", "headless", 1);
-        unsetenv("VOSK_KEYS");
-        unsetenv("VOSK_SCREEN");
+        testkit::UseHeadlessConsole();
         ConsoleOpen();
         char pattern[] = "/tmp/scrnlibXXXXXX";
         ASSERT_NE(mkdtemp(pattern), nullptr);

@@ -143,6 +143,18 @@ inline bool Exists(const std::string& path) {
 }
 
 // A fresh scratch folder, removed at the end of the test.
+// Sets the environment for a test program that opens the console in
+// process: the headless backend with a mouse, no key script, snapshots
+// thrown away, and (when now is given) the virtual clock at that moment.
+inline void UseHeadlessConsole(const char* now = nullptr) {
+    ::setenv("VOSK_CONSOLE", "headless", 1);
+    ::setenv("VOSK_SCREEN", "/dev/null", 1);
+    ::unsetenv("VOSK_KEYS");
+    ::unsetenv("VOSK_HANDOVER");
+    ::unsetenv("VOSK_MOUSE");
+    if (now != nullptr) ::setenv("VOSK_NOW", now, 1);
+}
+
 struct TempDir {
     std::string path;
     TempDir() {
