@@ -9,6 +9,7 @@
 #include "../support/TESTKIT.h"
 #include "FIELDVAL.h"
 #include "FORMFIXTURE.h"
+#include "ONEFIELD.h"
 #include "QEDITS.h"
 #include "TEXTLIB.h"
 
@@ -26,27 +27,6 @@ std::string BytesOf(T value) {
     return out;
 }
 
-// A form with one field, a blank record, the text stored.
-struct OneField {
-    TestForm form;
-    int index = 0;
-    int error = 99;
-    explicit OneField(const FieldDef& def) {
-        index = form.Add(def);
-        form.BlankRecord();
-    }
-    // Stores text padded to the field's width, as value texts always are.
-    void Store(const std::string& text) {
-        form.Text(index) = text;
-        size_t width = static_cast<size_t>(DisplayWidth(form.table[index]));
-        if (form.Text(index).size() < width) form.Text(index).resize(width, ' ');
-        StoreField(index, form.strings, form.table, error);
-    }
-    std::string Stored() {
-        const FieldInfo& f = form.table[index];
-        return form.Buffer().substr(static_cast<size_t>(f.Position - 1), static_cast<size_t>(f.StoreLength));
-    }
-};
 
 struct NumberCase {
     const char* label;

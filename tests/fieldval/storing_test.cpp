@@ -8,39 +8,13 @@
 #include "EVALUATE.h"
 #include "FIELDVAL.h"
 #include "FORMFIXTURE.h"
+#include "ONEFIELD.h"
 #include "TEXTLIB.h"
 
 using namespace FieldTypes;
 
 namespace {
 
-// A form with one field on a blank record.
-struct OneField {
-    TestForm form;
-    int index = 0;
-    int error = 99;
-    explicit OneField(const FieldDef& def) {
-        index = form.Add(def);
-        form.BlankRecord();
-    }
-    void Store(const std::string& text) {
-        form.Text(index) = text;
-        form.Text(index).resize(static_cast<size_t>(DisplayWidth(form.table[index])), ' ');
-        StoreField(index, form.strings, form.table, error);
-    }
-    double Number() {
-        bool blank = false;
-        return StoredNumber(form.table[index], form.Buffer(), blank);
-    }
-    std::string Loaded() {
-        std::string shown = form.Text(index);
-        form.Text(index).clear();
-        LoadFields(index, index, form.strings, form.table);
-        std::string loaded = form.Text(index);
-        form.Text(index) = shown;
-        return loaded;
-    }
-};
 
 // The sign of a negative amount stands before its currency text; otherwise
 // the amount would show as positive and be read back so when the field is
