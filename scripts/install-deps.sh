@@ -3,7 +3,8 @@
 # already present.
 set -e
 need=""
-for p in cmake ninja-build g++ clang libclang-rt-14-dev libncurses-dev libgtest-dev tmux make; do
+for p in cmake ninja-build g++ clang libclang-rt-14-dev libncurses-dev libgtest-dev tmux make \
+         pkg-config libcairo2-dev fonts-dejavu-core poppler-utils libarchive-dev sqlite3; do
   if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then
     need="$need $p"
   fi
