@@ -39,10 +39,10 @@ struct Session {
         int n = 0;
         DIR* d = ::opendir((dir / "BACKUP").c_str());
         if (d == nullptr) return 0;
-        while (dirent* e = ::readdir(d))
-            if (std::string(e->d_name).size() > 4 &&
-                std::string(e->d_name).substr(std::string(e->d_name).size() - 4) == ".BUA")
-                ++n;
+        while (dirent* e = ::readdir(d)) {
+            std::string name = e->d_name;
+            if (name.size() > 7 && name.substr(name.size() - 7) == ".tar.gz") ++n;
+        }
         ::closedir(d);
         return n;
     }

@@ -355,15 +355,15 @@ bool WalkTarball(int fd, WalkMode mode, ArchiveInfo& info, Extraction* ex, std::
     if (a == nullptr || archive_read_support_filter_gzip(a.get()) != ARCHIVE_OK ||
         archive_read_support_format_tar(a.get()) != ARCHIVE_OK)
         return damaged("it cannot be opened");
-    if (archive_read_open2(a.get(), &feed, nullptr, FeedRead, nullptr, nullptr) != ARCHIVE_OK) {
-        if (feed.err != 0 || feed.atEnd) return readFailed();
-        return damaged("it is not a backup archive");
-    }
-
+    // Opening reads ahead (all of a small archive); compressed bytes that do
+    // not begin a tar archive (libarchive says EILSEQ) are no backup.
     archive_entry* e = nullptr;
-    int r = archive_read_next_header(a.get(), &e);
+    int r = archive_read_open2(a.get(), &feed, nullptr, FeedRead, nullptr, nullptr);
+    if (r == ARCHIVE_OK) r = archive_read_next_header(a.get(), &e);
     if (r == ARCHIVE_EOF) return damaged("it has no list of its files");
-    if (r != ARCHIVE_OK) return feed.atEnd || feed.err != 0 ? readFailed() : damaged("it is not a backup archive");
+    if (r != ARCHIVE_OK && feed.err == 0 && archive_errno(a.get()) == EILSEQ)
+        return damaged("it is not a backup archive");
+    if (r != ARCHIVE_OK) return readFailed();
     const char* first = archive_entry_pathname(e);
     if (first == nullptr || std::string(first) != kManifestName)
         return damaged("it has no list of its files");
