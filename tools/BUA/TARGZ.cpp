@@ -66,8 +66,8 @@ struct Source {
 };
 
 // Reads a whole file, feeding its bytes to sha and, when a is given, into the
-// archive's current entry.  Returns the bytes read; readErr or a's failure
-// say why it stopped early.
+// archive's current entry; copied is the bytes read.  False when it stopped
+// early: readErr is set for a failed read, else the archive refused bytes.
 bool CopyFile(int fd, Sha256& sha, archive* a, uint64_t& copied, int& readErr) {
     std::vector<char> chunk(kChunk);
     copied = 0;
@@ -191,8 +191,8 @@ bool WriteTarball(int fd, const std::string& dir, const std::vector<std::string>
         Sha256 sha;
         uint64_t copied = 0;
         int readErr = 0;
-        // A file that grew is caught by its checksum, before libarchive
-        // would refuse the bytes past the size in the entry.
+        // A file that changed since the first pass is caught by its size and
+        // checksum (libarchive takes no bytes past the size in the entry).
         if (!CopyFile(in.fd, sha, a.get(), copied, readErr)) {
             if (readErr != 0) {
                 error = "Could not read " + path + ": " + Reason(readErr) + ".";
