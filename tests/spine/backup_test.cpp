@@ -111,10 +111,11 @@ std::string Le(uint32_t v, int n) {
 // A well-formed archive of the earlier format holding the given files
 // (name, bytes), names as given.
 std::string MakeArchive(const Files& files) {
-    std::string a = "VOSKBUA1" + std::string("20240301-080000") + Le(0, 2) + Le(static_cast<uint32_t>(files.size()), 4);
+    std::string a = "VOSKBUA1" + std::string("20240301-080000") + Le(0, 2) +
+                    Le(static_cast<uint32_t>(files.size()), 4);
     for (const auto& [name, bytes] : files)
-        a += Le(static_cast<uint32_t>(name.size()), 2) + name + Le(static_cast<uint32_t>(bytes.size()), 4) +
-             bytes + Le(Crc32(bytes), 4);
+        a += Le(static_cast<uint32_t>(name.size()), 2) + name +
+             Le(static_cast<uint32_t>(bytes.size()), 4) + bytes + Le(Crc32(bytes), 4);
     return a + "END." + Le(Crc32(a), 4);
 }
 
@@ -267,7 +268,8 @@ TEST(Backup, StandardToolsListCheckAndExtractABackup) {
         std::vector<std::string> sum =
             ShellLines("cd " + testkit::Quote(dir.path) + " && sha256sum " + name, &status);
         ASSERT_EQ(sum.size(), 1u);
-        expected += sum[0].substr(0, 64) + " " + std::to_string(file.first.size()) + " " + name + "\n";
+        expected +=
+            sum[0].substr(0, 64) + " " + std::to_string(file.first.size()) + " " + name + "\n";
     }
     EXPECT_EQ(testkit::Shell("tar -xzOf " + archive + " VOSK-MANIFEST.TXT", &status), expected);
 
@@ -279,7 +281,8 @@ TEST(Backup, StandardToolsListCheckAndExtractABackup) {
         EXPECT_EQ(ReadFile(all / name), file.first) << name;
         EXPECT_EQ(TimeOf(all / name), file.second) << name;
     }
-    testkit::Shell("tar -xzf " + archive + " -C " + testkit::Quote(one.path) + " WorkCo.DB", &status);
+    testkit::Shell("tar -xzf " + archive + " -C " + testkit::Quote(one.path) + " WorkCo.DB",
+                   &status);
     EXPECT_EQ(status, 0);
     EXPECT_EQ(Names(one.path), std::vector<std::string>{"WorkCo.DB"});
     EXPECT_EQ(ReadFile(one / "WorkCo.DB"), "work codes");
@@ -314,7 +317,8 @@ TEST(Backup, RestoreReplacesAFileWhoseNameDiffersInCase) {
         testkit::TempDir dir;
         ::mkdir((dir / "BACKUP").c_str(), 0755);
         Files files = {{"WORKCO.DB", "from backup"}};
-        WriteFile(dir / (earlier ? "BACKUP/VOSK-20240301-080000.BUA" : "BACKUP/VOSK-20240301-080000.tar.gz"),
+        WriteFile(dir / (earlier ? "BACKUP/VOSK-20240301-080000.BUA"
+                                 : "BACKUP/VOSK-20240301-080000.tar.gz"),
                   earlier ? MakeArchive(files) : MakeTarball(files));
         WriteFile(dir / "WorkCo.DB", "current");
         testkit::RunResult r = Rea(dir.path, "1\ny\n");
@@ -393,24 +397,31 @@ TEST(Backup, DamagedArchivesAreNeverRestored) {
         {"compressed byte changed", flippedTarball, "is damaged"},
         {"contents not those listed", Gzipped({list, {"CLIENT.DB", "backed up clientS"}, employ}),
          "contents of CLIENT.DB do not match their checksum"},
-        {"size not that listed", Gzipped({{"VOSK-MANIFEST.TXT", with(manifest, " 17 ", " 18 ")}, client, employ}),
+        {"size not that listed",
+         Gzipped({{"VOSK-MANIFEST.TXT", with(manifest, " 17 ", " 18 ")}, client, employ}),
          "size of CLIENT.DB does not match"},
-        {"listed file missing", Gzipped({list, client}), "EMPLOY.DB, which its list of files names, is missing"},
+        {"listed file missing", Gzipped({list, client}),
+         "EMPLOY.DB, which its list of files names, is missing"},
         {"file not listed", Gzipped({{"VOSK-MANIFEST.TXT", Manifest({files[0]})}, client, employ}),
          "more files than its list"},
-        {"files out of order", Gzipped({list, employ, client}), "does not match the files it holds"},
-        {"list unreadable", Gzipped({{"VOSK-MANIFEST.TXT", with(manifest, "files 2", "files 3")}, client, employ}),
+        {"files out of order", Gzipped({list, employ, client}),
+         "does not match the files it holds"},
+        {"list unreadable",
+         Gzipped({{"VOSK-MANIFEST.TXT", with(manifest, "files 2", "files 3")}, client, employ}),
          "list of files is unreadable"},
         {"no list", Gzipped({client, employ}), "no list of its files"},
         {"compressed text", Gzipped({{"notes", "just some text"}}, false), "not a backup archive"},
-        {"listed name with a folder", MakeTarball({{"../CLIENT.DB", "x"}}), "unusable name \"../CLIENT.DB\""},
+        {"listed name with a folder", MakeTarball({{"../CLIENT.DB", "x"}}),
+         "unusable name \"../CLIENT.DB\""},
         {"file with a folder", Gzipped({list, {"../CLIENT.DB", "backed up clients"}, employ}),
          "unusable name \"../CLIENT.DB\""},
-        {"absolute file name", Gzipped({list, {root / "CLIENT.DB", "backed up clients"}, employ}), "unusable name"},
+        {"absolute file name", Gzipped({list, {root / "CLIENT.DB", "backed up clients"}, employ}),
+         "unusable name"},
         {"listed name not a data file", MakeTarball({{"VOSK15.INI", "x"}}), "unusable name"},
         {"symbolic link", Gzipped({list, {"CLIENT.DB", root / "CLIENT.DB", Kind::Symlink}, employ}),
          "not a plain file"},
-        {"hard link", Gzipped({list, {"CLIENT.DB", "../CLIENT.DB", Kind::Hardlink}, employ}), "not a plain file"},
+        {"hard link", Gzipped({list, {"CLIENT.DB", "../CLIENT.DB", Kind::Hardlink}, employ}),
+         "not a plain file"},
         {"device", Gzipped({list, {"CLIENT.DB", "", Kind::Device}, employ}), "not a plain file"},
         {"folder", Gzipped({list, {"CLIENT.DB", "", Kind::Folder}, employ}), "not a plain file"},
         {"same file twice", MakeTarball({{"CLIENT.DB", "a"}, {"client.db", "b"}}), "twice"},
@@ -423,7 +434,8 @@ TEST(Backup, DamagedArchivesAreNeverRestored) {
         {"earlier, bytes after the end", old + "x", "extra bytes"},
         {"earlier, name with a folder", MakeArchive({{"../CLIENT.DB", "x"}}), "unusable name"},
         {"earlier, name not a data file", MakeArchive({{"VOSK15.INI", "x"}}), "unusable name"},
-        {"earlier, same file twice", MakeArchive({{"CLIENT.DB", "a"}, {"client.db", "b"}}), "twice"},
+        {"earlier, same file twice", MakeArchive({{"CLIENT.DB", "a"}, {"client.db", "b"}}),
+         "twice"},
     };
     for (const Case& c : cases) {
         testkit::Shell("rm -rf " + testkit::Quote(office));
@@ -474,7 +486,8 @@ TEST(Backup, AFullDiskLeavesNoPartialArchiveAndTheDataAsTheyWere) {
         testkit::TempDir small;
         ::mkdir((small / "BACKUP").c_str(), 0755);
         Files files = {{"A.DB", "aaa"}, {"CLIENT.DB", std::string(9000, 'b')}};
-        WriteFile(small / (earlier ? "BACKUP/VOSK-20240301-080000.BUA" : "BACKUP/VOSK-20240301-080000.tar.gz"),
+        WriteFile(small / (earlier ? "BACKUP/VOSK-20240301-080000.BUA"
+                                   : "BACKUP/VOSK-20240301-080000.tar.gz"),
                   earlier ? MakeArchive(files) : MakeTarball(files));
         WriteFile(small / "CLIENT.DB", "current");
         testkit::RunResult s = Rea(small.path, "1\ny\n", {}, 8192);
@@ -482,7 +495,8 @@ TEST(Backup, AFullDiskLeavesNoPartialArchiveAndTheDataAsTheyWere) {
         EXPECT_NE(s.out.find("not enough room on the disk"), std::string::npos) << s.out;
         EXPECT_EQ(ReadFile(small / "CLIENT.DB"), "current");
         EXPECT_FALSE(Exists(small / "A.DB"));
-        for (const std::string& n : Names(small.path)) EXPECT_EQ(n.find(".REA-"), std::string::npos) << n;
+        for (const std::string& n : Names(small.path))
+            EXPECT_EQ(n.find(".REA-"), std::string::npos) << n;
     }
 }
 
@@ -506,8 +520,8 @@ TEST(Practice, NewFolderHasCommentedSettingsAndTheLibrary) {
     EXPECT_FALSE(Exists(tree / "office/demo/NOTES.TXT"));
     EXPECT_TRUE(Exists(tree / "office/demo/BACKUP"));
     std::string ini = ReadFile(tree / "office/demo/VOSK15.INI");
-    for (const char* key : {"#CITY=", "#STATE=", "#ZIP=", "#LPT1=file:LPT1.PRN", "#LPT3=",
-                            "#COM1=file:COM1.TXT", "#COM4=", "#BACKUPDIR=BACKUP"})
+    for (const char* key : {"#CITY=", "#STATE=", "#ZIP=", "#LPT1=file:LPT1.PRN",
+                            "#LPT3=", "#COM1=file:COM1.TXT", "#COM4=", "#BACKUPDIR=BACKUP"})
         EXPECT_NE(ini.find(key), std::string::npos) << key;
     // Every line is a comment or blank: all settings are at their defaults.
     for (const std::string& line : testkit::Lines(ini))
@@ -516,7 +530,8 @@ TEST(Practice, NewFolderHasCommentedSettingsAndTheLibrary) {
     // Without a library it says so.
     ::unlink((tree / "lib/VOSK15.QSL").c_str());
     ::unlink((tree / "lib/CLIENT.AFF").c_str());
-    testkit::RunResult bare = testkit::Run({tree / "bin/vosk-practice", "new", "bare"}, tree.path, {});
+    testkit::RunResult bare =
+        testkit::Run({tree / "bin/vosk-practice", "new", "bare"}, tree.path, {});
     ASSERT_EQ(bare.status, 0) << bare.out;
     EXPECT_NE(bare.out.find("No compiled application library"), std::string::npos) << bare.out;
 }
@@ -526,15 +541,16 @@ TEST(Practice, RefusesAFolderWithData) {
     ::mkdir((dir / "office").c_str(), 0755);
     WriteFile(dir / "office/client.db", "records");
     WriteFile(dir / "office/VOSK15.INI", "CITY=Springfield\n");
-    testkit::RunResult r = testkit::Run({testkit::Bin("vosk-practice"), "new", "office"}, dir.path, {});
+    testkit::RunResult r =
+        testkit::Run({testkit::Bin("vosk-practice"), "new", "office"}, dir.path, {});
     EXPECT_EQ(r.status, 1);
     EXPECT_NE(r.out.find("already holds the data of a practice"), std::string::npos) << r.out;
     EXPECT_EQ(Names(dir / "office"), (std::vector<std::string>{"VOSK15.INI", "client.db"}));
     EXPECT_EQ(ReadFile(dir / "office/VOSK15.INI"), "CITY=Springfield\n");
 
-    for (std::vector<std::string> bad : {std::vector<std::string>{"new"},
-                                         std::vector<std::string>{"make", "x"},
-                                         std::vector<std::string>{"new", "a", "b"}}) {
+    for (std::vector<std::string> bad :
+         {std::vector<std::string>{"new"}, std::vector<std::string>{"make", "x"},
+          std::vector<std::string>{"new", "a", "b"}}) {
         bad.insert(bad.begin(), testkit::Bin("vosk-practice"));
         EXPECT_EQ(testkit::Run(bad, dir.path, {}).status, 2);
     }

@@ -1,11 +1,11 @@
 // The SHA-256 the backup manifests list: published values, inputs around the
 // 55/56/64-byte padding edges, and the same result however the bytes are
 // split.
+#include "SHA256.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
-
-#include "SHA256.h"
 
 namespace {
 
@@ -32,7 +32,8 @@ TEST(Sha256, KnownDigests) {
         {std::string(64, 'a'), "ffe054fe7ae0cb6dc65c3af9b61d5209f439851db43d0ba5997337df154668eb"},
         {std::string(65, 'a'), "635361c48bb9eab14198e76ea8ab7f1a41685d6ad62aa9146d301d4f17eb0ae0"},
         {std::string(119, 'a'), "31eba51c313a5c08226adf18d4a359cfdfd8d2e816b13f4af952f7ea6584dcfb"},
-        {std::string(1000000, 'a'), "cdc76e5c9914fb9281a1c7e284d73e67f1809a48a497200e046d39ccc7112cd0"},
+        {std::string(1000000, 'a'),
+         "cdc76e5c9914fb9281a1c7e284d73e67f1809a48a497200e046d39ccc7112cd0"},
     };
     for (const Case& c : cases) EXPECT_EQ(Digest(c.input), c.hex) << c.input.size() << " bytes";
 }

@@ -70,15 +70,17 @@ bool IsDataFileName(const std::string& name);
 
 // Writes an archive of the named files of dir into folder, under a name made
 // from stamp ("VOSK-YYYYMMDD-HHMMSS.tar.gz", with "-2", "-3", ... added when
-// that name, or the same name with .BUA, is taken).  The archive is written under a temporary name, flushed to
-// disk and then renamed, so a failure leaves no partial archive behind.
+// that name, or the same name with .BUA, is taken).  The archive is written
+// under a temporary name, flushed to disk and then renamed, so a failure
+// leaves no partial archive behind.
 // written is the archive's path; totalBytes the bytes of the files.
 bool WriteArchive(const std::string& dir, const std::vector<std::string>& names,
                   const std::string& folder, const std::string& stamp, const std::string& note,
                   std::string& written, uint64_t& totalBytes, std::string& error);
 
 // Reads the header and the list of files (the manifest), checking their
-// structure but not the files themselves.  Returns info.damaged with info.problem on a bad archive.
+// structure but not the files themselves.  Returns info.damaged with
+// info.problem on a bad archive.
 ArchiveInfo ReadArchiveInfo(const std::string& path);
 
 // Checks the whole archive, checksums included.
@@ -92,8 +94,8 @@ bool VerifyArchive(const std::string& path, std::string& error);
 bool ExtractArchive(const std::string& path, const std::string& dir, ArchiveInfo& extracted,
                     std::vector<std::string>& temporaries, std::string& error);
 
-// The archives (*.tar.gz and *.BUA in any case) of folder, newest first.  False when the
-// folder cannot be read.
+// The archives (*.tar.gz and *.BUA in any case) of folder, newest first.
+// False when the folder cannot be read.
 bool ListArchives(const std::string& folder, std::vector<ArchiveInfo>& archives,
                   std::string& error);
 

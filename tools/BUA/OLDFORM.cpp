@@ -110,7 +110,8 @@ bool WalkOldArchive(int fd, uint64_t size, WalkMode mode, ArchiveInfo& info, Ext
         return readFailed("its date is unreadable");
     info.stamp = stamp;
     uint16_t noteLength = 0;
-    if (!in.Get16(noteLength) || noteLength > kMaxNote) return readFailed("its header is unreadable");
+    if (!in.Get16(noteLength) || noteLength > kMaxNote)
+        return readFailed("its header is unreadable");
     info.note.resize(noteLength);
     if (!in.Get(info.note.data(), noteLength)) return readFailed("its header is cut short");
     uint32_t count = 0;

@@ -146,7 +146,7 @@ bool WriteTarball(int fd, const std::string& dir, const std::vector<std::string>
     sink.fd = fd;
     ArchivePtr a(archive_write_new());
     auto writeFailed = [&] {
-        std::string why = sink.err != 0 ? Reason(sink.err)
+        std::string why = sink.err != 0                              ? Reason(sink.err)
                           : archive_error_string(a.get()) != nullptr ? archive_error_string(a.get())
                                                                      : "unknown error";
         error = "Could not write the archive in " + folder + ": " + why + ".";
@@ -385,7 +385,8 @@ bool WalkTarball(int fd, WalkMode mode, ArchiveInfo& info, Extraction* ex, std::
     std::vector<char> chunk(kChunk);
     for (const ArchiveFile& f : info.files) {
         r = archive_read_next_header(a.get(), &e);
-        if (r == ARCHIVE_EOF) return damaged(f.name + ", which its list of files names, is missing");
+        if (r == ARCHIVE_EOF)
+            return damaged(f.name + ", which its list of files names, is missing");
         if (r != ARCHIVE_OK) return readFailed();
         problem = EntryProblem(e);
         if (!problem.empty()) return damaged(problem);
