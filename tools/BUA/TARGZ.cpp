@@ -362,7 +362,7 @@ bool WalkTarball(int fd, WalkMode mode, ArchiveInfo& info, Extraction* ex, std::
     if (r == ARCHIVE_OK) r = archive_read_next_header(a.get(), &e);
     if (r == ARCHIVE_EOF) return damaged("it has no list of its files");
     if (r != ARCHIVE_OK && feed.err == 0 && archive_errno(a.get()) == EILSEQ)
-        return damaged("it is not a backup archive");
+        return damaged("it is not a backup archive, or its beginning is damaged");
     if (r != ARCHIVE_OK) return readFailed();
     const char* first = archive_entry_pathname(e);
     if (first == nullptr || std::string(first) != kManifestName)

@@ -64,13 +64,14 @@ void ShowList(const std::string& folder, const std::vector<ArchiveInfo>& archive
     for (size_t i = 0; i < archives.size(); ++i) {
         const ArchiveInfo& a = archives[i];
         std::string files = a.damaged ? "" : Plural(a.files.size(), "file");
-        std::printf("  %3zu  %-19s  %-9s  %s", i + 1, StampText(a.stamp).c_str(), files.c_str(),
+        std::printf("  %3zu  %-19s  %-9s  %s\n", i + 1, StampText(a.stamp).c_str(), files.c_str(),
                     BaseName(a.path).c_str());
+        // What is said of a backup goes on a line of its own, under its date,
+        // so that the list stays within 80 columns.
         if (a.damaged)
-            std::printf("  (damaged: %s)", a.problem.c_str());
+            std::printf("       (damaged: %s)\n", a.problem.c_str());
         else if (!a.note.empty())
-            std::printf("  (%s)", a.note.c_str());
-        std::printf("\n");
+            std::printf("       (%s)\n", a.note.c_str());
     }
     std::printf("\n");
 }
