@@ -288,6 +288,29 @@ TEST(Backup, StandardToolsListCheckAndExtractABackup) {
     EXPECT_EQ(ReadFile(one / "WorkCo.DB"), "work codes");
 }
 
+TEST(Backup, NamesBeyondAsciiComeBackAsTheSameBytes) {
+    // One name in UTF-8, one in an 8-bit code page: neither is turned into
+    // anything else, by REA or by tar.
+    const std::vector<std::string> names = {"K\xc3\x9cNDIG.DB", "L\xe4ND.NOT"};
+    testkit::TempDir dir;
+    for (const std::string& n : names) WriteFile(dir / n, "bytes of " + n);
+    testkit::RunResult b = Bua(dir.path, {"LC_ALL=C"});
+    ASSERT_EQ(b.status, 0) << b.out;
+    testkit::TempDir out;
+    int status = -1;
+    testkit::Shell("LC_ALL=C tar -xzf " + testkit::Quote(dir / "BACKUP/VOSK-20240315-140211.tar.gz") +
+                       " -C " + testkit::Quote(out.path) + " 2>/dev/null",
+                   &status);
+    EXPECT_EQ(status, 0);
+    for (const std::string& n : names) {
+        EXPECT_EQ(ReadFile(out / n), "bytes of " + n) << n;
+        ::unlink((dir / n).c_str());
+    }
+    testkit::RunResult r = Rea(dir.path, "1\ny\n", {"LC_ALL=C"});
+    ASSERT_EQ(r.status, 0) << r.out;
+    for (const std::string& n : names) EXPECT_EQ(ReadFile(dir / n), "bytes of " + n) << n;
+}
+
 TEST(Backup, ArchivesOfTheEarlierFormatAreListedAndRestored) {
     testkit::TempDir dir;
     Practice(dir.path);

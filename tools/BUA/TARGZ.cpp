@@ -187,7 +187,7 @@ bool WriteTarball(int fd, const std::string& dir, const std::vector<std::string>
         archive_entry_set_gid(entry.get(), s.st.st_gid);
         archive_entry_set_size(entry.get(), static_cast<la_int64_t>(s.size));
         archive_entry_set_mtime(entry.get(), s.st.st_mtim.tv_sec, s.st.st_mtim.tv_nsec);
-        if (archive_write_header(a.get(), entry.get()) != ARCHIVE_OK) return writeFailed();
+        if (archive_write_header(a.get(), entry.get()) < ARCHIVE_WARN) return writeFailed();
         Sha256 sha;
         uint64_t copied = 0;
         int readErr = 0;
