@@ -298,8 +298,9 @@ TEST(Backup, NamesBeyondAsciiComeBackAsTheSameBytes) {
     ASSERT_EQ(b.status, 0) << b.out;
     testkit::TempDir out;
     int status = -1;
-    testkit::Shell("LC_ALL=C tar -xzf " + testkit::Quote(dir / "BACKUP/VOSK-20240315-140211.tar.gz") +
-                       " -C " + testkit::Quote(out.path) + " 2>/dev/null",
+    testkit::Shell("LC_ALL=C tar -xzf " +
+                       testkit::Quote(dir / "BACKUP/VOSK-20240315-140211.tar.gz") + " -C " +
+                       testkit::Quote(out.path) + " 2>/dev/null",
                    &status);
     EXPECT_EQ(status, 0);
     for (const std::string& n : names) {
