@@ -36,6 +36,8 @@ TEST(Install, ThePrefixHoldsEverythingAndVoskPracticeWorksFromIt) {
     }
     EXPECT_TRUE(Executable(prefix / "bin/VOSK15"));
     EXPECT_TRUE(testkit::Exists(prefix / "share/man/man1/VOSK-1.1"));
+    EXPECT_TRUE(testkit::Exists(prefix / "share/doc/VOSK/guide.md"));
+    EXPECT_TRUE(testkit::Exists(prefix / "share/doc/VOSK/images/main-menu.png"));
     const std::string library = std::string(VOSK_BINARY_DIR) + "/lib/";
     for (const char* file : {"VOSK15.QSL", "VOSK15.QFL"}) {
         SCOPED_TRACE(file);
