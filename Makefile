@@ -1,10 +1,11 @@
 # make demo   installs what is missing, builds, makes demo/ and starts VOSK15 in it
 # make test   installs what is missing, builds both configurations, runs every test
+# make docs   builds, then draws the user guide's pictures (docs/images) from the programs
 JOBS ?= $(shell nproc)
 PLAIN = build/plain
 ASAN  = build/asan
 
-.PHONY: all deps build asan test test-plain test-asan test-fuzz demo fuzz clean
+.PHONY: all deps build asan test test-plain test-asan test-fuzz demo docs fuzz clean
 
 all: build
 
@@ -38,6 +39,9 @@ fuzz: deps
 demo: build
 	@test -d demo || $(PLAIN)/bin/vosk-practice new demo --demo
 	@cd demo && ../$(PLAIN)/bin/VOSK15
+
+docs: build
+	@sh scripts/make-docs.sh
 
 clean:
 	rm -rf build
