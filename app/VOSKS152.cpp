@@ -17,6 +17,7 @@
 #include <algorithm>
 #include <array>
 #include <cctype>
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -183,7 +184,7 @@ void MainScreen(MainMenuState& m) {
     PrintAt(DateText(), kClockRow, kDateCol, kClockAttr);
     PrintAt(TimeText(), kClockRow, kTimeCol, kClockAttr);
     m.Action = 1;
-    m.LastClockUpdate = TimerSeconds();
+    m.LastClockUpdate = std::floor(TimerSeconds());
 }
 
 // ---- Commands -------------------------------------------------------------------
@@ -319,8 +320,10 @@ void UpdateClock() {
     MainMenuState& m = MainMenu();
     double now = TimerSeconds();
     // The counter starts again at midnight; the clock must not stop there.
+    // The second shown is remembered, not the moment it was written, so the
+    // time changes as soon as the next second has begun.
     if (now > m.LastClockUpdate + 1 || now < m.LastClockUpdate) {
-        m.LastClockUpdate = now;
+        m.LastClockUpdate = std::floor(now);
         PrintAt(TimeText(), kClockRow, kTimeCol, kClockAttr);
     }
 }
