@@ -151,6 +151,7 @@ TEST(IdleTiming, TheClockChangesWithinATenthOfASecondOfEachSecond) {
         int64_t at = vosk.NextOutput();
         ASSERT_GE(at, 0) << "the clock stopped";
         vosk.pty.ReadUntilQuiet(50);
+        std::printf("the time written %d ms into the second\n", static_cast<int>(at % 1000));
         EXPECT_LT(at % 1000, 100) << "the time was written " << at % 1000 << " ms into the second";
         if (previous >= 0) {
             EXPECT_EQ(at / 1000, previous / 1000 + 1);
@@ -174,6 +175,7 @@ TEST(IdleTiming, AKeyTypedAfterTenIdleSecondsIsShownAtOnce) {
     vosk.pty.Type("\x1b[C");  // Right opens "File Maintance"
     ASSERT_TRUE(vosk.pty.ReadUntil("Backup Data Files...", from, 2000));
     const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - typed).count();
+    std::printf("the menu came %d ms after the key\n", static_cast<int>(ms));
     EXPECT_LT(ms, 30) << "the menu came " << ms << " ms after the key";
 }
 
@@ -206,6 +208,7 @@ TEST(IdleTiming, HoldingTheButtonOnAScrollArrowStepsAtItsPace) {
     // selection is brought to the list's last row first) on to Evans ... Irwin.
     int choice = -1;
     std::sscanf(result.c_str(), "choice=%d", &choice);
+    std::printf("held 0.48 s: the selection stepped to entry %d\n", choice);
     EXPECT_GE(choice, 8) << result;
     EXPECT_LE(choice, 10) << result;
 }
