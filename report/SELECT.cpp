@@ -252,11 +252,13 @@ void BuildSearchPlan(const std::string& dataFileName, int groups, CriteriaTable&
             e.type = field.FieldType;
             e.group = g;
             UpperCase(pattern);
-            bool eligible = !indexTried && field.Indexed != 0 && pattern.size() != 1 &&
+            bool textKey = e.type == FieldKind::Text || e.type == FieldKind::UpperText ||
+                           e.type == FieldKind::DigitText || e.type == FieldKind::Indirect;
+            // A text key needs two characters of the pattern; a numeric
+            // criterion's pattern is the one-character mark "#".
+            bool eligible = !indexTried && field.Indexed != 0 && (pattern.size() != 1 || pattern == "#") &&
                             pattern.find('*') != 0 && pattern.find('*') != 1;
             if (eligible) {
-                bool textKey = e.type == FieldKind::Text || e.type == FieldKind::UpperText ||
-                               e.type == FieldKind::DigitText || e.type == FieldKind::Indirect;
                 if (textKey || IsWordType(e.type)) {
                     // The first eligible entry decides: no other gets an index.
                     indexTried = true;
