@@ -157,6 +157,22 @@ TEST_F(RunTest, ChainedDefinitionRunsAfterTheFirstAndItsErrorEndsTheRun) {
     EXPECT_EQ(v.Last().Attr(2, 3), 112);
 }
 
+TEST_F(RunTest, EveryBatchValueGetsAPassOfItsOwn) {
+    WriteClients(5);  // SMITH, JONES, SMITH, JONES, SMITH
+    WriteFile(dir / "NAMES.TXT", "JONES\r\nSMITH\r\n");
+    Definition("BATCH.RPT", {"File: CLIENT", "Type: Brow", "Fields: NAME", "Criteria: NAME=Batch:NAMES.TXT",
+                             "Chain: NEXT", ".Enddef", ".Data", "\xF0"});
+    Vosk1 v = Run({"BATCH"}, "{Snap}{Enter}");
+    ASSERT_EQ(v.snaps.size(), 1u) << v.out;
+    // The second pass took the second value.
+    EXPECT_EQ(v.Last().Text(2, 3, 31), " 3 matching records were found.");
+    EXPECT_EQ(RTrim(v.Last().Row(7)), "File: NEXT.RPT not found!  Cannot continue.");
+    WriteFile(dir / "NAMES.TXT", "JONES\r\n");
+    v = Run({"BATCH"}, "{Snap}{Enter}");
+    ASSERT_EQ(v.snaps.size(), 1u) << v.out;
+    EXPECT_EQ(v.Last().Text(2, 3, 31), " 2 matching records were found.");
+}
+
 TEST_F(RunTest, DeferredReportAsksForItsDestination) {
     WriteClients(1);
     Definition("DEFER.RPT", {"File: CLIENT", "Type: Defer", "Fields: NAME", ".Enddef", ".Data", "\xF0"});
