@@ -26,7 +26,9 @@
 #include "PROCESS.h"
 #include "SCREEN.h"
 #include "TIMING.h"
+#include "VOSKCLI.h"
 #include "VOSKDEF.h"
+#include "VOSKEMP.h"
 #include "VOSKDLG.h"
 
 namespace {
@@ -97,8 +99,8 @@ const std::array<std::array<Command, kTextEntries>, kMenus> kCommands = [] {
     t[3][1] = Command{nullptr, true, After::Inner, "INVINP"};
     t[3][2] = Command{nullptr, true, After::Inner, nullptr};
     // Enter.
-    t[4][1] = Command{nullptr, true, After::Inner, "EMPLOY"};
-    t[4][2] = Command{nullptr, true, After::Inner, "CLIENT"};
+    t[4][1] = Command{Employees, true, After::Inner, "EMPLOY"};
+    t[4][2] = Command{Clients, true, After::Inner, "CLIENT"};
     t[4][3] = Command{nullptr, true, After::Inner, "RETINP"};
     t[4][4] = Command{nullptr, true, After::Inner, "TIMESH"};
     t[4][5] = Command{nullptr, true, After::Inner, "STATUSCH"};
