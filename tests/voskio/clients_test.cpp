@@ -138,4 +138,18 @@ TEST(Clients, F2ClearsTheDefaultsUntilTheNextSave) {
     EXPECT_EQ(p.Read("CLIENT.DB").substr(kCity, 13), std::string(13, ' '));
 }
 
+TEST(Clients, UnsavedInputIsOfferedForSavingAndSavedAsAClient) {
+    Program p;
+    // F2 with a typed client: "SAVENOW", Y saves it as the client command
+    // does (into the index too); N drops the next one; Esc asks nothing.
+    p.Run(std::string(kClientsItem) + "{Tab}S1{Tab}{Tab}smith{F2}{Snap}Y" + "{Tab}T1{Tab}{Tab}taylor{F2}N" +
+          "{Tab}U1{Tab}{Tab}upton{Tab}{Esc}");
+    ASSERT_GE(p.snaps.size(), 1u);
+    EXPECT_TRUE(p.Shows(0, "Save the changes?"));
+    std::string data = p.Read("CLIENT.DB");
+    ASSERT_EQ(data.size(), static_cast<size_t>(kLength));
+    EXPECT_EQ(data.substr(kAccount, 4), "S1  ");
+    EXPECT_EQ(p.Read("CLIENT.NDX"), Entry(1, "S1", "Smith"));
+}
+
 }  // namespace
