@@ -152,4 +152,19 @@ TEST(Clients, UnsavedInputIsOfferedForSavingAndSavedAsAClient) {
     EXPECT_EQ(p.Read("CLIENT.NDX"), Entry(1, "S1", "Smith"));
 }
 
+TEST(Clients, FiftyNewClientsInOneRunAreTheMost) {
+    Program p;
+    std::string script = kClientsItem;
+    for (int i = 1; i <= 51; ++i) {
+        char account[8];
+        std::snprintf(account, sizeof account, "C%03d", i);
+        script += std::string("{Tab}") + account + "{Tab}client " + account + "{F3}";
+    }
+    p.Run(script + "{Snap}");
+    ASSERT_GE(p.snaps.size(), 1u);
+    EXPECT_TRUE(p.Shows(0, "Enough for one session"));
+    EXPECT_EQ(p.Read("CLIENT.DB").size(), 50u * kLength);
+    EXPECT_EQ(p.Read("CLIENT.NDX").size(), 50u * 34);
+}
+
 }  // namespace
