@@ -169,6 +169,10 @@ struct NameIndex {
 // Sorts the entries, writes them to the index file from its first record
 // and cuts the file to their length, and fills the names array.
 void RebuildNameIndex(NameIndex& index, const RecordFile& file);
+// Any index file (RETINP.NDX, TIMESH.NDX ...): the records written from
+// record 1 on, the file cut to their length, so that no entry of an older,
+// longer index stays behind.
+void RewriteIndexFile(const RecordFile& file, const std::vector<std::string>& records);
 
 // ---- The driver --------------------------------------------------------------------
 
