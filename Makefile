@@ -1,10 +1,11 @@
 # make demo   installs what is missing, builds, makes demo/ and starts VOSK15 in it
 # make test   installs what is missing, builds both configurations, runs every test
+# make bench  builds and runs the benchmarks (selection speed of the report program)
 JOBS ?= $(shell nproc)
 PLAIN = build/plain
 ASAN  = build/asan
 
-.PHONY: all deps build asan test test-plain test-asan test-fuzz demo fuzz clean
+.PHONY: all deps build asan test test-plain test-asan test-fuzz demo fuzz bench clean
 
 all: build
 
@@ -34,6 +35,10 @@ test: test-plain test-asan test-fuzz
 fuzz: deps
 	@CXX=clang++ cmake -S . -B build/fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVOSK_FUZZ=ON >/dev/null
 	@cmake --build build/fuzz -j $(JOBS) --target fuzz_screenlib fuzz_formlib fuzz_formfile fuzz_layout
+
+bench: build
+	@cmake --build $(PLAIN) -j $(JOBS) --target select_bench
+	@$(PLAIN)/bin/select_bench
 
 demo: build
 	@test -d demo || $(PLAIN)/bin/vosk-practice new demo --demo

@@ -129,7 +129,7 @@ void ConsolePoll() {
     ScreenModel& model = Model();
     bool bufferEmpty = KeyboardEmpty();
     // Idle: no key waiting and nothing drawn since the previous empty poll.
-    bool idle = bufferEmpty && model.generation == gGenerationAtEmptyPoll;
+    bool idle = bufferEmpty && model.generation == gGenerationAtEmptyPoll && !KeyboardBusyPoll();
     ConsoleFlush(idle);
     gEvents.clear();
     backend.PollInput(idle ? kIdleWaitMs : 0, bufferEmpty, gEvents);
