@@ -26,8 +26,9 @@ std::string NextKey() {
     return key;
 }
 
-// A look at the keyboard between records: takes a waiting key, never waits.
-std::string KeyBetweenRecords() { return InKey(); }
+// A look at the keyboard between records: takes a waiting key, never waits,
+// and does not count as idle (an unattended run goes on to its end).
+std::string KeyBetweenRecords() { return InKeyBusy(); }
 
 bool Contains(const std::string& text, const char* part) { return text.find(part) != std::string::npos; }
 
@@ -236,6 +237,15 @@ bool EndPage(Printer& p, int headerLines, int footerLines) {
     return ok;
 }
 
+// A page break at a group change: the data line about to be printed (already
+// counted) belongs to the new page, so the old page is filled without it.
+bool NewPageBefore(Printer& p, int headerLines, int footerLines, int dataLines) {
+    p.used -= dataLines;
+    bool ok = EndPage(p, headerLines, footerLines) && StartPage(p);
+    p.used += dataLines;
+    return ok;
+}
+
 bool PrintGroupHeader(Printer& p) {
     const std::string& section = p.job->groupHeader;
     std::vector<Run> runs = Placeholders(section);
@@ -399,12 +409,13 @@ ReportOutcome PrintReport(ReportJob& job, void (*statusBox)()) {
 
     // The data file as set 1 and its linked forms.
     std::string base = StripExtension(job.dataFileName);
-    LayoutSet& set1 = p.sets[1];
-    if (!ReadLayout(base, set1.layout)) return Finish(p, ReportEnd::Missing, LayoutFileName(base));
+    if (!ReadLayout(base, p.sets[1].layout)) return Finish(p, ReportEnd::Missing, LayoutFileName(base));
     std::string dbName = base + ".DB";
-    if (!FileExists(dbName) || !OpenRecordFile(dbName, set1)) return Finish(p, ReportEnd::Missing, dbName);
+    if (!FileExists(dbName) || !OpenRecordFile(dbName, p.sets[1])) return Finish(p, ReportEnd::Missing, dbName);
     std::string missing;
     if (LoadLinkedSets(p.sets, job.dataFileName, missing) == 0) return Finish(p, ReportEnd::Missing, missing);
+    // Taken after the linked sets are loaded: loading them moves the sets.
+    LayoutSet& set1 = p.sets[1];
     p.values.sets = &p.sets;
     p.values.dataFileName = job.dataFileName;
     ReportColumns& cols = job.columns;
@@ -454,7 +465,7 @@ ReportOutcome PrintReport(ReportJob& job, void (*statusBox)()) {
                 groupValueSet = true;
                 if (q > 1) {
                     if (p.used >= L - GT - GTr) {
-                        ok = ok && EndPage(p, H, F) && StartPage(p);
+                        ok = ok && NewPageBefore(p, H, F, D);
                         ReadSetRecord(set1, job.matches[static_cast<size_t>(q - 1)]);
                         ok = ok && PrintGroupHeader(p);
                         p.used += GH;
@@ -468,7 +479,7 @@ ReportOutcome PrintReport(ReportJob& job, void (*statusBox)()) {
                     ok = ok && OutputText(p, job.groupTrailer);
                     p.used += GTr;
                 }
-                if (p.used >= L - GH - D - GT - GTr || cols.pagePerGroup) ok = ok && EndPage(p, H, F) && StartPage(p);
+                if (p.used >= L - GH - D - GT - GTr || cols.pagePerGroup) ok = ok && NewPageBefore(p, H, F, D);
                 ok = ok && PrintGroupHeader(p);
                 p.used += GH;
             }
@@ -489,7 +500,7 @@ ReportOutcome PrintReport(ReportJob& job, void (*statusBox)()) {
     if (ok && grouped && m > 0) {
         if (totals > 0) {
             for (size_t k = 0; k < totals; ++k) p.group[k] = p.grand[k] - p.last[k];
-            if (job.pageSize != 0 && job.pageSize - GT - GTr - RT - F < p.used)
+            if (job.pageSize != 0 && job.pageSize - H - GT - GTr - RT - F < p.used)
                 ok = EndPage(p, H, F) && StartPage(p);
             ok = ok && PrintTotals(p, job.groupTotals, p.group);
             p.used += GT;
@@ -498,7 +509,7 @@ ReportOutcome PrintReport(ReportJob& job, void (*statusBox)()) {
         p.used += GTr;
     }
     if (ok && RT > 0) {
-        if (job.pageSize != 0 && job.pageSize - RT - F < p.used) ok = EndPage(p, H, F) && StartPage(p);
+        if (job.pageSize != 0 && job.pageSize - H - RT - F < p.used) ok = EndPage(p, H, F) && StartPage(p);
         ok = ok && PrintTotals(p, job.reportTotals, p.grand);
         p.used += RT;
     }
