@@ -98,7 +98,9 @@ bool OpenChannel(Channel& c, const ReportJob& job) {
     bool port = five == "Lpt1:" || five == "Lpt2:" || five == "Lpt3:" || job.reportType.rfind("Com", 0) == 0;
     if (port) {
         c.kind = Channel::Port;
-        c.name = job.reportType.rfind("Com", 0) == 0 ? job.reportType : five;
+        // "Com1: 9600,N,8,1": the port is the name up to its colon; the line
+        // settings are the device's own.
+        c.name = five;
         std::string why;
         if (!OpenPortOutput(c.name, c.port, &why)) {
             c.error = "Cannot send the report to " + c.name + ": " + why + ".";
@@ -294,7 +296,8 @@ bool PrintTotals(Printer& p, const std::string& section, const std::vector<doubl
         int start = static_cast<int>(run.start) + 1, width = static_cast<int>(run.length);
         int field = totals[k].field;
         int type = field ? EffectiveType(p.sets, 1, field) : 0;
-        int decimals = field ? p.sets[1].layout.fields[static_cast<size_t>(field)].Decimals : 0;
+        const Layout& l = p.sets[1].layout;
+        int decimals = field > 0 && field <= l.FieldCount ? l.fields[static_cast<size_t>(field)].Decimals : 0;
         NumberMaskResult m = NumberMask(type, decimals, width, values[k]);
         while (m.overflow) {
             if (start > 1) --start;

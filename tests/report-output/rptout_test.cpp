@@ -203,7 +203,7 @@ TEST_F(Output, ExtraColumnsPrintNothingAndTheLineStillEnds) {
 TEST_F(Output, PrinterPortsAndInitCodes) {
     Write({{"A", "X", 1}});
     Columns({"NAME"});
-    testkit::WriteFile("VOSK15.INI", "LPT1=device:/nonexistent/lpt1\nLPT2=file:lpt2.out\n");
+    testkit::WriteFile("VOSK15.INI", "LPT1=device:/nonexistent/lpt1\nLPT2=file:lpt2.out\nCOM2=file:com2.out\n");
     ReloadSettings();
     job.reportType = "Lpt2:";
     job.lineEnd = "\r";
@@ -216,6 +216,10 @@ TEST_F(Output, PrinterPortsAndInitCodes) {
     // No printer test: the screen was cleared and no prompt shown.
     EXPECT_EQ(TrimText(ScreenRowText(3)), "");
     EXPECT_EQ(TrimText(ScreenRowText(25)), "");
+    // A serial port: the name up to its colon, whatever settings follow.
+    job.reportType = "Com2: 9600,N,8,1";
+    EXPECT_EQ(PrintReport(job).end, ReportEnd::Done);
+    EXPECT_EQ(testkit::ReadFile("com2.out"), "\x1B@A     \r\x0C");
 
     // Lpt1 is not ready: the prompt, and Esc cancels before anything is sent.
     job.reportType = "Lpt1:";
