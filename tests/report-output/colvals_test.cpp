@@ -193,7 +193,7 @@ protected:
         ASSERT_EQ(LoadLinkedSets(sets, "RET.DB", missing), 3) << missing;
         values.sets = &sets;
         values.dataFileName = "RET.DB";
-        for (const char* e : {"Related CLIENT Field 2", "Related CLIENT Field 3", "STATUS"}) {
+        for (const char* e : {"Related CLIENT Field 2", "Related CLIENT Field 3", "STATUS", "Related STATUS Field 1"}) {
             ReportColumn c;
             if (std::string(e).rfind("Related", 0) == 0)
                 c.related = std::string(e).substr(8);
@@ -220,9 +220,11 @@ TEST_F(RelatedColumns, TheLinkedRecordFillsEveryColumnOfItsForm) {
     EXPECT_EQ(columns[0].shownField, 2);
     EXPECT_EQ(columns[0].linkedRecords, 3);
     EXPECT_EQ(values.slotKey[0], 1);  // the index of ACCT serves the key field CLIENT
-    EXPECT_EQ((Line(1)), (std::vector<std::string>{"Brown   ", "Waco    ", "Filed   "}));
+    EXPECT_EQ((Line(1)), (std::vector<std::string>{"Brown   ", "Waco    ", "Filed   ", "Filed   "}));
+    EXPECT_EQ(GroupFieldText(sets, 2, 6), "Filed ");
     // No client C999 and a choice number of 0: blanks, after a line with values.
-    EXPECT_EQ((Line(2)), (std::vector<std::string>{"        ", "        ", "        "}));
+    EXPECT_EQ((Line(2)), (std::vector<std::string>{"        ", "        ", "        ", "        "}));
+    EXPECT_EQ(GroupFieldText(sets, 2, 6), "      ");
     EXPECT_EQ(FindRelatedRecord(values, 1, 2, 2, 3), -1);
 }
 
