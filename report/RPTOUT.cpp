@@ -68,6 +68,17 @@ struct Channel {
     std::string error;
 };
 
+// What the user can do about a failed output, shown below its message.
+std::string Advice(const Channel& c) {
+    if (c.kind == Channel::Port)
+        return "Check the port in VOSK15.INI or the printer, then run the report again.";
+    return "Check the file name and the disk space, then run the report again.";
+}
+
+void ShowFailure(const Channel& c, const std::string& text) {
+    Print(text + "\r\n" + Advice(c));
+}
+
 bool Flush(Channel& c) {
     if (c.buffer.empty() || c.failed) {
         c.buffer.clear();
@@ -442,7 +453,7 @@ ReportOutcome PrintReport(ReportJob& job, void (*statusBox)()) {
     }
     p.screen = Contains(job.reportType, "Scrn:");
     if (!OpenChannel(p.channel, job)) {
-        Print(p.channel.error);
+        ShowFailure(p.channel, p.channel.error);
         return {ReportEnd::Failed, p.channel.error};
     }
     OutputText(p, job.initCodes);
@@ -557,11 +568,15 @@ ReportOutcome PrintReport(ReportJob& job, void (*statusBox)()) {
     if (!ok && p.abandoned) return abandonedOutcome();
     OutputText(p, job.uninitCodes);
     if (p.channel.failed) {
+        Channel::Kind kind = p.channel.kind;
         ReportOutcome o = Finish(p, ReportEnd::Failed, p.channel.error);
-        Print(o.text);
+        p.channel.kind = kind;
+        ShowFailure(p.channel, o.text);
         return o;
     }
+    Channel::Kind kind = p.channel.kind;
     ReportOutcome o = Finish(p, ReportEnd::Done);
-    if (o.end == ReportEnd::Failed) Print(o.text);
+    p.channel.kind = kind;
+    if (o.end == ReportEnd::Failed) ShowFailure(p.channel, o.text);
     return o;
 }
