@@ -12,6 +12,7 @@
 #include <cairo-pdf.h>
 #include <cairo.h>
 #include <dirent.h>
+#include <fontconfig/fontconfig.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -83,6 +84,11 @@ public:
         if (status == CAIRO_STATUS_SUCCESS) status = cairo_surface_status(surface_);
         cairo_surface_destroy(surface_);
         surface_ = nullptr;
+        // Nothing of cairo or of the font lookup lives between jobs: their
+        // caches are let go (the next job loads the font configuration
+        // again, a small cost next to printing).
+        cairo_debug_reset_static_data();
+        FcFini();
         if (status != CAIRO_STATUS_SUCCESS) {
             SetText(errorText, std::string("cannot make the PDF: ") + cairo_status_to_string(status));
             return false;
