@@ -35,6 +35,7 @@ void StartupChecks();       // error handler, library check, opening picture
 void MainScreenPictures();  // the pictures of the main screen
 void CompanyBox();          // the company panel, at the top of every outer loop pass
 void ShowMenuHelp();        // F1, and the commands of menu 0
+void FillMenuHelp(MenuTextTable& help);  // the help text of every menu item
 
 // Writes the time at row 24, column 69 when more than a second has passed
 // since the last update.  For loops that wait while the main screen shows.

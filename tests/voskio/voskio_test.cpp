@@ -1,0 +1,158 @@
+// Record files: notes, partial records, retrieving, saving, the name index.
+// The modules run in this process on a practice folder of their own.
+#include <gtest/gtest.h>
+
+#include "CLIENTREC.h"
+#include "CODEREC.h"
+#include "FIELDVAL.h"
+#include "INPROCESS.h"
+#include "KEYBOARD.h"
+#include "VOSK15IO.h"
+
+namespace {
+
+std::string Le16(int v) { return std::string{static_cast<char>(v & 0xFF), static_cast<char>((v >> 8) & 0xFF)}; }
+
+TEST(RecordFiles, NotesAreRewrittenInPlaceOnlyWhereTheyFit) {
+    InProcessPractice practice;
+    DataForm f;
+    OpenDataForm(f, "CLIENT");
+    ASSERT_EQ(f.memoField, ClientRec::kNotesField);
+    auto put = [&](int32_t n, const std::string& note) {
+        if (n <= CountRecords(f.data))
+            ReadRecord(f, n);
+        else
+            f.Buffer().assign(ClientRec::kLength, ' ');
+        f.Text(f.memoField) = note;
+        WriteRecord(f, n);
+    };
+    auto position = [&](int32_t n) { return RecordLong(ReadWholeRecord(f.data, n), ClientRec::kNotes); };
+    struct Step {
+        const char* what;
+        int32_t record;
+        const char* note;
+        int32_t position;     // the record's note position afterwards
+        std::string notes;    // CLIENT.NOT afterwards
+    } steps[] = {
+        {"a new record's note is appended", 1, "abc", 1, Le16(3) + "abc"},
+        {"a second one after it", 2, "hello", 6, Le16(3) + "abc" + Le16(5) + "hello"},
+        {"a longer note that is the last one: in place", 2, "hello world", 6,
+         Le16(3) + "abc" + Le16(11) + "hello world"},
+        {"a longer note with another after it: appended", 1, "abcdef", 19,
+         Le16(3) + "abc" + Le16(11) + "hello world" + Le16(6) + "abcdef"},
+        {"a shorter note: in place", 1, "xy", 19,
+         Le16(3) + "abc" + Le16(11) + "hello world" + Le16(2) + "xycdef"},
+        {"an empty note: position 0, the bytes stay", 2, "", 0,
+         Le16(3) + "abc" + Le16(11) + "hello world" + Le16(2) + "xycdef"},
+    };
+    for (const Step& s : steps) {
+        put(s.record, s.note);
+        FileFlush(f.notes);
+        EXPECT_EQ(position(s.record), s.position) << s.what;
+        EXPECT_EQ(practice.Read("CLIENT.NOT"), s.notes) << s.what;
+        ReadRecord(f, s.record);
+        EXPECT_EQ(f.Text(f.memoField), s.note) << s.what;
+    }
+    CloseDataForm(f);
+}
+
+TEST(RecordFiles, APartialRecordIsNoRecordAndTheNextSaveTakesItsPlace) {
+    InProcessPractice practice;
+    std::string two = " NNet 30" + std::string(29, ' ') + " CCash" + std::string(31, ' ');
+    practice.Write("INVTERM.DB", two + "0123456789");
+    DataForm f;
+    OpenDataForm(f, "INVTERM");
+    EXPECT_EQ(f.RecordCount, 2);
+    EXPECT_EQ(f.CurrentRecord, 3);
+    f.Text(TermsRec::kCodeField) = "D";
+    f.Text(TermsRec::kTextField) = "Due on receipt";
+    StoreFields(f, 1, f.FieldCount());
+    SaveRecord(f);
+    CloseDataForm(f);
+    EXPECT_EQ(practice.Read("INVTERM.DB"), two + " DDue on receipt" + std::string(21, ' '));
+}
+
+TEST(RecordFiles, RetrieveTakesTheNearestWholeNumberHalvesToEven) {
+    struct Case {
+        const char* answer;
+        int32_t number;
+    } cases[] = {{"2.5", 2}, {"3.5", 4}, {"4.49", 4}, {"", 0}, {"abc", 0}, {"-1", -1}, {" 7", 7},
+                 {"99999999999", 2147483647}};
+    for (const Case& c : cases) EXPECT_EQ(RetrieveNumber(c.answer), c.number) << c.answer;
+}
+
+TEST(RecordFiles, ARetrievedRecordSavedAgainIsAppendedAndTheOldOneStays) {
+    InProcessPractice practice;
+    std::string file;
+    for (char code = 'A'; code <= 'J'; ++code)
+        file += std::string(" ") + code + ("Terms " + std::string(1, code) + std::string(35, ' ')).substr(0, 35);
+    practice.Write("INVTERM.DB", file);
+    DataForm f;
+    OpenDataForm(f, "INVTERM");
+    // 12 is past the end: "NOREC" (answered with O), then 2.5 retrieves record 2.
+    StuffKeys("12\rO2.5\r");
+    RetrieveRecord(f);
+    EXPECT_EQ(f.Text(TermsRec::kCodeField), "B");
+    StuffKeys("3\r");
+    RetrieveRecord(f);
+    EXPECT_EQ(f.Text(TermsRec::kCodeField), "C");
+    f.Text(TermsRec::kTextField) = "Changed";
+    StoreFields(f, 1, f.FieldCount());
+    SaveRecord(f);
+    CloseDataForm(f);
+    std::string after = practice.Read("INVTERM.DB");
+    ASSERT_EQ(after.size(), 11u * TermsRec::kLength);
+    EXPECT_EQ(after.substr(0, file.size()), file);
+    EXPECT_EQ(after.substr(10 * TermsRec::kLength), " CChanged" + std::string(28, ' '));
+}
+
+std::vector<NameEntry> Entries(std::initializer_list<const char*> names) {
+    std::vector<NameEntry> list;
+    int32_t n = 0;
+    for (const char* name : names) {
+        ++n;
+        list.push_back(MakeNameEntry(n, "C" + std::to_string(n), name));
+    }
+    return list;
+}
+
+std::string Order(const std::vector<NameEntry>& list) {
+    std::string s;
+    for (const NameEntry& e : list) s += std::to_string(e.record);
+    return s;
+}
+
+TEST(NameIndex, ShellSortByName) {
+    struct Case {
+        const char* what;
+        std::vector<NameEntry> list;
+        const char* order;
+    } cases[] = {
+        {"one entry", Entries({"Miller"}), "1"},
+        {"equal names", Entries({"Smith", "Smith", "Smith", "Smith", "Smith"}), "12345"},
+        {"mixed", Entries({"Miller", "Adams", "Zeta", "Baker", "Clark", "Adamson", "Young"}), "2645173"},
+    };
+    for (Case& c : cases) {
+        SortNameIndex(static_cast<int>(c.list.size()), c.list);
+        EXPECT_EQ(Order(c.list), c.order) << c.what;
+    }
+}
+
+TEST(NameIndex, RebuildingSortsWritesAndCutsTheFile) {
+    InProcessPractice practice;
+    practice.Write("TEST.NDX", std::string(5 * kNameEntryBytes, 'x'));
+    RecordFile file = OpenWrittenFile("TEST.NDX", kNameEntryBytes);
+    NameIndex index;
+    index.entries = Entries({"Zeta", "Adams"});
+    RebuildNameIndex(index, file);
+    CloseAllFiles();
+    std::string bytes = practice.Read("TEST.NDX");
+    ASSERT_EQ(bytes.size(), 2u * kNameEntryBytes);
+    EXPECT_EQ(testkit::Hex(bytes.substr(0, 8)), "0200000043322020");
+    EXPECT_EQ(bytes.substr(8, 26), "Adams" + std::string(21, ' '));
+    EXPECT_EQ(bytes.substr(34 + 8, 4), "Zeta");
+    ASSERT_EQ(index.names.size(), 3u);
+    EXPECT_EQ(index.names[1].substr(0, 5), "Adams");
+}
+
+}  // namespace
