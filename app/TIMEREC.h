@@ -5,7 +5,7 @@
 // definition library/returns/TIMESH.form.
 #pragma once
 
-namespace TimeSheetRecord {
+namespace TimeSheetRec {
 constexpr const char* kForm = "TIMESH";
 constexpr const char* kDataFile = "TIMESH.DB";
 constexpr int kLength = 131;
@@ -29,25 +29,25 @@ constexpr int kBilledField = 15;
 constexpr int kFirstSavedAgain = kRateField, kLastSavedAgain = kBilledField;
 
 // Byte offsets and widths.
-constexpr int kEmployeeAt = 1, kEmployeeWidth = 4;
-constexpr int kEmployeeNameAt = 5, kEmployeeNameWidth = 24;
-constexpr int kReturnAt = 31, kReturnWidth = 4;
-constexpr int kAccountAt = 35, kAccountWidth = 4;
-constexpr int kClientNameAt = 39, kClientNameWidth = 27;  // 26 characters filled
-constexpr int kWorkCodeAt = 66, kWorkCodeWidth = 2;
-constexpr int kWorkDescriptionAt = 68, kWorkDescriptionWidth = 23;
-constexpr int kStatusAt = 91;
-constexpr int kHoursAt = 92;    // single real
-constexpr int kRateAt = 96;     // double real
-constexpr int kAmountAt = 122;  // double real: the amount to invoice
-constexpr int kBilledAt = 130;  // "B" once invoiced, else blank
+constexpr int kEmployee = 1, kEmployeeWidth = 4;
+constexpr int kEmployeeName = 5, kEmployeeNameWidth = 24;
+constexpr int kReturn = 31, kReturnWidth = 4;
+constexpr int kAccount = 35, kAccountWidth = 4;
+constexpr int kClientName = 39, kClientNameWidth = 27;  // 26 characters filled
+constexpr int kWorkCode = 66, kWorkCodeWidth = 2;
+constexpr int kWorkDescription = 68, kWorkDescriptionWidth = 23;
+constexpr int kStatus = 91;
+constexpr int kHours = 92;    // single real
+constexpr int kRate = 96;     // double real
+constexpr int kAmount = 122;  // double real: the amount to invoice
+constexpr int kBilled = 130;  // "B" once invoiced, else blank
 constexpr char kBilledMark = 'B';
-}  // namespace TimeSheetRecord
+}  // namespace TimeSheetRec
 
 // One entry per time sheet, in record order, rebuilt when the command
 // starts: TIMESH.DB record number (32-bit), employee number, return number.
-namespace TimeSheetIndex {
+namespace TimeIndexRec {
 constexpr const char* kFile = "TIMESH.NDX";
 constexpr int kLength = 12;
-constexpr int kRecordAt = 0, kEmployeeAt = 4, kReturnAt = 8;
-}  // namespace TimeSheetIndex
+constexpr int kRecord = 0, kEmployee = 4, kReturn = 8;
+}  // namespace TimeIndexRec

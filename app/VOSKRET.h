@@ -1,15 +1,22 @@
 // Returns, the status change and the counter of return numbers.
 //
 // The commands "Returns...........", "Change Status....." and "Next Return
-// Number" run inside the command frame after the form has been opened; their
-// record layouts are in RETREC.h.  The routines below them are plain
-// functions over strings and record files, so that the numbering and the
-// status change can be checked on their own.
+// Number" run on the data-entry driver (VOSK15IO) inside the command frame;
+// their record layouts are in RETREC.h.  The numbering and the status change
+// are plain functions over strings and record files, so that they can be
+// checked on their own.
 #pragma once
 #include <string>
 #include <string_view>
 
 #include "FILES.h"
+
+struct MainMenuState;
+
+// The commands of the dispatch table, each run inside the command frame.
+void RunReturns(MainMenuState&);        // "Returns..........."
+void RunStatusChange(MainMenuState&);   // "Change Status....."
+void RunReturnCounter(MainMenuState&);  // "Next Return Number"
 
 // The return number that follows the counter's last number given: the
 // counter's 4 characters (blank-padded or cut to 4) counted on by one with
@@ -19,16 +26,16 @@ std::string NextReturnNumber(std::string_view counter);
 
 // Sets the status byte of every return whose account number and return
 // number equal account and number (all compared without outer blanks) to
-// code, in place.  rewritten gets the count of records written.  False when
-// a read or write failed (the file error state tells why).
-bool SetReturnStatus(const RecordFile& returns, std::string_view account,
-                     std::string_view number, char code, int& rewritten);
+// code, in place; the count of records written.  A file failure is thrown
+// as VoskError.
+int SetReturnStatus(const RecordFile& returns, std::string_view account, std::string_view number,
+                    char code);
 
 // The same over the time sheets: every time sheet whose client account and
 // return number match gets code as its return status.
-bool SetTimeSheetStatus(const RecordFile& timeSheets, std::string_view account,
-                        std::string_view number, char code, int& rewritten);
+int SetTimeSheetStatus(const RecordFile& timeSheets, std::string_view account,
+                       std::string_view number, char code);
 
-// Record number of the first return whose field at (offset, width) equals
-// value (both without outer blanks), 0 when none; -1 when a read failed.
+// Record number of the first return whose bytes at (offset, width) equal
+// value (both without outer blanks), 0 when none.
 int32_t FindReturnBy(const RecordFile& returns, int offset, int width, std::string_view value);

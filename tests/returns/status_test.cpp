@@ -31,19 +31,16 @@ TEST(StatusChange, RewritesEveryMatchingRecordAndNothingElse) {
     folder.Write("TIMESH.DB", sheetBytes);
 
     RecordFile r, t;
-    ASSERT_TRUE(OpenRecordFile(r, "RETINP.DB", ReturnRecord::kLength));
-    ASSERT_TRUE(OpenRecordFile(t, "TIMESH.DB", TimeSheetRecord::kLength));
-    int returnCount = -1, sheetCount = -1;
-    EXPECT_TRUE(SetReturnStatus(r, "SM", "01", 'C', returnCount));
-    EXPECT_TRUE(SetTimeSheetStatus(t, " SM", "01 ", 'C', sheetCount));
+    ASSERT_TRUE(OpenRecordFile(r, "RETINP.DB", ReturnRec::kLength));
+    ASSERT_TRUE(OpenRecordFile(t, "TIMESH.DB", TimeSheetRec::kLength));
+    EXPECT_EQ(SetReturnStatus(r, "SM", "01", 'C'), 2);
+    EXPECT_EQ(SetTimeSheetStatus(t, " SM", "01 ", 'C'), 2);
     CloseAllFiles();
-    EXPECT_EQ(returnCount, 2);
-    EXPECT_EQ(sheetCount, 2);
 
     std::string wantReturns = returnBytes, wantSheets = sheetBytes;
-    for (int k : {0, 3}) wantReturns[static_cast<size_t>(k * ReturnRecord::kLength + ReturnRecord::kStatusAt)] = 'C';
+    for (int k : {0, 3}) wantReturns[static_cast<size_t>(k * ReturnRec::kLength + ReturnRec::kStatus)] = 'C';
     for (int k : {0, 3})
-        wantSheets[static_cast<size_t>(k * TimeSheetRecord::kLength + TimeSheetRecord::kStatusAt)] = 'C';
+        wantSheets[static_cast<size_t>(k * TimeSheetRec::kLength + TimeSheetRec::kStatus)] = 'C';
     EXPECT_EQ(testkit::Hex(folder.Read("RETINP.DB")), testkit::Hex(wantReturns));
     EXPECT_EQ(testkit::Hex(folder.Read("TIMESH.DB")), testkit::Hex(wantSheets));
 }
@@ -51,15 +48,12 @@ TEST(StatusChange, RewritesEveryMatchingRecordAndNothingElse) {
 TEST(StatusChange, EmptyFilesChangeNothing) {
     fixtures::ScratchFolder folder;
     RecordFile r, t;
-    ASSERT_TRUE(OpenRecordFile(r, "RETINP.DB", ReturnRecord::kLength));
-    ASSERT_TRUE(OpenRecordFile(t, "TIMESH.DB", TimeSheetRecord::kLength));
-    int n = -1, m = -1;
-    EXPECT_TRUE(SetReturnStatus(r, "SMIT", "0001", 'C', n));
-    EXPECT_TRUE(SetTimeSheetStatus(t, "SMIT", "0001", 'C', m));
-    EXPECT_EQ(n, 0);
-    EXPECT_EQ(m, 0);
+    ASSERT_TRUE(OpenRecordFile(r, "RETINP.DB", ReturnRec::kLength));
+    ASSERT_TRUE(OpenRecordFile(t, "TIMESH.DB", TimeSheetRec::kLength));
+    EXPECT_EQ(SetReturnStatus(r, "SMIT", "0001", 'C'), 0);
+    EXPECT_EQ(SetTimeSheetStatus(t, "SMIT", "0001", 'C'), 0);
     EXPECT_EQ(RecordCount(r), 0);
-    EXPECT_EQ(FindReturnBy(r, ReturnRecord::kNumberAt, ReturnRecord::kNumberWidth, "0001"), 0);
+    EXPECT_EQ(FindReturnBy(r, ReturnRec::kNumber, ReturnRec::kNumberWidth, "0001"), 0);
 }
 
 TEST(FindReturnBy, FirstMatchInFileOrderWithoutOuterBlanks) {
@@ -67,11 +61,11 @@ TEST(FindReturnBy, FirstMatchInFileOrderWithoutOuterBlanks) {
     folder.Write("RETINP.DB", Return("0001", "SMIT", "Smith") + Return(" 002", "JONE", "Jones") +
                                   Return("002", "BAKE", "Baker"));
     RecordFile r;
-    ASSERT_TRUE(OpenRecordFile(r, "RETINP.DB", ReturnRecord::kLength));
-    using namespace ReturnRecord;
-    EXPECT_EQ(FindReturnBy(r, kNumberAt, kNumberWidth, "002"), 2);
-    EXPECT_EQ(FindReturnBy(r, kAccountAt, kAccountWidth, "BAKE "), 3);
-    EXPECT_EQ(FindReturnBy(r, kNumberAt, kNumberWidth, "0003"), 0);
+    ASSERT_TRUE(OpenRecordFile(r, "RETINP.DB", ReturnRec::kLength));
+    using namespace ReturnRec;
+    EXPECT_EQ(FindReturnBy(r, kNumber, kNumberWidth, "002"), 2);
+    EXPECT_EQ(FindReturnBy(r, kAccount, kAccountWidth, "BAKE "), 3);
+    EXPECT_EQ(FindReturnBy(r, kNumber, kNumberWidth, "0003"), 0);
 }
 
 }  // namespace
