@@ -28,6 +28,8 @@
 #include "TIMING.h"
 #include "VOSKDEF.h"
 #include "VOSKDLG.h"
+#include "VOSKRET.h"
+#include "VOSKTIM.h"
 
 namespace {
 
@@ -99,10 +101,10 @@ const std::array<std::array<Command, kTextEntries>, kMenus> kCommands = [] {
     // Enter.
     t[4][1] = Command{nullptr, true, After::Inner, "EMPLOY"};
     t[4][2] = Command{nullptr, true, After::Inner, "CLIENT"};
-    t[4][3] = Command{nullptr, true, After::Inner, "RETINP"};
-    t[4][4] = Command{nullptr, true, After::Inner, "TIMESH"};
-    t[4][5] = Command{nullptr, true, After::Inner, "STATUSCH"};
-    t[4][6] = Command{nullptr, true, After::Inner, "RETNUM"};
+    t[4][3] = Command{RunReturns, true, After::Inner, "RETINP"};
+    t[4][4] = Command{RunTimeSheets, true, After::Inner, "TIMESH"};
+    t[4][5] = Command{RunStatusChange, true, After::Inner, "STATUSCH"};
+    t[4][6] = Command{RunReturnCounter, true, After::Inner, "RETNUM"};
     // Reports: the employee, client, return and invoice report menus.
     for (int item = 1; item <= 4; ++item)
         t[5][static_cast<size_t>(item)] = Command{nullptr, true, After::ReportMenu, nullptr};

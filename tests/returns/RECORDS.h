@@ -1,0 +1,133 @@
+// Test fixtures: return and time-sheet records built at the offsets of the
+// record headers, and a scratch folder made the current directory.
+#pragma once
+#include <unistd.h>
+
+#include <string>
+
+#include <cstdint>
+#include <cstring>
+#include <vector>
+
+#include "../support/TESTKIT.h"
+#include "CLIENTREC.h"
+#include "CODEREC.h"
+#include "EMPLOYREC.h"
+#include "FILES.h"
+#include "RETREC.h"
+#include "TIMEREC.h"
+
+namespace fixtures {
+
+// text put into record at offset, blank-padded or cut to width.
+inline void Put(std::string& record, int offset, int width, const std::string& text) {
+    std::string field = text.substr(0, static_cast<size_t>(width));
+    field.resize(static_cast<size_t>(width), ' ');
+    record.replace(static_cast<size_t>(offset), static_cast<size_t>(width), field);
+}
+
+// Little-endian images of the stored numbers.
+inline std::string Word(int16_t v) {
+    std::string b(2, '\0');
+    std::memcpy(b.data(), &v, 2);
+    return b;
+}
+inline std::string Single(float v) {
+    std::string b(4, '\0');
+    std::memcpy(b.data(), &v, 4);
+    return b;
+}
+inline std::string Double(double v) {
+    std::string b(8, '\0');
+    std::memcpy(b.data(), &v, 8);
+    return b;
+}
+inline std::string Long(int32_t v) {
+    std::string b(4, '\0');
+    std::memcpy(b.data(), &v, 4);
+    return b;
+}
+inline void PutBytes(std::string& record, int offset, const std::string& bytes) {
+    record.replace(static_cast<size_t>(offset), bytes.size(), bytes);
+}
+
+inline std::string Return(const std::string& number, const std::string& account,
+                          const std::string& name, char status = ' ') {
+    using namespace ReturnRec;
+    std::string r(kLength, ' ');
+    Put(r, kNumber, kNumberWidth, number);
+    Put(r, kAccount, kAccountWidth, account);
+    Put(r, kName, kNameWidth, name);
+    r[kStatus] = status;
+    return r;
+}
+
+inline std::string TimeSheet(const std::string& employee, const std::string& number,
+                             const std::string& account, char status = ' ') {
+    using namespace TimeSheetRec;
+    std::string t(kLength, ' ');
+    Put(t, kEmployee, kEmployeeWidth, employee);
+    Put(t, kReturn, kReturnWidth, number);
+    Put(t, kAccount, kAccountWidth, account);
+    t[kStatus] = status;
+    return t;
+}
+
+inline std::string Client(const std::string& account, const std::string& name) {
+    std::string c(ClientRec::kLength, ' ');
+    Put(c, ClientRec::kAccount, ClientRec::kAccountWidth, account);
+    Put(c, ClientRec::kName, ClientRec::kNameWidth, name);
+    return c;
+}
+
+// An employee with the rates of slots 1..8 (0: an empty slot) and their
+// work codes.
+inline std::string Employee(const std::string& number, const std::string& name,
+                            const std::vector<double>& rates, const std::vector<std::string>& codes) {
+    std::string e(EmployRec::kLength, ' ');
+    Put(e, EmployRec::kNumber, EmployRec::kNumberWidth, number);
+    Put(e, EmployRec::kName, EmployRec::kNameWidth, name);
+    for (int k = 1; k <= EmployRec::kSlots; ++k) {
+        const size_t i = static_cast<size_t>(k - 1);
+        PutBytes(e, EmployRec::Rate(k), Double(i < rates.size() ? rates[i] : 0));
+        if (i < codes.size()) Put(e, EmployRec::WorkCode(k), EmployRec::kWorkCodeWidth, codes[i]);
+    }
+    return e;
+}
+
+inline std::string WorkCode(const std::string& code, const std::string& description) {
+    std::string w(WorkCodeRec::kLength, ' ');
+    Put(w, WorkCodeRec::kCode, WorkCodeRec::kCodeWidth, code);
+    Put(w, WorkCodeRec::kDescription, WorkCodeRec::kDescriptionWidth, description);
+    return w;
+}
+
+// A name index entry as the client and employee commands write them.
+inline std::string IndexEntry(int32_t record, const std::string& code, const std::string& name) {
+    std::string e = Long(record) + std::string(30, ' ');
+    Put(e, 4, 4, code);
+    Put(e, 8, 26, name);
+    return e;
+}
+
+// A scratch folder that is the current directory while it lives.
+struct ScratchFolder {
+    testkit::TempDir dir;
+    std::string previous;
+    ScratchFolder() {
+        char here[4096];
+        previous = ::getcwd(here, sizeof here) != nullptr ? here : ".";
+        if (::chdir(dir.path.c_str()) != 0) previous.clear();
+    }
+    ~ScratchFolder() {
+        CloseAllFiles();
+        if (!previous.empty() && ::chdir(previous.c_str()) != 0) {
+        }
+    }
+    std::string Read(const std::string& name) const { return testkit::ReadFile(dir / name); }
+    void Write(const std::string& name, const std::string& bytes) const {
+        testkit::WriteFile(dir / name, bytes);
+    }
+};
+
+}  // namespace fixtures
