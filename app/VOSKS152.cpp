@@ -28,7 +28,9 @@
 #include "TIMING.h"
 #include "VOSKDEF.h"
 #include "VOSKDLG.h"
+#include "VOSKINV.h"
 #include "VOSKRET.h"
+#include "VOSKSUB.h"
 #include "VOSKTIM.h"
 
 namespace {
@@ -96,8 +98,8 @@ const std::array<std::array<Command, kTextEntries>, kMenus> kCommands = [] {
     t[2][4] = Command{ReturnTypes, true, After::Inner, "RETTYPE"};
     t[2][5] = Command{WorkCodes, true, After::Inner, "WORKCO"};
     // Invoices: entry, then printing.
-    t[3][1] = Command{nullptr, true, After::Inner, "INVINP"};
-    t[3][2] = Command{nullptr, true, After::Inner, nullptr};
+    t[3][1] = Command{EnterInvoices, true, After::Inner, "INVINP"};
+    t[3][2] = Command{PrintInvoices, true, After::Inner, nullptr};
     // Enter.
     t[4][1] = Command{nullptr, true, After::Inner, "EMPLOY"};
     t[4][2] = Command{nullptr, true, After::Inner, "CLIENT"};
