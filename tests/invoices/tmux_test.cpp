@@ -22,8 +22,9 @@ TEST(InvoicesInTmux, AnInvoiceEnteredAndPrintedWithF10) {
     f.Write("TIMESH.DB", invfix::Sheet("0017", "01", 10.10) + invfix::Sheet("0017", "02", 20.20));
 
     testkit::Tmux tmux("vosk-invoices");
-    tmux.Start("VOSK_NOW=" + f.now + " sh -c " +
-               testkit::Quote("cd " + testkit::Quote(f.dir.path) + " && exec " + testkit::Quote(testkit::Bin("VOSK15"))));
+    const std::string program =
+        "cd " + testkit::Quote(f.dir.path) + " && exec " + testkit::Quote(testkit::Bin("VOSK15"));
+    tmux.Start("VOSK_NOW=" + f.now + " sh -c " + testkit::Quote(program));
     ASSERT_TRUE(tmux.WaitForText("Release")) << tmux.Capture();
     tmux.Send("Enter");
     ASSERT_TRUE(tmux.WaitForText("Invoices")) << tmux.Capture();
