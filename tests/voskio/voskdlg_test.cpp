@@ -7,6 +7,7 @@
 #include "FORMLIB.h"
 #include "INPROCESS.h"
 #include "KEYBOARD.h"
+#include "PROGRAM.h"
 #include "VOSKDLG.h"
 
 namespace {
@@ -71,32 +72,7 @@ TEST(ErrorHandler, EveryErrorAppendsOneRecordEvenWhenTheLogCannotBeWritten) {
 
 // ---- The whole program ---------------------------------------------------------------
 
-struct Program {
-    testkit::TempDir dir;
-    std::vector<Snap> snaps;
-    std::string bells;
-    int status = -1;
-    Program() { testkit::CopyLibrary(dir.path); }
-    void Run(const std::string& script, const std::string& failWrite = "") {
-        testkit::WriteFile(dir / ".keys", "{Enter}" + script);
-        testkit::RunResult r = testkit::Run(
-            {testkit::Bin("VOSK15")}, dir.path,
-            {"VOSK_CONSOLE=headless", "VOSK_KEYS=" + dir / ".keys", "VOSK_SCREEN=" + dir / ".snaps",
-             "VOSK_NOW=2024-03-15T10:00:00", "VOSK_FAIL_WRITE=" + failWrite});
-        status = r.status;
-        // The last snapshot is the one written when the script has run out
-        // and the program has waited a second for more.
-        snaps = testkit::ReadSnaps(dir / ".snaps");
-    }
-    bool Shows(size_t snap, const std::string& text) const {
-        if (snap >= snaps.size()) return false;
-        for (int r = 1; r <= snaps[snap].rows; ++r)
-            if (snaps[snap].Row(r).find(text) != std::string::npos) return true;
-        return false;
-    }
-};
-
-constexpr const char* kInvoiceTerms = "{Right}{Right}{Down}{Enter}";
+constexpr const char* kInvoiceTerms = kTermsItem;
 
 std::string Terms(int n) {
     std::string file;
