@@ -200,15 +200,17 @@ void ComputeReturnNumber(DataForm& form) {
     ShowFieldRange(form, kNumberField, kNumberField);
 }
 
-void CheckReturnNumberFree(DataForm& form) {
+// False (after "RETEX") when a return on file has the number of field 2.
+bool CheckReturnNumberFree(DataForm& form) {
     std::string number = form.Text(kNumberField);
     number.resize(kNumberWidth, ' ');
     const int32_t count = CountRecords(form.data);
     for (int32_t k = 1; k <= count; ++k) {
         if (RecordBytes(ReadWholeRecord(form.data, k), kNumber, kNumberWidth) != number) continue;
         Refuse(form, "RETEX", kNumberField);
-        return;
+        return false;
     }
+    return true;
 }
 
 void CheckReturnClient(DataForm& form) {
@@ -262,8 +264,13 @@ void LookupReturnClient(DataForm& form) {
 
 void SaveReturn(DataForm& form) {
     ReturnsState& s = gReturns;
-    // A return saved before its client field was left gets its number now.
-    if (!s.havePending) ComputeReturnNumber(form);
+    // A return saved before its client field was left, or after its number
+    // was refused, gets its number now; a number already on file is refused
+    // again rather than saved twice (or saved empty).
+    if (!s.havePending || IsBlank(form.Text(kNumberField)) != 0) {
+        ComputeReturnNumber(form);
+        if (!CheckReturnNumberFree(form)) return;
+    }
     if (!::WriteRecord(s.counter, 1, s.pending)) RaiseFileError();
     s.havePending = false;
     form.RecordCount = CountRecords(form.data);

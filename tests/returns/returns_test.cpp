@@ -73,15 +73,30 @@ TEST(Returns, ANumberAlreadyOnFileIsRefused) {
     const std::string onFile = fixtures::Return("0010", "BAKE", "Baker Ann");
     f.Write("RETINP.DB", onFile);
     f.Write("RETNUM.DB", "0009");
-    f.Run(EnterMenuItem(practice::kReturns) + "{Tab}SMIT{Snap}O{Snap}{Esc}");
-    ASSERT_EQ(f.snaps.size(), 2u) << f.out;
+    // Refused when the client field is left, and again by F3 on the
+    // emptied number field: nothing is saved.
+    f.Run(EnterMenuItem(practice::kReturns) + "{Tab}SMIT{Snap}O{Snap}{F3}{Snap}O{Esc}");
+    ASSERT_EQ(f.snaps.size(), 3u) << f.out;
     EXPECT_TRUE(Shows(f.snaps[0], "Return number used"));
     EXPECT_TRUE(Shows(f.snaps[0], "Next Return Number"));
-    // Back on the emptied number field; nothing was saved.
     const testkit::Snap& after = f.snaps[1];
     EXPECT_EQ(after.Text(4, 24, 4), "    ");
     EXPECT_EQ(after.cursorRow, 4);
     EXPECT_EQ(after.cursorCol, 24);
+    EXPECT_TRUE(Shows(f.snaps[2], "Return number used"));
+    EXPECT_EQ(Hex(f.Read("RETINP.DB")), Hex(onFile));
+    EXPECT_EQ(f.Read("RETNUM.DB"), "0009");
+}
+
+TEST(Returns, ANumberGivenAtTheSaveIsCheckedToo) {
+    practice::Folder f;
+    WriteClients(f);
+    const std::string onFile = fixtures::Return("0010", "BAKE", "Baker Ann");
+    f.Write("RETINP.DB", onFile);
+    f.Write("RETNUM.DB", "0009");
+    f.Run(EnterMenuItem(practice::kReturns) + "{F3}{Snap}O{Esc}");
+    ASSERT_EQ(f.snaps.size(), 1u) << f.out;
+    EXPECT_TRUE(Shows(f.snaps[0], "Return number used"));
     EXPECT_EQ(Hex(f.Read("RETINP.DB")), Hex(onFile));
     EXPECT_EQ(f.Read("RETNUM.DB"), "0009");
 }
