@@ -1,4 +1,4 @@
-// A return and two time sheets for it typed into VOSK15 in a real terminal
+// A return (with its note) and two time sheets for it typed into VOSK15 in a real terminal
 // (a tmux pane of 80 x 25), as a user would: each key sent once the screen
 // shows what it answers.  The data files are checked byte for byte.
 #include <gtest/gtest.h>
@@ -48,12 +48,18 @@ TEST(ReturnsInATerminal, AReturnAndTwoTimeSheetsForIt) {
     t.Keys("Down Down Enter");
     t.Expect("Tax Returns");
 
-    // The return: the client account, then the tax year.
+    // The return: the client account, the tax year, the service for the
+    // invoice and a note.
     t.Keys("Tab");
     t.Type("SMIT");
     t.Expect("Smith John");
     t.Expect("0010");
     t.Type("2025");
+    t.Keys("Tab Tab Tab");
+    t.Type("Form 1040 for 2025");
+    t.Keys("Tab Tab Tab Tab Tab Tab");
+    t.Type("Papers complete.");
+    t.Expect("Papers complete.");
     t.Keys("F3");
     t.Expect("Tax year ..........      ");
     t.Keys("Escape");
@@ -93,8 +99,13 @@ TEST(ReturnsInATerminal, AReturnAndTwoTimeSheetsForIt) {
     t.Expect("Next Return Number");
     ASSERT_TRUE(t.ok);
 
-    EXPECT_EQ(testkit::Hex(f.Read("RETINP.DB"), " "),
-              testkit::Hex(fixtures::SavedReturn("0010", "SMIT", "Smith John", 2025), " "));
+    std::string saved = fixtures::SavedReturn("0010", "SMIT", "Smith John", 2025);
+    fixtures::Put(saved, ReturnRec::kService, ReturnRec::kServiceWidth, "Form 1040 for 2025");
+    fixtures::PutBytes(saved, fixtures::kNotes, fixtures::Long(1));
+    EXPECT_EQ(testkit::Hex(f.Read("RETINP.DB"), " "), testkit::Hex(saved, " "));
+    // The note: its length, then its text with the memo's paragraph mark.
+    EXPECT_EQ(testkit::Hex(f.Read("RETINP.NOT"), " "),
+              testkit::Hex(fixtures::Word(17) + "Papers complete.\x14", " "));
     EXPECT_EQ(f.Read("RETNUM.DB"), "0010");
     const std::string sheets =
         fixtures::SavedSheet({"E1", "Doe Jane", "03-02-2026", "0010", "SMIT", "Smith John", "03",
