@@ -75,6 +75,24 @@ int SetTimeSheetStatus(const RecordFile& timeSheets, std::string_view account,
                           account, number, code);
 }
 
+void RefuseField(DataForm& form, const char* screen, int field) {
+    Alert();
+    ShowChoiceScreen(kAppLibrary, screen);
+    form.Text(field).clear();
+    Action() = 1;
+    form.state.Current = static_cast<int16_t>(field);
+}
+
+const NameEntry* PickFromList(const NameIndex& list) {
+    Locate(12, 20);
+    int choice = 1, maxRow = 18, action = 0;
+    std::string key;
+    LookupList(list.names, choice, maxRow, key, action, MainMenu().Display);
+    Action() = 1;
+    if (key == "\x1b" || choice < 1 || static_cast<size_t>(choice) > list.entries.size()) return nullptr;
+    return &list.entries[static_cast<size_t>(choice - 1)];
+}
+
 int32_t FindReturnBy(const RecordFile& returns, int offset, int width, std::string_view value) {
     const int32_t count = CountRecords(returns);
     for (int32_t k = 1; k <= count; ++k)
@@ -104,14 +122,6 @@ constexpr CodeTableLayout kStatusCodes{"STATUS.DB", StatusRec::kLength, StatusRe
 constexpr CodeTableLayout kReturnTypes{"RETTYPE.DB", ReturnTypeRec::kLength, ReturnTypeRec::kCode,
                                        ReturnTypeRec::kCodeWidth, ReturnTypeRec::kDescription,
                                        ReturnTypeRec::kDescriptionWidth};
-
-void Refuse(DataForm& form, const char* screen, int field) {
-    Alert();
-    ShowChoiceScreen(kAppLibrary, screen);
-    form.Text(field).clear();
-    Action() = 1;
-    form.state.Current = static_cast<int16_t>(field);
-}
 
 // The field of the loaded form that bears a name, 0 when there is none.
 int FieldNamed(const DataForm& form, const char* name) {
@@ -207,7 +217,7 @@ bool CheckReturnNumberFree(DataForm& form) {
     const int32_t count = CountRecords(form.data);
     for (int32_t k = 1; k <= count; ++k) {
         if (RecordBytes(ReadWholeRecord(form.data, k), kNumber, kNumberWidth) != number) continue;
-        Refuse(form, "RETEX", kNumberField);
+        RefuseField(form, "RETEX", kNumberField);
         return false;
     }
     return true;
@@ -225,7 +235,7 @@ void CheckReturnClient(DataForm& form) {
         found = true;
     }
     // Without any client on file no account can be right either.
-    if (!found) Refuse(form, "NOCLI", kAccountField);
+    if (!found) RefuseField(form, "NOCLI", kAccountField);
     StoreFields(form, kNameField, kNameField);
     ShowFieldRange(form, kNumberField, kNameField);
 }
@@ -246,16 +256,9 @@ void LookupReturnClient(DataForm& form) {
         Action() = 1;
         return;
     }
-    Locate(12, 20);
-    int choice = 1, maxRow = 18, action = 0;
-    std::string key;
-    LookupList(s.clientList.names, choice, maxRow, key, action, MainMenu().Display);
-    Action() = 1;
-    // Esc cancels the look-up.
-    if (key == "\x1b" || choice < 1 || static_cast<size_t>(choice) > s.clientList.entries.size())
-        return;
-    const NameEntry& e = s.clientList.entries[static_cast<size_t>(choice - 1)];
-    const std::string client = ReadWholeRecord(s.clients, e.record);
+    const NameEntry* e = PickFromList(s.clientList);
+    if (e == nullptr) return;
+    const std::string client = ReadWholeRecord(s.clients, e->record);
     form.Text(kAccountField) = RecordBytes(client, ClientRec::kAccount, ClientRec::kAccountWidth);
     form.Text(kNameField) = RecordBytes(client, ClientRec::kName, ClientRec::kNameWidth);
     StoreFields(form, kNumberField, kNameField);
@@ -298,7 +301,7 @@ void StartStatusChange(DataForm&) {
 void CheckAgainstReturns(DataForm& form, int field, int offset, int width, const char* screen) {
     if (CountRecords(gStatus.returns) == 0) return;
     if (FindReturnBy(gStatus.returns, offset, width, form.Text(field)) == 0)
-        Refuse(form, screen, field);
+        RefuseField(form, screen, field);
 }
 
 void ApplyStatus(DataForm& form) {
