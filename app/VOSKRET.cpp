@@ -194,11 +194,6 @@ void StartReturns(DataForm& form) {
     FillChoiceList(form, FieldNamed(form, "RETTYPE"), kReturnTypes);
 }
 
-void EndReturns(DataForm&) {
-    ChoiceLists().clear();
-    gReturns = ReturnsState{};
-}
-
 // Each time the client field is left: the number after the counter's.
 void ComputeReturnNumber(DataForm& form) {
     std::string counter;
@@ -346,22 +341,30 @@ void SaveCounter(DataForm& form) {
 }  // namespace
 
 void RunReturns(MainMenuState&) {
+    // The lists and the state belong to this run only, however it ends.
+    struct Guard {
+        ~Guard() {
+            ChoiceLists().clear();
+            gReturns = ReturnsState{};
+        }
+    } guard;
     DataEntryCommand command;
     command.form = kForm;
     command.atStart = StartReturns;
     command.onSave = SaveReturn;
     command.onLookup = LookupReturnClient;
     command.fieldLeft = ReturnFieldLeft;
-    command.atEnd = EndReturns;
     RunDataEntry(command);
 }
 
 void RunStatusChange(MainMenuState&) {
+    struct Guard {
+        ~Guard() { gStatus = StatusChangeState{}; }
+    } guard;
     DataEntryCommand command;
     command.form = StatusChangeRec::kForm;
     command.atStart = StartStatusChange;
     command.fieldLeft = StatusFieldLeft;
-    command.atEnd = [](DataForm&) { gStatus = StatusChangeState{}; };
     RunDataEntry(command);
 }
 

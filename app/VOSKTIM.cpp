@@ -106,8 +106,6 @@ void StartTimeSheets(DataForm& form) {
     if (DosError() != 0) RaiseFileError();
 }
 
-void EndTimeSheets(DataForm&) { gTime = TimeSheetState{}; }
-
 void CheckTimeEmployee(DataForm& form) {
     const std::string number = RTrimText(form.Text(kEmployeeField));
     const int32_t entries = CountRecords(gTime.employeeIndex);
@@ -237,12 +235,15 @@ void SaveTimeSheet(DataForm& form) {
 }  // namespace
 
 void RunTimeSheets(MainMenuState&) {
+    // The lists and the rates belong to this run only, however it ends.
+    struct Guard {
+        ~Guard() { gTime = TimeSheetState{}; }
+    } guard;
     DataEntryCommand command;
     command.form = kForm;
     command.atStart = StartTimeSheets;
     command.onSave = SaveTimeSheet;
     command.onLookup = LookupForTimeSheet;
     command.fieldLeft = TimeFieldLeft;
-    command.atEnd = EndTimeSheets;
     RunDataEntry(command);
 }
