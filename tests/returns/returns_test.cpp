@@ -189,22 +189,29 @@ StatusFiles ReturnsAndTheirSheets(char returnStatus, char sheetStatus) {
 }
 
 TEST(ChangeStatus, TheNewCodeGoesIntoEveryReturnAndTimeSheetOfTheReturn) {
-    practice::Folder f;
-    StatusFiles files = ReturnsAndTheirSheets('A', 'A');
-    f.Write("RETINP.DB", files.ReturnBytes());
-    f.Write("TIMESH.DB", files.SheetBytes());
-    // The one-character code moves the cursor on to the button by itself;
-    // Enter on the button records the change.
-    f.Run(EnterMenuItem(practice::kChangeStatus) + "SMIT0001C{Snap}{Enter}{Esc}");
-    ASSERT_EQ(f.snaps.size(), 1u) << f.out;
-    EXPECT_EQ(f.snaps[0].cursorRow, 15);
-    for (int k : {0, 3}) {
-        files.returns[static_cast<size_t>(k)][ReturnRec::kStatus] = 'C';
-        files.sheets[static_cast<size_t>(k)][TimeSheetRec::kStatus] = 'C';
+    // The one-character code moves the cursor on to the button by itself,
+    // which applies it; Enter on the button then records the change in the
+    // log of changes.
+    const struct {
+        const char* after;
+        const char* log;
+    } cases[] = {{"", ""}, {"{Enter}", " SMIT0001C"}};
+    for (const auto& c : cases) {
+        practice::Folder f;
+        StatusFiles files = ReturnsAndTheirSheets('A', 'A');
+        f.Write("RETINP.DB", files.ReturnBytes());
+        f.Write("TIMESH.DB", files.SheetBytes());
+        f.Run(EnterMenuItem(practice::kChangeStatus) + "SMIT0001C{Snap}" + c.after + "{Esc}");
+        ASSERT_EQ(f.snaps.size(), 1u) << f.out;
+        EXPECT_EQ(f.snaps[0].cursorRow, 15);
+        for (int k : {0, 3}) {
+            files.returns[static_cast<size_t>(k)][ReturnRec::kStatus] = 'C';
+            files.sheets[static_cast<size_t>(k)][TimeSheetRec::kStatus] = 'C';
+        }
+        EXPECT_EQ(Hex(f.Read("RETINP.DB")), Hex(files.ReturnBytes())) << c.after;
+        EXPECT_EQ(Hex(f.Read("TIMESH.DB")), Hex(files.SheetBytes())) << c.after;
+        EXPECT_EQ(f.Read("STATUSCH.DB"), c.log) << c.after;
     }
-    EXPECT_EQ(Hex(f.Read("RETINP.DB")), Hex(files.ReturnBytes()));
-    EXPECT_EQ(Hex(f.Read("TIMESH.DB")), Hex(files.SheetBytes()));
-    EXPECT_EQ(f.Read("STATUSCH.DB"), " SMIT0001C");
 }
 
 TEST(ChangeStatus, AnUnchangedCodeStillGoesIntoTheTimeSheetsHoweverTheCursorLeavesIt) {
