@@ -260,6 +260,18 @@ void LookupReturnClient(DataForm& form) {
     ShowFieldRange(form, kNumberField, kNameField);
 }
 
+// The pending number belongs to the return being typed: a new or a
+// retrieved one gets its own when its client field is left or it is saved.
+void NewReturn(DataForm& form) {
+    NewRecord(form);
+    gReturns.havePending = false;
+}
+
+void RetrieveReturn(DataForm& form) {
+    RetrieveRecord(form);
+    gReturns.havePending = false;
+}
+
 void SaveReturn(DataForm& form) {
     ReturnsState& s = gReturns;
     // A return saved before its client field was left, or after its number
@@ -351,7 +363,9 @@ void RunReturns(MainMenuState&) {
     DataEntryCommand command;
     command.form = kForm;
     command.atStart = StartReturns;
+    command.onNew = NewReturn;
     command.onSave = SaveReturn;
+    command.onRetrieve = RetrieveReturn;
     command.onLookup = LookupReturnClient;
     command.fieldLeft = ReturnFieldLeft;
     RunDataEntry(command);

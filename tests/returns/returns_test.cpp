@@ -67,6 +67,20 @@ TEST(Returns, ASaveBeforeTheClientFieldWasLeftNumbersTheReturnThen) {
     EXPECT_EQ(f.Read("RETNUM.DB"), "0011");
 }
 
+TEST(Returns, ARetrievedReturnSavedAgainIsANewReturnWithTheNextNumber) {
+    practice::Folder f;
+    WriteClients(f);
+    const std::string onFile = fixtures::SavedReturn("0010", "SMIT", "Smith John", 2025);
+    f.Write("RETINP.DB", onFile);
+    f.Write("RETNUM.DB", "0010");
+    // Also when the client field was left before the retrieve.
+    f.Run(EnterMenuItem(practice::kReturns) + "{Tab}{Tab}{F4}1{Enter}{F3}{Esc}");
+    std::string copy = onFile;
+    Put(copy, ReturnRec::kNumber, 4, "0011");
+    EXPECT_EQ(Hex(f.Read("RETINP.DB")), Hex(onFile + copy));
+    EXPECT_EQ(f.Read("RETNUM.DB"), "0011");
+}
+
 TEST(Returns, ANumberAlreadyOnFileIsRefused) {
     practice::Folder f;
     WriteClients(f);
