@@ -1,6 +1,11 @@
 // The main program run headless on a practice folder of its own: the
 // compiled library copied in, a key script (the first key takes the opening
 // picture away), the snapshots and the bells read back.
+//
+// Answer a choice screen with its letter ("O", "Y") when a snapshot follows:
+// Enter on a button shows it pressed for two clock ticks, and a {Snap} may
+// be taken in between.  The snapshot written when the script has run out is
+// always the screen the program settled on.
 #pragma once
 #include <string>
 #include <vector>

@@ -103,8 +103,8 @@ TEST(Clients, TheLookUpListsClientsByNameAndShowsTheStoredForms) {
     // Add Miller, then F5: Adams, Miller, Zeta.  Adams (the first) is loaded,
     // then Zeta, then Esc in the list loads nothing.
     p.Run(std::string(kClientsItem) + "{Tab}M1{Tab}{Tab}miller, max{F3}" +
-          "{F5}{Snap}{Enter}{Snap}{F5}{Down}{Down}{Enter}{Snap}{F5}{Up}{Esc}{Snap}{Esc}");
-    ASSERT_GE(p.snaps.size(), 4u);
+          "{F5}{Snap}{Enter}{Snap}{F5}{Down}{Down}{Enter}{Snap}{F5}{Up}{Esc}{Snap}{F5}{Down}{Enter}{Snap}{Esc}");
+    ASSERT_GE(p.snaps.size(), 5u);
     const testkit::Snap& list = p.snaps[0];
     EXPECT_EQ(list.Text(13, 22, 10), "Adams, Ann");
     EXPECT_EQ(list.Text(14, 22, 10), "Miller, Ma");
@@ -121,6 +121,9 @@ TEST(Clients, TheLookUpListsClientsByNameAndShowsTheStoredForms) {
     EXPECT_EQ(z.Text(6, 36, 11), "   -  -    ");
     EXPECT_EQ(z.Text(13, 19, 14), "(   )    -    ");
     EXPECT_TRUE(p.snaps[3].SameCells(z)) << "Esc in the look-up loads nothing";
+    // The client added in this run is loaded from its sorted place.
+    EXPECT_EQ(p.snaps[4].Text(5, 19, 11), "Miller, Max");
+    EXPECT_EQ(p.snaps[4].Text(4, 38, 4), "M1  ");
     // The index: the three clients sorted by name, cut to three entries.
     EXPECT_EQ(p.Read("CLIENT.NDX"),
               Entry(2, "A1", "Adams, Ann") + Entry(3, "M1", "Miller, Max") + Entry(1, "Z1", "Zeta, Zoe"));
@@ -136,6 +139,35 @@ TEST(Clients, F2ClearsTheDefaultsUntilTheNextSave) {
     EXPECT_EQ(p.snaps[1].Text(10, 19, 11), "Springfield");
     // The client saved after F2 has no city.
     EXPECT_EQ(p.Read("CLIENT.DB").substr(kCity, 13), std::string(13, ' '));
+}
+
+TEST(Clients, UnsavedInputIsOfferedForSavingAndSavedAsAClient) {
+    Program p;
+    // F2 with a typed client: "SAVENOW", Y saves it as the client command
+    // does (into the index too); N drops the next one; Esc asks nothing.
+    p.Run(std::string(kClientsItem) + "{Tab}S1{Tab}{Tab}smith{F2}{Snap}Y" + "{Tab}T1{Tab}{Tab}taylor{F2}N" +
+          "{Tab}U1{Tab}{Tab}upton{Tab}{Esc}");
+    ASSERT_GE(p.snaps.size(), 1u);
+    EXPECT_TRUE(p.Shows(0, "Save the changes?"));
+    std::string data = p.Read("CLIENT.DB");
+    ASSERT_EQ(data.size(), static_cast<size_t>(kLength));
+    EXPECT_EQ(data.substr(kAccount, 4), "S1  ");
+    EXPECT_EQ(p.Read("CLIENT.NDX"), Entry(1, "S1", "Smith"));
+}
+
+TEST(Clients, FiftyNewClientsInOneRunAreTheMost) {
+    Program p;
+    std::string script = kClientsItem;
+    for (int i = 1; i <= 51; ++i) {
+        char account[8];
+        std::snprintf(account, sizeof account, "C%03d", i);
+        script += std::string("{Tab}") + account + "{Tab}client " + account + "{F3}";
+    }
+    p.Run(script + "{Snap}");
+    ASSERT_GE(p.snaps.size(), 1u);
+    EXPECT_TRUE(p.Shows(0, "Enough for one session"));
+    EXPECT_EQ(p.Read("CLIENT.DB").size(), 50u * kLength);
+    EXPECT_EQ(p.Read("CLIENT.NDX").size(), 50u * 34);
 }
 
 }  // namespace

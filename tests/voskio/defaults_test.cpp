@@ -69,4 +69,26 @@ TEST(WorkCodes, WithEightCodesTheCommandIsRefusedAtOnce) {
     EXPECT_EQ(p.Read("WORKCO.DB"), WorkCodes(8));
 }
 
+TEST(CodeTables, EachAppendsItsRecordAndRetrievesIt) {
+    struct Case {
+        const char* item;
+        const char* file;
+        const char* typed;
+        std::string record;
+    } cases[] = {
+        {"{Right}{Right}{Down}{Enter}", "INVTERM.DB", "NNet 30", " NNet 30" + std::string(29, ' ')},
+        {"{Right}{Right}{Down}{Down}{Enter}", "STATUS.DB", "FFiled", " FFiled" + std::string(25, ' ')},
+        {"{Right}{Right}{Down}{Down}{Down}{Enter}", "RETTYPE.DB", "1040{Tab}Individual income tax",
+         " 1040  Individual income tax" + std::string(14, ' ')},
+        {kWorkCodesItem, "WORKCO.DB", "01Tax preparation", " 01Tax preparation" + std::string(8, ' ')},
+    };
+    for (const Case& c : cases) {
+        Program p;
+        // Saved, then retrieved again as record 1 and saved once more: two
+        // equal records, the first unchanged.
+        p.Run(std::string(c.item) + c.typed + "{F3}{F4}1{Enter}{F3}{Esc}");
+        EXPECT_EQ(p.Read(c.file), c.record + c.record) << c.file;
+    }
+}
+
 }  // namespace

@@ -106,4 +106,18 @@ TEST(ErrorHandler, AWriteThatFailsShowsTheScreenAndLeavesTheOtherRecords) {
     EXPECT_EQ(testkit::ReadFile(p.dir / "ERCODE.DB"), "03-15-2024  10:00:00   61");
 }
 
+TEST(ErrorHandler, ANoteOutsideTheNotesFileIsADamagedFileNotACrash) {
+    Program p;
+    std::string client(215, ' ');
+    client.replace(195, 4, Le32(999));  // CLIENT.NOT is much shorter
+    p.Write("CLIENT.DB", client);
+    p.Write("CLIENT.NOT", Le16(3) + "abc");
+    p.Run(std::string(kClientsItem) + "{F4}1{Enter}{Snap}O");
+    ASSERT_GE(p.snaps.size(), 2u);
+    EXPECT_TRUE(p.Shows(0, "File damaged"));
+    EXPECT_TRUE(p.Shows(p.snaps.size() - 1, "Company"));
+    EXPECT_EQ(p.Read("ERCODE.DB"), "03-15-2024  10:00:00   62");
+    EXPECT_EQ(p.Read("CLIENT.DB"), client);
+}
+
 }  // namespace
