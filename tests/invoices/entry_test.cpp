@@ -112,6 +112,21 @@ TEST(EnterInvoices, F3SavesUnprintedAndTimeIsBilledOnlyOnce) {
     EXPECT_EQ(f.Printed(), "");
 }
 
+TEST(EnterInvoices, ANewInvoiceKeepsNothingOfTheOneBefore) {
+    invfix::Office f;
+    WriteOffice(f, SmithsTime());
+    // Baker's invoice with a discount of 5, then Smith's without one.
+    f.Run(InvoicesMenuItem(1) + "{Tab}0016{Tab}{Tab}{Tab}{Tab}5{Tab}{F3}{Tab}0017{F3}{Esc}");
+    const std::string saved = f.Read("INVINP.DB");
+    ASSERT_EQ(saved.size(), 2u * I::kLength) << f.out;
+    const std::string baker = saved.substr(0, I::kLength), smith = saved.substr(I::kLength);
+    EXPECT_EQ(Hex(Bytes(baker, I::kDiscount)), Hex(fixtures::Double(5)));
+    EXPECT_EQ(Hex(Bytes(baker, I::kAmount)), Hex(fixtures::Double(2)));
+    EXPECT_EQ(Hex(Bytes(smith, I::kDiscount)), "E2 FF FF FF FF FF EF FF");
+    EXPECT_EQ(Hex(Bytes(smith, I::kAmount)), Hex(fixtures::Double(30.30000114440918)));
+    EXPECT_EQ(Hex(Bytes(smith, I::kDate)), Hex(Bytes(baker, I::kDate)));
+}
+
 // The command refuses to start, or to save, and goes back to the menu
 // with the files as they were.
 TEST(EnterInvoices, RefusalsLeaveTheFilesAsTheyWere) {
