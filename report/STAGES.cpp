@@ -35,6 +35,3 @@ void ColumnSetupStage(JobPass&) {}
 
 void PrintReportStage(RunState&, JobPass&) { NotAvailable("A printed report"); }
 void BrowseStage(RunState&, JobPass&) { NotAvailable("The browse table"); }
-void AddStage(RunState&, JobPass&) { NotAvailable("The Add job"); }
-void DeleteStage(RunState&, JobPass&) { NotAvailable("The Delete job"); }
-void ModifyStage(RunState&, JobPass&) { NotAvailable("The Modify job"); }
