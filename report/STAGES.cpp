@@ -34,4 +34,3 @@ void SortStage(JobPass& pass) {
 void ColumnSetupStage(JobPass&) {}
 
 void PrintReportStage(RunState&, JobPass&) { NotAvailable("A printed report"); }
-void BrowseStage(RunState&, JobPass&) { NotAvailable("The browse table"); }
