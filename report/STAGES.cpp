@@ -25,7 +25,6 @@ bool NamesSortKey(const ReportDefinition& def) {
 
 }  // namespace
 
-bool CriteriaFormStage(RunState&, JobPass&) { NotAvailable("A criteria form (Formname:)"); }
 
 void SortStage(JobPass& pass) {
     if (NamesSortKey(*pass.def) && pass.matches[0] > 1) NotAvailable("A sorted report");
