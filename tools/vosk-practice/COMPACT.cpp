@@ -108,7 +108,7 @@ int CompactPractice(const std::string& dir) {
             else
                 c.kept.append(r);
         }
-        if (c.deleted == 0 && c.bytes.size() % length == 0) continue;
+        if (c.deleted == 0) continue;  // left exactly as it is
         std::string stem = c.dataFile.substr(0, c.dataFile.size() - 3);
         for (const std::string& n : ListFiles(stem + ".NDX")) c.indexes.push_back(n);
         for (int f = 1; f <= c.layout.FieldCount; ++f) {

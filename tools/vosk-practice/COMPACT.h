@@ -18,7 +18,8 @@
 // Notes files are left as they are: a kept record keeps its bytes, so the
 // note positions it holds stay valid.  Records refer to each other by codes,
 // never by record number, so no other file changes.  A partial record at the
-// end of a file (never a record) is dropped.
+// end of a compacted file (never a record) is dropped; a file without
+// deleted records is left exactly as it is.
 #pragma once
 #include <string>
 
