@@ -21,12 +21,12 @@
 
 namespace {
 
-struct FieldSpec {
+struct BenchField {
     const char* name;
     int type, store;
     bool indexed;
 };
-const FieldSpec kFields[] = {
+const BenchField kFields[] = {
     {"NAME", FieldKind::Text, 26, true},    {"CITY", FieldKind::Text, 20, false},
     {"STATE", FieldKind::UpperText, 2, false}, {"AMOUNT", FieldKind::Money, 8, false},
     {"DUE", FieldKind::Date, 2, true},      {"NOTES", FieldKind::Text, 60, false},
@@ -39,11 +39,11 @@ void PutWord(std::string& s, size_t at, int value) {
 
 std::string LayoutBytes(int& recordLength) {
     recordLength = 1;
-    for (const FieldSpec& f : kFields) recordLength += f.store;
+    for (const BenchField& f : kFields) recordLength += f.store;
     std::string image(40, '\0');
     PutWord(image, 0, static_cast<int>(sizeof kFields / sizeof kFields[0]));
     PutWord(image, 2, recordLength);
-    for (const FieldSpec& f : kFields) {
+    for (const BenchField& f : kFields) {
         std::string r(40, '\0');
         PutWord(r, 8, f.store);
         PutWord(r, 10, f.type);

@@ -223,18 +223,6 @@ struct Browser {
 
 }  // namespace
 
-std::vector<int> BrowseColumnList(const std::vector<std::string>& fieldEntries, const Layout& layout) {
-    std::vector<int> list;
-    for (const std::string& e : fieldEntries) {
-        if (e.find("Grouped") != std::string::npos) continue;
-        std::string word = TrimText(e);
-        word = word.substr(0, word.find(' '));
-        UpperCase(word);
-        list.push_back(FieldIndexOf(word, layout));
-    }
-    return list;
-}
-
 BrowseTable BuildBrowseTable(const Layout& layout, const std::vector<int>& columnList) {
     BrowseTable t;
     size_t used = columnList.size();
@@ -391,5 +379,9 @@ void BrowseRecords(const std::string& dataFileName, const std::vector<int>& colu
 void BrowseStage(RunState&, JobPass& pass) {
     Layout layout;
     if (!ReadLayout(pass.def->DataFileName, layout)) ShowFileNotFound(LayoutFileName(pass.def->DataFileName));
-    BrowseRecords(pass.def->DataFileName, BrowseColumnList(pass.def->FieldEntries, layout), pass.matches, layout);
+    // The data columns of the field entries, as the column set-up found
+    // them (0 for a related column).
+    std::vector<int> columnList;
+    for (const ReportColumn& c : pass.columns.columns) columnList.push_back(c.field);
+    BrowseRecords(pass.def->DataFileName, columnList, pass.matches, layout);
 }

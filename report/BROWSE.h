@@ -37,11 +37,6 @@ struct BrowseTable {
     std::vector<std::string> choiceForms;  // per list: the choices form's name
 };
 
-// The field numbers of the data columns of the field entries: every entry
-// that is not "Grouped", by its first word (0 when it names no field of the
-// layout, as a "Related" entry).
-std::vector<int> BrowseColumnList(const std::vector<std::string>& fieldEntries, const Layout& layout);
-
 // The columns and fixed lines of the table (choice lists not loaded).
 BrowseTable BuildBrowseTable(const Layout& layout, const std::vector<int>& columnList);
 
@@ -53,7 +48,8 @@ bool LoadBrowseChoices(BrowseTable& table, const Layout& layout, const std::stri
 // The table line of the current record of set (the data file's set).
 std::string BrowseRow(const BrowseTable& table, const LayoutSet& set);
 
-// Runs the table until Esc.  A missing choices file shows its message, waits
+// Runs the table until Esc over the data columns of the definition
+// (columnList: their fields, 0 for a related column).  A missing choices file shows its message, waits
 // for a key and ends the program.  dataFileName as in the definition.
 void BrowseRecords(const std::string& dataFileName, const std::vector<int>& columnList, const MatchList& matches,
                    const Layout& layout);

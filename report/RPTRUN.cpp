@@ -58,7 +58,7 @@ void LoadBatchValues(const ReportDefinition& def, BatchValues& batch) {
     batch.lines = SplitDefinitionLines(bytes);
 }
 
-// One job pass (Part of the definition loop): returns when the job is done.
+// One job pass of a definition: returns when the job is done.
 void RunJobPass(RunState& run, ReportDefinition& def) {
     JobPass pass;
     pass.def = &def;

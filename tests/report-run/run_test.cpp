@@ -157,6 +157,22 @@ TEST_F(RunTest, ChainedDefinitionRunsAfterTheFirstAndItsErrorEndsTheRun) {
     EXPECT_EQ(v.Last().Attr(2, 3), 112);
 }
 
+TEST_F(RunTest, EveryBatchValueGetsAPassOfItsOwn) {
+    WriteClients(5);  // SMITH, JONES, SMITH, JONES, SMITH
+    WriteFile(dir / "NAMES.TXT", "JONES\r\nSMITH\r\n");
+    Definition("BATCH.RPT", {"File: CLIENT", "Type: Brow", "Fields: NAME", "Criteria: NAME=Batch:NAMES.TXT",
+                             "Chain: NEXT", ".Enddef", ".Data", "\xF0"});
+    Vosk1 v = Run({"BATCH"}, "{Snap}{Enter}");
+    ASSERT_EQ(v.snaps.size(), 1u) << v.out;
+    // The second pass took the second value.
+    EXPECT_EQ(v.Last().Text(2, 3, 31), " 3 matching records were found.");
+    EXPECT_EQ(RTrim(v.Last().Row(7)), "File: NEXT.RPT not found!  Cannot continue.");
+    WriteFile(dir / "NAMES.TXT", "JONES\r\n");
+    v = Run({"BATCH"}, "{Snap}{Enter}");
+    ASSERT_EQ(v.snaps.size(), 1u) << v.out;
+    EXPECT_EQ(v.Last().Text(2, 3, 31), " 2 matching records were found.");
+}
+
 TEST_F(RunTest, DeferredReportAsksForItsDestination) {
     WriteClients(1);
     Definition("DEFER.RPT", {"File: CLIENT", "Type: Defer", "Fields: NAME", ".Enddef", ".Data", "\xF0"});
@@ -191,8 +207,11 @@ TEST_F(RunTest, UnattendedRunOverManyRecordsGoesToItsEnd) {
     Vosk1 v = Run({"NIGHT"}, "");
     EXPECT_EQ(v.status, 3);  // ended by the idle end only at the closing line
     ASSERT_FALSE(v.snaps.empty()) << v.out;
-    EXPECT_EQ(v.Last().Text(2, 3, 35), " 60000 matching records were found.");
     EXPECT_EQ(v.Last().Row(25), kClosing);
+    // Every record was printed: "Lpt2:" is the file LPT2.PRN by default.
+    std::string expected;
+    for (int i = 0; i < n; ++i) expected += "SMIT\r";
+    EXPECT_TRUE(ReadFile(dir / "LPT2.PRN") == expected);
 }
 
 }  // namespace
