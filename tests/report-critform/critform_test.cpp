@@ -20,6 +20,12 @@ form ORDERS
   field DUE    Date  5 20-29
   field AMOUNT Money 6 20-31
   field CITY   Text  7 20-29
+  field KIND   ChoiceNumber 8 20-29 link KINDS LABEL
+end
+form KINDS
+  data
+  field STATUS Text 3 2 store 1 protect -1
+  field LABEL  Text 4 20-39
 end
 form DATES
   criteria
@@ -33,6 +39,7 @@ form ORD
   field DUE    Date  5 20-29
   field AMOUNT Money 6 20-31
   field CITY   Text  7 20-29
+  field KIND   ChoiceNumber 8 20-29 link KINDS LABEL
 end
 )";
 
@@ -40,9 +47,14 @@ struct CritTest : ::testing::Test {
     TempDir dir;
     Layout orders;
     void SetUp() override {
-        ASSERT_EQ(BuildLayouts(dir.path, kForms, {"ORDERS", "DATES", "ORD"}), "");
+        ASSERT_EQ(BuildLayouts(dir.path, kForms, {"ORDERS", "KINDS", "DATES", "ORD"}), "");
         Shell("cp " + Quote(dir / "lib") + "/*.SCR " + Quote(dir.path));
         orders = LoadFixtureLayout(dir / "ORDERS.AFF");
+        // Choice k is the k-th live record: the deleted first one is no choice.
+        Layout kinds = LoadFixtureLayout(dir / "KINDS.AFF");
+        WriteFile(dir / "KINDS.DB", RecordBuilder(kinds).Put("LABEL", "OLD").Deleted().bytes +
+                                        RecordBuilder(kinds).Put("LABEL", "PERSONAL").bytes +
+                                        RecordBuilder(kinds).Put("LABEL", "BUSINESS").bytes);
     }
     std::vector<std::string> Orders() {
         struct O {
@@ -52,9 +64,12 @@ struct CritTest : ::testing::Test {
         } os[] = {{"SMITH", "02-28-2026", 150}, {"SMALL", "03-01-2026", 250}, {"JONES", "03-31-2026", 100},
                   {"SMYTHE", "04-01-2026", 200}};
         std::vector<std::string> v;
-        for (const O& o : os)
+        int16_t kind = 1;
+        for (const O& o : os) {
             v.push_back(RecordBuilder(orders).Put("NAME", o.name).PutDate("DUE", o.due).PutDouble("AMOUNT", o.amount)
-                            .Put("CITY", "BOSTON").bytes);
+                            .Put("CITY", "BOSTON").PutInt("KIND", kind).bytes);
+            kind = static_cast<int16_t>(3 - kind);
+        }
         return v;
     }
     void WriteOrders() {
@@ -113,6 +128,7 @@ TEST_F(CritTest, CriteriaModeTakesPatternsAndRanges) {
         {"SM{Enter}{Enter}>100 <200{F2}", "X--X"},                // and an amount of 100 .. 200
         {"{Enter}{Enter}150{F2}", "X---"},                        // exactly 150
         {"{Enter}>03-01-26 <03-31-26{F2}", "-XX-"},               // a date range, two-digit years
+        {"{Enter}{Enter}{Enter}{Enter}x{Down}{Enter}{F2}", "-X-X"},  // the second choice: BUSINESS
     };
     for (const Case& c : cases) {
         WriteOrders();
