@@ -21,6 +21,8 @@ form ORDERS
   field AMOUNT Money 6 20-31
   field CITY   Text  7 20-29
   field KIND   ChoiceNumber 8 20-29 link KINDS LABEL
+  field PHONE  Phone 9 20-33
+  field ZIP    Zip   10 20-29
 end
 form KINDS
   data
@@ -32,6 +34,12 @@ form DATES
   field FROM   Date   5 30-39
   field TO     Date   7 30-39
   field ACTIVE Toggle 9 30 picture "Y/N"
+end
+form CONTACT
+  criteria
+  field PHONE Phone   5 30-43
+  field ZIP   Zip     7 30-39
+  field COUNT Integer 9 30-35
 end
 form ORD
   criteria
@@ -47,7 +55,7 @@ struct CritTest : ::testing::Test {
     TempDir dir;
     Layout orders;
     void SetUp() override {
-        ASSERT_EQ(BuildLayouts(dir.path, kForms, {"ORDERS", "KINDS", "DATES", "ORD"}), "");
+        ASSERT_EQ(BuildLayouts(dir.path, kForms, {"ORDERS", "KINDS", "DATES", "CONTACT", "ORD"}), "");
         Shell("cp " + Quote(dir / "lib") + "/*.SCR " + Quote(dir.path));
         orders = LoadFixtureLayout(dir / "ORDERS.AFF");
         // Choice k is the k-th live record: the deleted first one is no choice.
@@ -67,7 +75,8 @@ struct CritTest : ::testing::Test {
         int16_t kind = 1;
         for (const O& o : os) {
             v.push_back(RecordBuilder(orders).Put("NAME", o.name).PutDate("DUE", o.due).PutDouble("AMOUNT", o.amount)
-                            .Put("CITY", "BOSTON").PutInt("KIND", kind).bytes);
+                            .Put("CITY", "BOSTON").PutInt("KIND", kind).Put("PHONE", "6175551234")
+                            .Put("ZIP", o.amount == 250 ? "021341234" : "02134    ").bytes);
             kind = static_cast<int16_t>(3 - kind);
         }
         return v;
@@ -117,6 +126,21 @@ TEST_F(CritTest, FormValuesFromDatesTypedBySegments) {
     EXPECT_EQ(s[2].Text(9, 30, 1), "Y");
     EXPECT_EQ(s[3].Text(9, 30, 1), "N");
     EXPECT_EQ(Changed(), "-XX-");
+}
+
+TEST_F(CritTest, SegmentedFieldsAndANumberTooLargeForItsField) {
+    WriteOrders();
+    WriteFile(dir / "PHONES.RPT", "File: ORDERS\r\nType: Modify\r\nCITY = X\r\nFormname: CONTACT\r\n"
+                                  "Criteria: PHONE=Form; PHONE And ZIP=Form; ZIP\r\n.Enddef\r\n");
+    // Each segment moves on when full; 99999 is refused for an integer
+    // field (the F2 after it only ends the edit), 12 is taken.
+    std::vector<Snap> s = Run("PHONES", "6175551234021341234{Snap}99999{F2}{Snap}12{F2}{Snap}{Enter}");
+    ASSERT_GE(s.size(), 3u);
+    EXPECT_EQ(s[0].Text(5, 30, 14), " 617  555 1234");
+    EXPECT_EQ(s[0].Text(7, 30, 10), "02134 1234");
+    EXPECT_EQ(s[1].Text(9, 30, 6), "99999 ") << "still being edited";
+    EXPECT_EQ(RTrim(s[1].Row(25)), "               Press [F2] to read form, [Esc] to abandon report.");
+    EXPECT_EQ(Changed(), "-X--");
 }
 
 TEST_F(CritTest, CriteriaModeTakesPatternsAndRanges) {
