@@ -1,6 +1,7 @@
-// vosk-practice: sets up a practice folder.
+// vosk-practice: sets up a practice folder, and compacts one.
 //
 //   vosk-practice new DIR [--demo]
+//   vosk-practice compact DIR      (see COMPACT.h)
 //
 // Creates DIR (and any missing folders above it) with a commented
 // VOSK15.INI, the backup folder BACKUP, and the compiled application library
@@ -23,6 +24,7 @@
 #include <string>
 #include <vector>
 
+#include "COMPACT.h"
 #include "PROCESS.h"
 
 namespace {
@@ -255,13 +257,14 @@ int NewPractice(const std::string& dir, bool demo) {
 }
 
 int Usage() {
-    std::fprintf(stderr, "usage: vosk-practice new DIR [--demo]\n");
+    std::fprintf(stderr, "usage: vosk-practice new DIR [--demo]\n       vosk-practice compact DIR\n");
     return 2;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (argc == 3 && std::strcmp(argv[1], "compact") == 0 && argv[2][0] != '\0') return CompactPractice(argv[2]);
     if (argc < 3 || std::strcmp(argv[1], "new") != 0) return Usage();
     std::string dir;
     bool demo = false;
