@@ -50,4 +50,5 @@ constexpr int kLength = 10;
 constexpr int kAccountField = 2;
 constexpr int kNumberField = 3;
 constexpr int kCodeField = 4;  // the new status code, one character
+constexpr int kAccount = 1, kNumber = 5, kCode = 9;
 }  // namespace StatusChangeRec

@@ -152,7 +152,10 @@ void WriteRecord(DataForm& form, int32_t n) {
 }
 
 void OpenDataForm(DataForm& form, const std::string& name) {
+    // The command's own save stays; everything else starts afresh.
+    std::function<void(DataForm&)> save = std::move(form.save);
     form = DataForm{};
+    form.save = std::move(save);
     form.name = name;
     ShowFormScreen("OPENING");
     int count = LibraryFormSize(kAppLibrary, name);

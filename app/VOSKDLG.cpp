@@ -38,7 +38,7 @@ struct Dialog {
         table.assign(static_cast<size_t>(n) + 1, FieldInfo{});
         strings.assign(static_cast<size_t>(n) + 1, {});
         int mode = 0, code = 0;
-        ShowLibraryScreen(kAppScreens, form, 0, mode, code);
+        ShowLibraryScreen(library, form, 0, mode, code);
         LoadLibraryForm(library, form, 0, table, strings, code);
         loaded = code == 0;
         if (!loaded) RestoreScreen(saved);

@@ -75,6 +75,24 @@ int SetTimeSheetStatus(const RecordFile& timeSheets, std::string_view account,
                           account, number, code);
 }
 
+void RefuseField(DataForm& form, const char* screen, int field) {
+    Alert();
+    ShowChoiceScreen(kAppLibrary, screen);
+    form.Text(field).clear();
+    Action() = 1;
+    form.state.Current = static_cast<int16_t>(field);
+}
+
+const NameEntry* PickFromList(const NameIndex& list) {
+    Locate(12, 20);
+    int choice = 1, maxRow = 18, action = 0;
+    std::string key;
+    LookupList(list.names, choice, maxRow, key, action, MainMenu().Display);
+    Action() = 1;
+    if (key == "\x1b" || choice < 1 || static_cast<size_t>(choice) > list.entries.size()) return nullptr;
+    return &list.entries[static_cast<size_t>(choice - 1)];
+}
+
 int32_t FindReturnBy(const RecordFile& returns, int offset, int width, std::string_view value) {
     const int32_t count = CountRecords(returns);
     for (int32_t k = 1; k <= count; ++k)
@@ -104,14 +122,6 @@ constexpr CodeTableLayout kStatusCodes{"STATUS.DB", StatusRec::kLength, StatusRe
 constexpr CodeTableLayout kReturnTypes{"RETTYPE.DB", ReturnTypeRec::kLength, ReturnTypeRec::kCode,
                                        ReturnTypeRec::kCodeWidth, ReturnTypeRec::kDescription,
                                        ReturnTypeRec::kDescriptionWidth};
-
-void Refuse(DataForm& form, const char* screen, int field) {
-    Alert();
-    ShowChoiceScreen(kAppLibrary, screen);
-    form.Text(field).clear();
-    Action() = 1;
-    form.state.Current = static_cast<int16_t>(field);
-}
 
 // The field of the loaded form that bears a name, 0 when there is none.
 int FieldNamed(const DataForm& form, const char* name) {
@@ -184,11 +194,6 @@ void StartReturns(DataForm& form) {
     FillChoiceList(form, FieldNamed(form, "RETTYPE"), kReturnTypes);
 }
 
-void EndReturns(DataForm&) {
-    ChoiceLists().clear();
-    gReturns = ReturnsState{};
-}
-
 // Each time the client field is left: the number after the counter's.
 void ComputeReturnNumber(DataForm& form) {
     std::string counter;
@@ -200,15 +205,17 @@ void ComputeReturnNumber(DataForm& form) {
     ShowFieldRange(form, kNumberField, kNumberField);
 }
 
-void CheckReturnNumberFree(DataForm& form) {
+// False (after "RETEX") when a return on file has the number of field 2.
+bool CheckReturnNumberFree(DataForm& form) {
     std::string number = form.Text(kNumberField);
     number.resize(kNumberWidth, ' ');
     const int32_t count = CountRecords(form.data);
     for (int32_t k = 1; k <= count; ++k) {
         if (RecordBytes(ReadWholeRecord(form.data, k), kNumber, kNumberWidth) != number) continue;
-        Refuse(form, "RETEX", kNumberField);
-        return;
+        RefuseField(form, "RETEX", kNumberField);
+        return false;
     }
+    return true;
 }
 
 void CheckReturnClient(DataForm& form) {
@@ -223,7 +230,7 @@ void CheckReturnClient(DataForm& form) {
         found = true;
     }
     // Without any client on file no account can be right either.
-    if (!found) Refuse(form, "NOCLI", kAccountField);
+    if (!found) RefuseField(form, "NOCLI", kAccountField);
     StoreFields(form, kNameField, kNameField);
     ShowFieldRange(form, kNumberField, kNameField);
 }
@@ -244,26 +251,36 @@ void LookupReturnClient(DataForm& form) {
         Action() = 1;
         return;
     }
-    Locate(12, 20);
-    int choice = 1, maxRow = 18, action = 0;
-    std::string key;
-    LookupList(s.clientList.names, choice, maxRow, key, action, MainMenu().Display);
-    Action() = 1;
-    // Esc cancels the look-up.
-    if (key == "\x1b" || choice < 1 || static_cast<size_t>(choice) > s.clientList.entries.size())
-        return;
-    const NameEntry& e = s.clientList.entries[static_cast<size_t>(choice - 1)];
-    const std::string client = ReadWholeRecord(s.clients, e.record);
+    const NameEntry* e = PickFromList(s.clientList);
+    if (e == nullptr) return;
+    const std::string client = ReadWholeRecord(s.clients, e->record);
     form.Text(kAccountField) = RecordBytes(client, ClientRec::kAccount, ClientRec::kAccountWidth);
     form.Text(kNameField) = RecordBytes(client, ClientRec::kName, ClientRec::kNameWidth);
     StoreFields(form, kNumberField, kNameField);
     ShowFieldRange(form, kNumberField, kNameField);
 }
 
+// The pending number belongs to the return being typed: a new or a
+// retrieved one gets its own when its client field is left or it is saved.
+void NewReturn(DataForm& form) {
+    NewRecord(form);
+    gReturns.havePending = false;
+}
+
+void RetrieveReturn(DataForm& form) {
+    RetrieveRecord(form);
+    gReturns.havePending = false;
+}
+
 void SaveReturn(DataForm& form) {
     ReturnsState& s = gReturns;
-    // A return saved before its client field was left gets its number now.
-    if (!s.havePending) ComputeReturnNumber(form);
+    // A return saved before its client field was left, or after its number
+    // was refused, gets its number now; a number already on file is refused
+    // again rather than saved twice (or saved empty).
+    if (!s.havePending || IsBlank(form.Text(kNumberField)) != 0) {
+        ComputeReturnNumber(form);
+        if (!CheckReturnNumberFree(form)) return;
+    }
     if (!::WriteRecord(s.counter, 1, s.pending)) RaiseFileError();
     s.havePending = false;
     form.RecordCount = CountRecords(form.data);
@@ -291,7 +308,7 @@ void StartStatusChange(DataForm&) {
 void CheckAgainstReturns(DataForm& form, int field, int offset, int width, const char* screen) {
     if (CountRecords(gStatus.returns) == 0) return;
     if (FindReturnBy(gStatus.returns, offset, width, form.Text(field)) == 0)
-        Refuse(form, screen, field);
+        RefuseField(form, screen, field);
 }
 
 void ApplyStatus(DataForm& form) {
@@ -336,22 +353,32 @@ void SaveCounter(DataForm& form) {
 }  // namespace
 
 void RunReturns(MainMenuState&) {
+    // The lists and the state belong to this run only, however it ends.
+    struct Guard {
+        ~Guard() {
+            ChoiceLists().clear();
+            gReturns = ReturnsState{};
+        }
+    } guard;
     DataEntryCommand command;
     command.form = kForm;
     command.atStart = StartReturns;
+    command.onNew = NewReturn;
     command.onSave = SaveReturn;
+    command.onRetrieve = RetrieveReturn;
     command.onLookup = LookupReturnClient;
     command.fieldLeft = ReturnFieldLeft;
-    command.atEnd = EndReturns;
     RunDataEntry(command);
 }
 
 void RunStatusChange(MainMenuState&) {
+    struct Guard {
+        ~Guard() { gStatus = StatusChangeState{}; }
+    } guard;
     DataEntryCommand command;
     command.form = StatusChangeRec::kForm;
     command.atStart = StartStatusChange;
     command.fieldLeft = StatusFieldLeft;
-    command.atEnd = [](DataForm&) { gStatus = StatusChangeState{}; };
     RunDataEntry(command);
 }
 

@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include "FILES.h"
+#include "VOSK15IO.h"
 
 struct MainMenuState;
 
@@ -35,6 +36,15 @@ int SetReturnStatus(const RecordFile& returns, std::string_view account, std::st
 // return number match gets code as its return status.
 int SetTimeSheetStatus(const RecordFile& timeSheets, std::string_view account,
                        std::string_view number, char code);
+
+// The refusal of a value the check of a field does not accept (returns and
+// time sheets): the alert, the warning screen, the field emptied and the
+// cursor sent back to it, the form restarted.
+void RefuseField(DataForm& form, const char* screen, int field);
+
+// The F5 pick list over a name index, placed as every look-up is; the
+// chosen entry, or nullptr when the user cancelled with Esc.
+const NameEntry* PickFromList(const NameIndex& list);
 
 // Record number of the first return whose bytes at (offset, width) equal
 // value (both without outer blanks), 0 when none.

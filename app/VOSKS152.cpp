@@ -26,7 +26,9 @@
 #include "PROCESS.h"
 #include "SCREEN.h"
 #include "TIMING.h"
+#include "VOSKCLI.h"
 #include "VOSKDEF.h"
+#include "VOSKEMP.h"
 #include "VOSKDLG.h"
 #include "VOSKINV.h"
 #include "VOSKRET.h"
@@ -101,8 +103,8 @@ const std::array<std::array<Command, kTextEntries>, kMenus> kCommands = [] {
     t[3][1] = Command{EnterInvoices, true, After::Inner, "INVINP"};
     t[3][2] = Command{PrintInvoices, true, After::Inner, nullptr};
     // Enter.
-    t[4][1] = Command{nullptr, true, After::Inner, "EMPLOY"};
-    t[4][2] = Command{nullptr, true, After::Inner, "CLIENT"};
+    t[4][1] = Command{Employees, true, After::Inner, "EMPLOY"};
+    t[4][2] = Command{Clients, true, After::Inner, "CLIENT"};
     t[4][3] = Command{RunReturns, true, After::Inner, "RETINP"};
     t[4][4] = Command{RunTimeSheets, true, After::Inner, "TIMESH"};
     t[4][5] = Command{RunStatusChange, true, After::Inner, "STATUSCH"};

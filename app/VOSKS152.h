@@ -29,8 +29,8 @@ MainMenuState& MainMenu();
 // restarts the menu.  The command's saved screen is not put back.
 struct ReturnToMainMenu {};
 
-// The places where other modules plug in.  Each does nothing until its
-// module fills it in here.
+// The places where other modules plug in: StartupChecks, MainScreenPictures,
+// ShowMenuHelp and FillMenuHelp are in VOSKPIC, CompanyBox in VOSKDEF.
 void StartupChecks();       // error handler, library check, opening picture
 void MainScreenPictures();  // the pictures of the main screen
 void CompanyBox();          // the company panel, at the top of every outer loop pass

@@ -10,15 +10,13 @@
 #include "CODEREC.h"
 #include "EMPLOYREC.h"
 #include "FIELDVAL.h"
-#include "FORMEDIT.h"
 #include "QSCALC.h"
 #include "RETREC.h"
-#include "SCREEN.h"
 #include "TEXTLIB.h"
 #include "TIMEREC.h"
-#include "VERTMENT.h"
 #include "VOSK15IO.h"
 #include "VOSKDLG.h"
+#include "VOSKRET.h"
 #include "VOSKS152.h"
 
 int RateSlotForWorkCode(std::string_view workCode) {
@@ -55,14 +53,6 @@ struct TimeSheetState {
     double rates[kRateSlots] = {};
 };
 TimeSheetState gTime;
-
-void Refuse(DataForm& form, const char* screen, int field) {
-    Alert();
-    ShowChoiceScreen(kAppLibrary, screen);
-    form.Text(field).clear();
-    Action() = 1;
-    form.state.Current = static_cast<int16_t>(field);
-}
 
 void LoadRates(const std::string& employee) {
     for (int k = 1; k <= kRateSlots; ++k)
@@ -116,8 +106,6 @@ void StartTimeSheets(DataForm& form) {
     if (DosError() != 0) RaiseFileError();
 }
 
-void EndTimeSheets(DataForm&) { gTime = TimeSheetState{}; }
-
 void CheckTimeEmployee(DataForm& form) {
     const std::string number = RTrimText(form.Text(kEmployeeField));
     const int32_t entries = CountRecords(gTime.employeeIndex);
@@ -132,7 +120,7 @@ void CheckTimeEmployee(DataForm& form) {
         found = true;
     }
     // With no employee on file no number can be right either.
-    if (!found) Refuse(form, "NOEMP", kEmployeeField);
+    if (!found) RefuseField(form, "NOEMP", kEmployeeField);
     StoreFields(form, kEmployeeNameField, kEmployeeNameField);
     ShowFieldRange(form, kEmployeeNameField, kEmployeeNameField);
 }
@@ -155,7 +143,7 @@ void CheckTimeReturn(DataForm& form) {
         ret = ReadWholeRecord(gTime.returns, k);
         found = TrimText(RecordBytes(ret, ReturnRec::kNumber, ReturnRec::kNumberWidth)) == number;
     }
-    if (!found) Refuse(form, "NORTN", kReturnField);
+    if (!found) RefuseField(form, "NORTN", kReturnField);
     // After a refusal the client of the file's last return stays on show
     // until a number on file is given.
     ShowReturn(form, ret, false);
@@ -176,7 +164,7 @@ void CheckTimeWorkCode(DataForm& form) {
             ShowFieldRange(form, kWorkCodeField, kWorkDescriptionField);
             break;
         }
-        if (k == gTime.workCodeCount) Refuse(form, "NOWCO", kWorkCodeField);
+        if (k == gTime.workCodeCount) RefuseField(form, "NOWCO", kWorkCodeField);
     }
     const int slot = RateSlotForWorkCode(form.Text(kWorkCodeField));
     if (slot != 0) {
@@ -207,17 +195,6 @@ void TimeFieldLeft(DataForm& form, int field) {
         CheckTimeWorkCode(form);
 }
 
-// The pick list over names; the chosen entry, or nullptr after Esc.
-const NameEntry* Pick(const NameIndex& list) {
-    Locate(12, 20);
-    int choice = 1, maxRow = 18, action = 0;
-    std::string key;
-    LookupList(list.names, choice, maxRow, key, action, MainMenu().Display);
-    Action() = 1;
-    if (key == "\x1b" || choice < 1 || static_cast<size_t>(choice) > list.entries.size()) return nullptr;
-    return &list.entries[static_cast<size_t>(choice - 1)];
-}
-
 void LookupForTimeSheet(DataForm& form) {
     TimeSheetState& s = gTime;
     if (form.state.Current == kEmployeeField) {
@@ -226,7 +203,7 @@ void LookupForTimeSheet(DataForm& form) {
             Action() = 1;
             return;
         }
-        const NameEntry* e = Pick(s.employeeList);
+        const NameEntry* e = PickFromList(s.employeeList);
         if (e == nullptr) return;
         const std::string employee = ReadWholeRecord(s.employees, e->record);
         form.Text(kEmployeeField) = RecordBytes(employee, EmployRec::kNumber, EmployRec::kNumberWidth);
@@ -236,7 +213,7 @@ void LookupForTimeSheet(DataForm& form) {
         StoreFields(form, kEmployeeField, kEmployeeNameField);
         ShowFieldRange(form, kEmployeeField, kEmployeeNameField);
     } else if (form.state.Current == kReturnField) {
-        const NameEntry* e = Pick(s.returnList);
+        const NameEntry* e = PickFromList(s.returnList);
         if (e == nullptr) return;
         ShowReturn(form, ReadWholeRecord(s.returns, e->record), true);
         StoreFields(form, kReturnField, kClientNameField);
@@ -258,12 +235,15 @@ void SaveTimeSheet(DataForm& form) {
 }  // namespace
 
 void RunTimeSheets(MainMenuState&) {
+    // The lists and the rates belong to this run only, however it ends.
+    struct Guard {
+        ~Guard() { gTime = TimeSheetState{}; }
+    } guard;
     DataEntryCommand command;
     command.form = kForm;
     command.atStart = StartTimeSheets;
     command.onSave = SaveTimeSheet;
     command.onLookup = LookupForTimeSheet;
     command.fieldLeft = TimeFieldLeft;
-    command.atEnd = EndTimeSheets;
     RunDataEntry(command);
 }

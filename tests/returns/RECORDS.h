@@ -15,6 +15,7 @@
 #include "EMPLOYREC.h"
 #include "FILES.h"
 #include "RETREC.h"
+#include "TEXTLIB.h"
 #include "TIMEREC.h"
 
 namespace fixtures {
@@ -108,6 +109,59 @@ inline std::string IndexEntry(int32_t record, const std::string& code, const std
     Put(e, 4, 4, code);
     Put(e, 8, 26, name);
     return e;
+}
+
+// Where the form RETINP keeps the fields the tests type or leave empty.
+constexpr int kTaxYear = 35, kDueDate = 37, kReceived = 89, kCompleted = 107, kNotes = 109;
+
+// A return as the returns command saves it when only the client and the
+// tax year were typed: empty dates, no note.
+inline std::string SavedReturn(const std::string& number, const std::string& account,
+                               const std::string& name, int16_t taxYear) {
+    std::string r = Return(number, account, name);
+    PutBytes(r, kTaxYear, Word(taxYear));
+    for (int date : {kDueDate, kReceived, kCompleted}) PutBytes(r, date, Word(-32767));
+    PutBytes(r, kNotes, Long(0));
+    return r;
+}
+
+// Where the form TIMESH keeps the fields the program does not read itself.
+constexpr int kWorkDate = 29, kComment = 104, kCommentWidth = 18;
+
+// A time sheet as the command saves it (date "" for an empty date).
+struct Sheet {
+    const char* employee;
+    const char* employeeName;
+    const char* date;
+    const char* number;
+    const char* account;
+    const char* client;
+    const char* code;
+    const char* description;
+    char status;
+    float hours;
+    double rate, amount;
+    const char* comment;
+};
+
+inline std::string SavedSheet(const Sheet& s) {
+    namespace T = TimeSheetRec;
+    std::string t(T::kLength, ' ');
+    Put(t, T::kEmployee, T::kEmployeeWidth, s.employee);
+    Put(t, T::kEmployeeName, T::kEmployeeNameWidth, s.employeeName);
+    const int16_t day = *s.date != '\0' ? static_cast<int16_t>(DateToDays(s.date)) : -32767;
+    PutBytes(t, kWorkDate, Word(day));
+    Put(t, T::kReturn, T::kReturnWidth, s.number);
+    Put(t, T::kAccount, T::kAccountWidth, s.account);
+    Put(t, T::kClientName, T::kClientNameWidth, s.client);
+    Put(t, T::kWorkCode, T::kWorkCodeWidth, s.code);
+    Put(t, T::kWorkDescription, T::kWorkDescriptionWidth, s.description);
+    t[T::kStatus] = s.status;
+    PutBytes(t, T::kHours, Single(s.hours));
+    PutBytes(t, T::kRate, Double(s.rate));
+    Put(t, kComment, kCommentWidth, s.comment);
+    PutBytes(t, T::kAmount, Double(s.amount));
+    return t;
 }
 
 // A scratch folder that is the current directory while it lives.

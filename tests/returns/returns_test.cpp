@@ -14,20 +14,6 @@ using fixtures::PutBytes;
 using practice::EnterMenuItem;
 using practice::Shows;
 
-// Where the form RETINP keeps the fields the tests type or leave empty.
-constexpr int kTaxYear = 35, kDueDate = 37, kReceived = 89, kCompleted = 107, kNotes = 109;
-
-// A return as the returns command saves it when only the client and the
-// tax year were typed: empty dates, no note.
-std::string SavedReturn(const std::string& number, const std::string& account,
-                        const std::string& name, int16_t taxYear) {
-    std::string r = fixtures::Return(number, account, name);
-    PutBytes(r, kTaxYear, fixtures::Word(taxYear));
-    for (int date : {kDueDate, kReceived, kCompleted}) PutBytes(r, date, fixtures::Word(-32767));
-    PutBytes(r, kNotes, fixtures::Long(0));
-    return r;
-}
-
 // Two clients, SMIT (record 1) and BAKE (record 2), with their name index.
 void WriteClients(const practice::Folder& f) {
     f.Write("CLIENT.DB", fixtures::Client("SMIT", "Smith John") + fixtures::Client("BAKE", "Baker Ann"));
@@ -51,7 +37,7 @@ TEST(Returns, EachReturnGetsTheNumberAfterTheCounter) {
         ASSERT_EQ(f.snaps.size(), 1u) << f.out;
         EXPECT_EQ(f.snaps[0].Text(4, 24, 4), c.next);
         EXPECT_EQ(f.snaps[0].Text(6, 30, 10), "Smith John");
-        EXPECT_EQ(Hex(f.Read("RETINP.DB")), Hex(SavedReturn(c.next, "SMIT", "Smith John", 2025)))
+        EXPECT_EQ(Hex(f.Read("RETINP.DB")), Hex(fixtures::SavedReturn(c.next, "SMIT", "Smith John", 2025)))
             << c.counter;
         EXPECT_EQ(f.Read("RETNUM.DB"), c.next);
         // The client list of the command, sorted by name.
@@ -73,11 +59,25 @@ TEST(Returns, ASaveBeforeTheClientFieldWasLeftNumbersTheReturnThen) {
     f.Write("RETNUM.DB", "0009");
     // Two saves in a row, neither after the client field: two numbers.
     f.Run(EnterMenuItem(practice::kReturns) + "{F3}{F3}{Esc}");
-    std::string empty = SavedReturn("0010", "", "", 0);
-    PutBytes(empty, kTaxYear, fixtures::Word(-32767));
+    std::string empty = fixtures::SavedReturn("0010", "", "", 0);
+    PutBytes(empty, fixtures::kTaxYear, fixtures::Word(-32767));
     std::string second = empty;
     Put(second, ReturnRec::kNumber, 4, "0011");
     EXPECT_EQ(Hex(f.Read("RETINP.DB")), Hex(empty + second));
+    EXPECT_EQ(f.Read("RETNUM.DB"), "0011");
+}
+
+TEST(Returns, ARetrievedReturnSavedAgainIsANewReturnWithTheNextNumber) {
+    practice::Folder f;
+    WriteClients(f);
+    const std::string onFile = fixtures::SavedReturn("0010", "SMIT", "Smith John", 2025);
+    f.Write("RETINP.DB", onFile);
+    f.Write("RETNUM.DB", "0010");
+    // Also when the client field was left before the retrieve.
+    f.Run(EnterMenuItem(practice::kReturns) + "{Tab}{Tab}{F4}1{Enter}{F3}{Esc}");
+    std::string copy = onFile;
+    Put(copy, ReturnRec::kNumber, 4, "0011");
+    EXPECT_EQ(Hex(f.Read("RETINP.DB")), Hex(onFile + copy));
     EXPECT_EQ(f.Read("RETNUM.DB"), "0011");
 }
 
@@ -87,15 +87,30 @@ TEST(Returns, ANumberAlreadyOnFileIsRefused) {
     const std::string onFile = fixtures::Return("0010", "BAKE", "Baker Ann");
     f.Write("RETINP.DB", onFile);
     f.Write("RETNUM.DB", "0009");
-    f.Run(EnterMenuItem(practice::kReturns) + "{Tab}SMIT{Snap}O{Snap}{Esc}");
-    ASSERT_EQ(f.snaps.size(), 2u) << f.out;
+    // Refused when the client field is left, and again by F3 on the
+    // emptied number field: nothing is saved.
+    f.Run(EnterMenuItem(practice::kReturns) + "{Tab}SMIT{Snap}O{Snap}{F3}{Snap}O{Esc}");
+    ASSERT_EQ(f.snaps.size(), 3u) << f.out;
     EXPECT_TRUE(Shows(f.snaps[0], "Return number used"));
     EXPECT_TRUE(Shows(f.snaps[0], "Next Return Number"));
-    // Back on the emptied number field; nothing was saved.
     const testkit::Snap& after = f.snaps[1];
     EXPECT_EQ(after.Text(4, 24, 4), "    ");
     EXPECT_EQ(after.cursorRow, 4);
     EXPECT_EQ(after.cursorCol, 24);
+    EXPECT_TRUE(Shows(f.snaps[2], "Return number used"));
+    EXPECT_EQ(Hex(f.Read("RETINP.DB")), Hex(onFile));
+    EXPECT_EQ(f.Read("RETNUM.DB"), "0009");
+}
+
+TEST(Returns, ANumberGivenAtTheSaveIsCheckedToo) {
+    practice::Folder f;
+    WriteClients(f);
+    const std::string onFile = fixtures::Return("0010", "BAKE", "Baker Ann");
+    f.Write("RETINP.DB", onFile);
+    f.Write("RETNUM.DB", "0009");
+    f.Run(EnterMenuItem(practice::kReturns) + "{F3}{Snap}O{Esc}");
+    ASSERT_EQ(f.snaps.size(), 1u) << f.out;
+    EXPECT_TRUE(Shows(f.snaps[0], "Return number used"));
     EXPECT_EQ(Hex(f.Read("RETINP.DB")), Hex(onFile));
     EXPECT_EQ(f.Read("RETNUM.DB"), "0009");
 }
@@ -188,35 +203,47 @@ StatusFiles ReturnsAndTheirSheets(char returnStatus, char sheetStatus) {
 }
 
 TEST(ChangeStatus, TheNewCodeGoesIntoEveryReturnAndTimeSheetOfTheReturn) {
-    practice::Folder f;
-    StatusFiles files = ReturnsAndTheirSheets('A', 'A');
-    f.Write("RETINP.DB", files.ReturnBytes());
-    f.Write("TIMESH.DB", files.SheetBytes());
-    // The one-character code moves the cursor on to the button by itself;
-    // Enter on the button records the change.
-    f.Run(EnterMenuItem(practice::kChangeStatus) + "SMIT0001C{Snap}{Enter}{Esc}");
-    ASSERT_EQ(f.snaps.size(), 1u) << f.out;
-    EXPECT_EQ(f.snaps[0].cursorRow, 15);
-    for (int k : {0, 3}) {
-        files.returns[static_cast<size_t>(k)][ReturnRec::kStatus] = 'C';
-        files.sheets[static_cast<size_t>(k)][TimeSheetRec::kStatus] = 'C';
+    // The one-character code moves the cursor on to the button by itself,
+    // which applies it; Enter on the button then records the change in the
+    // log of changes.
+    const struct {
+        const char* after;
+        const char* log;
+    } cases[] = {{"", ""}, {"{Enter}", " SMIT0001C"}};
+    for (const auto& c : cases) {
+        practice::Folder f;
+        StatusFiles files = ReturnsAndTheirSheets('A', 'A');
+        f.Write("RETINP.DB", files.ReturnBytes());
+        f.Write("TIMESH.DB", files.SheetBytes());
+        f.Run(EnterMenuItem(practice::kChangeStatus) + "SMIT0001C{Snap}" + c.after + "{Esc}");
+        ASSERT_EQ(f.snaps.size(), 1u) << f.out;
+        EXPECT_EQ(f.snaps[0].cursorRow, 15);
+        for (int k : {0, 3}) {
+            files.returns[static_cast<size_t>(k)][ReturnRec::kStatus] = 'C';
+            files.sheets[static_cast<size_t>(k)][TimeSheetRec::kStatus] = 'C';
+        }
+        EXPECT_EQ(Hex(f.Read("RETINP.DB")), Hex(files.ReturnBytes())) << c.after;
+        EXPECT_EQ(Hex(f.Read("TIMESH.DB")), Hex(files.SheetBytes())) << c.after;
+        EXPECT_EQ(f.Read("STATUSCH.DB"), c.log) << c.after;
     }
-    EXPECT_EQ(Hex(f.Read("RETINP.DB")), Hex(files.ReturnBytes()));
-    EXPECT_EQ(Hex(f.Read("TIMESH.DB")), Hex(files.SheetBytes()));
-    EXPECT_EQ(f.Read("STATUSCH.DB"), " SMIT0001C");
 }
 
-TEST(ChangeStatus, AnUnchangedCodeStillGoesIntoTheTimeSheets) {
-    practice::Folder f;
-    StatusFiles files = ReturnsAndTheirSheets('B', 'A');
-    f.Write("RETINP.DB", files.ReturnBytes());
-    f.Write("TIMESH.DB", files.SheetBytes());
-    f.Write("STATUSCH.DB", " SMIT0001C");
-    // The change recorded before is retrieved and each field left as it is.
-    f.Run(EnterMenuItem(practice::kChangeStatus) + "{F4}1{Enter}{Tab}{Tab}{Tab}{Esc}");
-    for (int k : {0, 3}) files.sheets[static_cast<size_t>(k)][TimeSheetRec::kStatus] = 'C';
-    EXPECT_EQ(Hex(f.Read("RETINP.DB")), Hex(files.ReturnBytes()));
-    EXPECT_EQ(Hex(f.Read("TIMESH.DB")), Hex(files.SheetBytes()));
+TEST(ChangeStatus, AnUnchangedCodeStillGoesIntoTheTimeSheetsHoweverTheCursorLeavesIt) {
+    // Leaving the code field by Tab, by Enter, by a click on the account
+    // field and by Shift+Tab.
+    for (const char* leave : {"{Tab}", "{Enter}", "{Click 9 36}", "{ShiftTab}"}) {
+        practice::Folder f;
+        StatusFiles files = ReturnsAndTheirSheets('B', 'A');
+        f.Write("RETINP.DB", files.ReturnBytes());
+        f.Write("TIMESH.DB", files.SheetBytes());
+        f.Write("STATUSCH.DB", " SMIT0001C");
+        // The change recorded before is retrieved and each field left as
+        // it is.
+        f.Run(EnterMenuItem(practice::kChangeStatus) + "{F4}1{Enter}{Tab}{Tab}" + leave + "{Esc}");
+        for (int k : {0, 3}) files.sheets[static_cast<size_t>(k)][TimeSheetRec::kStatus] = 'C';
+        EXPECT_EQ(Hex(f.Read("RETINP.DB")), Hex(files.ReturnBytes())) << leave;
+        EXPECT_EQ(Hex(f.Read("TIMESH.DB")), Hex(files.SheetBytes())) << leave;
+    }
 }
 
 TEST(ChangeStatus, AnAccountOrNumberNoReturnCarriesIsRefused) {

@@ -8,14 +8,8 @@
 
 namespace {
 
-using fixtures::Put;
-using fixtures::PutBytes;
 using practice::EnterMenuItem;
 using practice::Shows;
-namespace T = TimeSheetRec;
-
-// Where the form TIMESH keeps the fields the program does not read itself.
-constexpr int kWorkDate = 29, kComment = 104, kCommentWidth = 18;
 
 // Employees E1 (slot 3 holds 85.50 under work code 07) and E2; work codes
 // 01, 03 and AD; returns 0001 of Smith (status A) and 0002 of Baker (B).
@@ -26,39 +20,6 @@ void WriteOffice(const practice::Folder& f) {
                              fixtures::WorkCode("AD", "Advice"));
     f.Write("RETINP.DB", fixtures::Return("0001", "SMIT", "Smith John", 'A') +
                              fixtures::Return("0002", "BAKE", "Baker Ann", 'B'));
-}
-
-struct Sheet {
-    const char* employee;
-    const char* employeeName;
-    const char* date;
-    const char* number;
-    const char* account;
-    const char* client;
-    const char* code;
-    const char* description;
-    char status;
-    float hours;
-    double rate, amount;
-    const char* comment;
-};
-
-std::string Saved(const Sheet& s) {
-    std::string t(T::kLength, ' ');
-    Put(t, T::kEmployee, T::kEmployeeWidth, s.employee);
-    Put(t, T::kEmployeeName, T::kEmployeeNameWidth, s.employeeName);
-    PutBytes(t, kWorkDate, fixtures::Word(static_cast<int16_t>(DateToDays(s.date))));
-    Put(t, T::kReturn, T::kReturnWidth, s.number);
-    Put(t, T::kAccount, T::kAccountWidth, s.account);
-    Put(t, T::kClientName, T::kClientNameWidth, s.client);
-    Put(t, T::kWorkCode, T::kWorkCodeWidth, s.code);
-    Put(t, T::kWorkDescription, T::kWorkDescriptionWidth, s.description);
-    t[T::kStatus] = s.status;
-    PutBytes(t, T::kHours, fixtures::Single(s.hours));
-    PutBytes(t, T::kRate, fixtures::Double(s.rate));
-    Put(t, kComment, kCommentWidth, s.comment);
-    PutBytes(t, T::kAmount, fixtures::Double(s.amount));
-    return t;
 }
 
 std::string Hex(const std::string& s) { return testkit::Hex(s, " "); }
@@ -79,9 +40,9 @@ TEST(TimeSheet, TheWorkCodeChoosesTheEmployeesRateAndTheAmountIsHoursTimesRate) 
     EXPECT_EQ(f.snaps[2].Text(10, 30, 6), "Advice");
     EXPECT_EQ(f.snaps[2].Text(17, 24, 14), "        $85.50");
     const std::string want =
-        Saved({"E1", "Doe Jane", "03-02-2026", "0001", "SMIT", "Smith John", "03", "Tax preparation",
+        fixtures::SavedSheet({"E1", "Doe Jane", "03-02-2026", "0001", "SMIT", "Smith John", "03", "Tax preparation",
                'A', 2.5f, 85.5, 213.75, "Prepared return"}) +
-        Saved({"E1", "Doe Jane", "03-03-2026", "0002", "BAKE", "Baker Ann", "AD", "Advice", 'B', 1.0f,
+        fixtures::SavedSheet({"E1", "Doe Jane", "03-03-2026", "0002", "BAKE", "Baker Ann", "AD", "Advice", 'B', 1.0f,
                85.5, 85.5, ""});
     EXPECT_EQ(Hex(f.Read("TIMESH.DB")), Hex(want));
     // The employee index is rebuilt, sorted by name.

@@ -7,6 +7,7 @@
 #include "FORMLIB.h"
 #include "INPROCESS.h"
 #include "KEYBOARD.h"
+#include "PROGRAM.h"
 #include "VOSKDLG.h"
 
 namespace {
@@ -71,32 +72,7 @@ TEST(ErrorHandler, EveryErrorAppendsOneRecordEvenWhenTheLogCannotBeWritten) {
 
 // ---- The whole program ---------------------------------------------------------------
 
-struct Program {
-    testkit::TempDir dir;
-    std::vector<Snap> snaps;
-    std::string bells;
-    int status = -1;
-    Program() { testkit::CopyLibrary(dir.path); }
-    void Run(const std::string& script, const std::string& failWrite = "") {
-        testkit::WriteFile(dir / ".keys", "{Enter}" + script);
-        testkit::RunResult r = testkit::Run(
-            {testkit::Bin("VOSK15")}, dir.path,
-            {"VOSK_CONSOLE=headless", "VOSK_KEYS=" + dir / ".keys", "VOSK_SCREEN=" + dir / ".snaps",
-             "VOSK_NOW=2024-03-15T10:00:00", "VOSK_FAIL_WRITE=" + failWrite});
-        status = r.status;
-        // The last snapshot is the one written when the script has run out
-        // and the program has waited a second for more.
-        snaps = testkit::ReadSnaps(dir / ".snaps");
-    }
-    bool Shows(size_t snap, const std::string& text) const {
-        if (snap >= snaps.size()) return false;
-        for (int r = 1; r <= snaps[snap].rows; ++r)
-            if (snaps[snap].Row(r).find(text) != std::string::npos) return true;
-        return false;
-    }
-};
-
-constexpr const char* kInvoiceTerms = "{Right}{Right}{Down}{Enter}";
+constexpr const char* kInvoiceTerms = kTermsItem;
 
 std::string Terms(int n) {
     std::string file;
@@ -128,6 +104,20 @@ TEST(ErrorHandler, AWriteThatFailsShowsTheScreenAndLeavesTheOtherRecords) {
     EXPECT_EQ(data.substr(0, 3 * 37), Terms(3));
     EXPECT_EQ(data.size(), 3u * 37) << "no fourth record, not even part of one";
     EXPECT_EQ(testkit::ReadFile(p.dir / "ERCODE.DB"), "03-15-2024  10:00:00   61");
+}
+
+TEST(ErrorHandler, ANoteOutsideTheNotesFileIsADamagedFileNotACrash) {
+    Program p;
+    std::string client(215, ' ');
+    client.replace(195, 4, Le32(999));  // CLIENT.NOT is much shorter
+    p.Write("CLIENT.DB", client);
+    p.Write("CLIENT.NOT", Le16(3) + "abc");
+    p.Run(std::string(kClientsItem) + "{F4}1{Enter}{Snap}O");
+    ASSERT_GE(p.snaps.size(), 2u);
+    EXPECT_TRUE(p.Shows(0, "File damaged"));
+    EXPECT_TRUE(p.Shows(p.snaps.size() - 1, "Company"));
+    EXPECT_EQ(p.Read("ERCODE.DB"), "03-15-2024  10:00:00   62");
+    EXPECT_EQ(p.Read("CLIENT.DB"), client);
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 
 #include "CLIENTREC.h"
 #include "CODEREC.h"
+#include "EMPLOYREC.h"
 #include "FIELDVAL.h"
 #include "INPROCESS.h"
 #include "KEYBOARD.h"
@@ -153,6 +154,70 @@ TEST(NameIndex, RebuildingSortsWritesAndCutsTheFile) {
     EXPECT_EQ(bytes.substr(34 + 8, 4), "Zeta");
     ASSERT_EQ(index.names.size(), 3u);
     EXPECT_EQ(index.names[1].substr(0, 5), "Adams");
+}
+
+}  // namespace
+
+namespace {
+
+// One field of a compiled .AFF layout: name, type, and its 1-based position
+// in the record as the report program counts it (2 + the widths before it).
+struct LayoutField {
+    std::string name;
+    int type, position, width;
+};
+
+std::vector<LayoutField> Layout(const std::string& file, int& recordLength) {
+    std::string image = testkit::ReadFile(testkit::LibDir() + "/" + file).substr(7);
+    auto word = [&](size_t at) {
+        return static_cast<int16_t>(static_cast<uint8_t>(image[at]) | (static_cast<uint8_t>(image[at + 1]) << 8));
+    };
+    const int count = word(0);
+    recordLength = word(2);
+    std::vector<LayoutField> fields;
+    int position = 2;
+    for (int k = 1; k <= count; ++k) {
+        const size_t at = static_cast<size_t>(k) * 40;
+        LayoutField f{testkit::RTrim(image.substr(at + 24, 8)), word(at + 10), position, word(at + 8)};
+        position += f.width;
+        fields.push_back(f);
+    }
+    return fields;
+}
+
+TEST(Layouts, TheReportProgramFindsTheFieldsWhereTheCommandsWriteThem) {
+    struct Case {
+        const char* file;
+        int length;
+        const char* field;
+        int offset, type;  // the 0-based offset the commands use, and the type the layout gives
+    } cases[] = {
+        {"CLIENT.AFF", ClientRec::kLength, "ACCOUNT", ClientRec::kAccount, FieldTypes::UpperText},
+        {"CLIENT.AFF", ClientRec::kLength, "NAME", ClientRec::kName, FieldTypes::Text},
+        {"CLIENT.AFF", ClientRec::kLength, "PHONE", ClientRec::kPhone, FieldTypes::Phone},
+        {"CLIENT.AFF", ClientRec::kLength, "NOTES", ClientRec::kNotes, FieldTypes::Memo},
+        {"EMPLOY.AFF", EmployRec::kLength, "NAME", EmployRec::kName, FieldTypes::Text},
+        {"EMPLOY.AFF", EmployRec::kLength, "RATE8", EmployRec::Rate(8), FieldTypes::Money},
+        {"EMPLOY.AFF", EmployRec::kLength, "CODE8", EmployRec::WorkCode(8), FieldTypes::UpperText},
+        {"INVTERM.AFF", TermsRec::kLength, "TERMS", TermsRec::kText, FieldTypes::Text},
+        {"WORKCO.AFF", WorkCodeRec::kLength, "DESCR", WorkCodeRec::kDescription, FieldTypes::Text},
+    };
+    for (const Case& c : cases) {
+        int length = 0;
+        std::vector<LayoutField> fields = Layout(c.file, length);
+        EXPECT_EQ(length, c.length) << c.file;
+        bool found = false;
+        for (const LayoutField& f : fields) {
+            if (f.name != c.field) continue;
+            found = true;
+            EXPECT_EQ(f.position, c.offset + 1) << c.file << " " << c.field;
+            EXPECT_EQ(f.type, c.type) << c.file << " " << c.field;
+        }
+        EXPECT_TRUE(found) << c.file << " " << c.field;
+        // The last field ends where the record does.
+        ASSERT_FALSE(fields.empty());
+        EXPECT_EQ(fields.back().position + fields.back().width - 1, c.length) << c.file;
+    }
 }
 
 }  // namespace
