@@ -8,6 +8,8 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <stdexcept>
 #include <utility>
@@ -44,6 +46,29 @@ int FieldNamed(const DataForm& form, const char* name) {
     return 0;
 }
 
+// A text as the form editor holds it when a record is started: as wide as
+// the field, with the fixed characters of a date, phone, social security
+// number or ZIP code in place (an empty date is "  -  -19", as on screen).
+void LikeTheEditor(const FieldInfo& field, std::string& text) {
+    if (field.FieldType == FieldTypes::Memo || field.FieldType == FieldTypes::Button) return;
+    text.resize(static_cast<size_t>(std::max(0, DisplayWidth(field))), ' ');
+    auto put = [&](size_t at, const char* what) {
+        for (size_t k = 0; what[k] != '\0' && at + k - 1 < text.size(); ++k) text[at + k - 1] = what[k];
+    };
+    switch (field.FieldType) {
+        case FieldTypes::Date:
+        case FieldTypes::DateDMY:
+            put(3, "-");
+            put(6, "-");
+            if (text.size() >= 8 && text[6] == ' ' && text[7] == ' ') put(7, "19");
+            break;
+        case FieldTypes::Phone: put(1, "("); put(5, ")"); put(10, "-"); break;
+        case FieldTypes::SocialSecurity: put(4, "-"); put(7, "-"); break;
+        case FieldTypes::Zip: put(6, "-"); break;
+        default: break;
+    }
+}
+
 // Loads the library form of a data file and opens the file (and its notes)
 // as a data-entry command does.  The file must still be empty.
 void OpenTable(DataForm& form, const std::string& name) {
@@ -75,6 +100,7 @@ std::string Append(DataForm& form, const Values& values) {
         form.Text(field) = text;
     }
     for (int i = 1; i <= form.FieldCount(); ++i) {
+        LikeTheEditor(form.Field(i), form.Text(i));
         int error = 0;
         StoreField(i, form.strings, form.table, error);
         if (error == -1)
@@ -206,7 +232,7 @@ const Client kClients[] = {
      "Gresham", "OR", "97030", "lars.engstrom@example.org", "HH", "58300", "(503) 555-0158", "", "E02",
      "Bus driver", 11, 40, ""},
     {"1006", "P", "Fairview Dental Partners", "", "", "", "", "", "4 Centerpointe Dr, Ste 200",
-     "Lake Oswego", "OR", "97035", "accounts@fairviewdental.example", "", "", "(503) 555-0166",
+     "Lake Oswego", "OR", "97035", "office@fairviewdental.example", "", "", "(503) 555-0166",
      "(503) 555-0167", "E01", "Dental practice", 8, 9,
      "Three partners; K-1s go to each partner by mail.\nOffice manager: Linda, ext. 4."},
     {"1007", "I", "Gallagher, Siobhan", "12-01-1993", "900-62-0845", "", "", "", "6015 SE Division St",
@@ -222,7 +248,7 @@ const Client kClients[] = {
      "Milwaukie", "OR", "97222", "anna.jablonski@example.com", "QW", "38900", "(503) 555-0104", "",
      "E03", "Retired teacher", 12, 7, ""},
     {"1011", "N", "Kestrel Youth Soccer Club", "", "", "", "", "", "PO Box 1187", "Hillsboro", "OR",
-     "97123", "treasurer@kestrelsoccer.example", "", "", "(503) 555-0109", "", "E03", "Youth sports", 3,
+     "97123", "treasurer@kestrelfc.example", "", "", "(503) 555-0109", "", "E03", "Youth sports", 3,
      60, ""},
     {"1012", "I", "Lindqvist, Oskar", "09-09-1981", "900-93-6673", "Lindqvist, Freya", "06-02-1983",
      "900-93-6674", "1604 Main St", "Vancouver", "WA", "98660", "oskar.l@example.net", "MS", "88100",
@@ -247,26 +273,26 @@ constexpr int kNotDone = 0;
 constexpr int kLastYear = -1;  // tax year: the year before this one
 
 const Return kReturns[] = {
-    {0, "1040", -45, "C", false, "Federal and state returns", "Itemized, two education credits", -80,
+    {0, "1040", -45, "C", false, "Federal & state returns", "Itemized, 2 credits", -80,
      "E02", -50, ""},
     {2, "1120S", -30, "C", false, "S corporation return", "Payroll reconciled first", -75, "E01", -32, ""},
     {5, "1065", -20, "C", false, "Partnership return, K-1s", "Three partners", -70, "E01", -22, ""},
-    {1, "1040", -10, "F", false, "Federal and state returns", "", -40, "E02", kNotDone, ""},
-    {3, "1040", -5, "M", true, "Federal and state returns", "Rental property added this year", -35,
+    {1, "1040", -10, "F", false, "Federal & state returns", "", -40, "E02", kNotDone, ""},
+    {3, "1040", -5, "M", true, "Federal & state returns", "New rental property", -35,
      "E02", kNotDone,
      "Missing: the closing statement of the rental purchase\nand the 1098 for the new mortgage.\n"
      "Called twice; client promised to bring them."},
     {8, "1041", -2, "W", false, "Trust return and K-1s", "Brokerage 1099s received", -30, "E01", kNotDone,
      ""},
-    {4, "1040", -1, "V", false, "Federal and state returns", "", -28, "E02", kNotDone, ""},
-    {6, "1040", 0, "W", false, "Federal and state returns", "First year self-employed", -21, "E03",
+    {4, "1040", -1, "V", false, "Federal & state returns", "", -28, "E02", kNotDone, ""},
+    {6, "1040", 0, "W", false, "Federal & state returns", "First year on Sched. C", -21, "E03",
      kNotDone, ""},
-    {7, "1040", 2, "M", false, "Federal and state returns", "Foreign account reporting", -25, "E01",
+    {7, "1040", 2, "M", false, "Federal & state returns", "Foreign account (FBAR)", -25, "E01",
      kNotDone, "Waiting for the year-end statement of the\naccount abroad (needed for the FBAR)."},
-    {9, "1040", 4, "S", false, "Federal and state returns", "", -26, "E03", kNotDone, ""},
-    {10, "990", 6, "W", false, "Exempt organization return", "Short form if receipts allow", -19, "E03",
+    {9, "1040", 4, "S", false, "Federal & state returns", "", -26, "E03", kNotDone, ""},
+    {10, "990", 6, "W", false, "Exempt organization return", "Short form if possible", -19, "E03",
      kNotDone, ""},
-    {11, "1040", 8, "R", false, "Federal and state returns", "Washington resident, Oregon wages", -9,
+    {11, "1040", 8, "R", false, "Federal & state returns", "WA resident, OR wages", -9,
      "E02", kNotDone, ""},
     {0, "1040X", 10, "W", false, "Amended federal return", "Missed education credit", -14, "E01",
      kNotDone, ""},
@@ -274,7 +300,7 @@ const Return kReturns[] = {
     {5, "941", 13, "W", false, "Quarterly payroll return", "", -8, "E03", kNotDone, ""},
     {3, "1040X", 18, "R", false, "Amended federal return", "Corrected 1099-B", -4, "E02", kNotDone, ""},
     {1, "941", 25, "R", false, "Quarterly payroll return", "Household employee", -3, "E02", kNotDone, ""},
-    {7, "1040", 40, "R", true, "Federal and state returns", "Extension filed", -12, "E01", kNotDone, ""},
+    {7, "1040", 40, "R", true, "Federal & state returns", "Extension filed", -12, "E01", kNotDone, ""},
     {4, "1040", 60, "R", false, "Estimated tax vouchers", "Next year's estimates", -2, "E02", kNotDone,
      ""},
     {8, "1041", 75, "R", false, "Trust return, final year", "", -1, "E01", kNotDone, ""},
@@ -290,13 +316,13 @@ struct TimeSheet {
 };
 
 const TimeSheet kTimeSheets[] = {
-    {0, 1, 1, 1.0, -79, "Papers in, interview"},  {0, 1, 2, 3.5, -60, ""},
-    {0, 0, 3, 0.75, -52, "Signed at the office"}, {0, 1, 8, 0.25, -50, ""},
-    {1, 2, 4, 6.0, -70, "Year-end bookkeeping"},  {1, 0, 2, 5.0, -40, ""},
-    {1, 0, 3, 1.0, -33, ""},                      {2, 0, 2, 4.5, -30, "K-1s for 3 partners"},
+    {0, 1, 1, 1.0, -79, "Papers, interview"},  {0, 1, 2, 3.5, -60, ""},
+    {0, 0, 3, 0.75, -52, "Signed at office"}, {0, 1, 8, 0.25, -50, ""},
+    {1, 2, 4, 6.0, -70, "Year-end books"},  {1, 0, 2, 5.0, -40, ""},
+    {1, 0, 3, 1.0, -33, ""},                      {2, 0, 2, 4.5, -30, "K-1s, 3 partners"},
     {2, 2, 4, 3.0, -60, ""},                      {3, 1, 1, 0.5, -39, ""},
     {3, 1, 2, 2.5, -20, ""},                      {3, 1, 8, 0.25, -11, ""},
-    {4, 1, 1, 1.0, -34, ""},                      {4, 0, 7, 0.5, -8, "Letter about papers"},
+    {4, 1, 1, 1.0, -34, ""},                      {4, 0, 7, 0.5, -8, "Letter re papers"},
     {5, 0, 2, 3.0, -10, ""},                      {6, 1, 2, 2.75, -6, ""},
     {7, 1, 1, 0.75, -20, ""},                     {7, 1, 2, 1.5, -3, "Schedule C"},
     {8, 0, 1, 1.0, -24, ""},                      {9, 1, 2, 3.0, -9, ""},
