@@ -380,6 +380,8 @@ TEST(PracticeCheck, UnreadableFolderOrLibraryIsStatus2AndGarbageNeverCrashes) {
     const testkit::RunResult garbage = demo.Check();
     EXPECT_EQ(garbage.status, 1) << garbage.out;
     EXPECT_NE(garbage.out.find(demo.dir + ": 11 data files checked, "), std::string::npos) << garbage.out;
+    // One line per finding, whatever bytes the records hold.
+    for (char c : garbage.out) EXPECT_TRUE(c == '\n' || (c >= 0x20 && c < 0x7F)) << testkit::Hex(std::string(1, c));
 
     ::unlink((demo.dir + "/VOSK15.QSL").c_str());
     const testkit::RunResult noLibrary = demo.Check();

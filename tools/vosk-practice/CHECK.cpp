@@ -40,7 +40,24 @@ void Find(const std::string& file, size_t record, const std::string& what) {
     gFindings.push_back(file + " record " + std::to_string(record) + ": " + what);
 }
 
-std::string Quoted(const std::string& s) { return "\"" + RTrimText(s) + "\""; }
+// A code or name as a finding shows it: printable characters as they are,
+// any other byte as \xNN, so that a damaged record cannot break the line.
+std::string Shown(const std::string& s) {
+    static const char* digits = "0123456789ABCDEF";
+    std::string out;
+    for (unsigned char c : s) {
+        if (c >= 0x20 && c < 0x7F && c != '\\') {
+            out += static_cast<char>(c);
+        } else {
+            out += "\\x";
+            out += digits[c >> 4];
+            out += digits[c & 15];
+        }
+    }
+    return out;
+}
+
+std::string Quoted(const std::string& s) { return "\"" + Shown(RTrimText(s)) + "\""; }
 
 // The whole file, or false when it is missing or cannot be read.
 bool ReadWhole(const std::string& name, std::string& bytes, bool& present) {
@@ -199,7 +216,7 @@ void CheckUnique(const DataFile& data, int offset, int width, const char* what) 
         auto [at, added] = first.emplace(code, k + 1);
         if (!added)
             Find(data.name, k + 1,
-                 std::string(what) + " " + code + " is also that of record " + std::to_string(at->second));
+                 std::string(what) + " " + Shown(code) + " is also that of record " + std::to_string(at->second));
     }
 }
 
@@ -220,7 +237,7 @@ void CheckReference(const DataFile& from, const Reference& ref, const DataFile& 
             continue;
         }
         if (codes.count(code) == 0)
-            Find(from.name, k + 1, ref.what + " " + code + " is not in " + to.name);
+            Find(from.name, k + 1, ref.what + " " + Shown(code) + " is not in " + to.name);
     }
 }
 
@@ -280,12 +297,12 @@ void CheckNameIndex(const NameIndexLayout& layout, const DataFile& data, int cod
             seen[static_cast<size_t>(r - 1)] = true;
             if (TrimText(code) != Code(record, codeAt, codeWidth) ||
                 TrimText(entryName) != Code(record, nameAt, nameWidth))
-                Find(name, i + 1, "says record " + std::to_string(r) + " is " + TrimText(code) + " " +
+                Find(name, i + 1, "says record " + std::to_string(r) + " is " + Shown(TrimText(code)) + " " +
                                       Quoted(TrimText(entryName)) + ", but " + data.name + " holds " +
-                                      Code(record, codeAt, codeWidth) + " " +
+                                      Shown(Code(record, codeAt, codeWidth)) + " " +
                                       Quoted(Code(record, nameAt, nameWidth)));
         }
-        if (i > 0 && entryName < previousName) Find(name, i + 1, "is out of name order");
+        if (i > 0 && entryName < previousName) Find(name, i + 1, "out of name order");
         previousName = entryName;
     }
     for (size_t k = 0; k < seen.size(); ++k)
@@ -321,11 +338,11 @@ void CheckTimeIndex(const DataFile& sheets) {
         if (r != static_cast<int32_t>(i + 1) ||
             employee != RecordBytes(sheet, T::kEmployee, T::kEmployeeWidth) ||
             ret != RecordBytes(sheet, T::kReturn, T::kReturnWidth))
-            Find(name, i + 1, "says record " + std::to_string(r) + ", employee " + TrimText(employee) +
-                                  ", return " + TrimText(ret) + ", but " + sheets.name + " record " +
+            Find(name, i + 1, "says record " + std::to_string(r) + ", employee " + Shown(TrimText(employee)) +
+                                  ", return " + Shown(TrimText(ret)) + ", but " + sheets.name + " record " +
                                   std::to_string(i + 1) + " has employee " +
-                                  Code(sheet, T::kEmployee, T::kEmployeeWidth) + ", return " +
-                                  Code(sheet, T::kReturn, T::kReturnWidth));
+                                  Shown(Code(sheet, T::kEmployee, T::kEmployeeWidth)) + ", return " +
+                                  Shown(Code(sheet, T::kReturn, T::kReturnWidth)));
     }
 }
 
