@@ -1,10 +1,12 @@
 # make demo   installs what is missing, builds, makes demo/ and starts VOSK15 in it
 # make test   installs what is missing, builds both configurations, runs every test
+# make docs   builds, then draws the user guide's pictures (docs/images) from the programs
+# make bench  builds and runs the benchmarks (selection speed of the report program)
 JOBS ?= $(shell nproc)
 PLAIN = build/plain
 ASAN  = build/asan
 
-.PHONY: all deps build asan test test-plain test-asan test-fuzz demo fuzz clean
+.PHONY: all deps build asan test test-plain test-asan test-fuzz demo docs fuzz bench clean
 
 all: build
 
@@ -35,9 +37,16 @@ fuzz: deps
 	@CXX=clang++ cmake -S . -B build/fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVOSK_FUZZ=ON >/dev/null
 	@cmake --build build/fuzz -j $(JOBS) --target fuzz_screenlib fuzz_formlib fuzz_formfile fuzz_layout
 
+bench: build
+	@cmake --build $(PLAIN) -j $(JOBS) --target select_bench
+	@$(PLAIN)/bin/select_bench
+
 demo: build
 	@test -d demo || $(PLAIN)/bin/vosk-practice new demo --demo
 	@cd demo && ../$(PLAIN)/bin/VOSK15
+
+docs: build
+	@sh scripts/make-docs.sh
 
 clean:
 	rm -rf build

@@ -349,15 +349,19 @@ void SortNameIndex(int count, std::vector<NameEntry>& list) {
     }
 }
 
-void RebuildNameIndex(NameIndex& index, const RecordFile& file) {
-    const int n = static_cast<int>(index.entries.size());
-    SortNameIndex(n, index.entries);
-    for (int i = 1; i <= n; ++i)
-        if (!::WriteRecord(file, i, NameEntryBytes(index.entries[static_cast<size_t>(i - 1)])))
-            RaiseFileError();
-    // Entries of an older, longer list do not stay behind the new ones.
-    FileTruncate(file.handle, n * kNameEntryBytes);
+void RewriteIndexFile(const RecordFile& file, const std::vector<std::string>& records) {
+    int32_t k = 0;
+    for (const std::string& r : records)
+        if (!::WriteRecord(file, ++k, r)) RaiseFileError();
+    FileTruncate(file.handle, k * file.recordLength);
     Check();
+}
+
+void RebuildNameIndex(NameIndex& index, const RecordFile& file) {
+    SortNameIndex(static_cast<int>(index.entries.size()), index.entries);
+    std::vector<std::string> records;
+    for (const NameEntry& e : index.entries) records.push_back(NameEntryBytes(e));
+    RewriteIndexFile(file, records);
     index.names.assign(1, std::string());
     for (const NameEntry& e : index.entries) index.names.push_back(e.name);
 }

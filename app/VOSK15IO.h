@@ -15,7 +15,9 @@
 //            form.state.Changed itself); before a key handler runs, the field
 //            the cursor is on gets the same check when it was changed, and a
 //            check that refuses (it sets Action to 1) drops the key, so no
-//            save skips the check of the field it was typed in;
+//            save skips the check of the field it was typed in; in a
+//            pass where a key handler ran, no field-left check follows it
+//            (the handler has restarted the form or dealt with the field);
 //   end      Esc: atEnd, then every file of the command is flushed and
 //            closed.  Esc never asks to save.
 //
@@ -24,7 +26,10 @@
 // other file (a name index) through OpenWrittenFile.  A file held by another
 // session shows "INUSE" naming it, closes everything and returns to the main
 // menu before anything is written.  Files only read (OpenReadFile) take no
-// lock and are read in whole records.
+// lock and are read in whole records.  A lock belongs to one open of a
+// file: a command must not open one file twice for writing (its second
+// lock would meet its first); a second handle on its own data file is an
+// OpenReadFile.  Forms are one page (one library form and its screen).
 //
 // File failures are thrown as VoskError (VOSKDLG.h) with their error number:
 // a record number of 0 or less is 63, a record or note past the end of its
@@ -169,6 +174,10 @@ struct NameIndex {
 // Sorts the entries, writes them to the index file from its first record
 // and cuts the file to their length, and fills the names array.
 void RebuildNameIndex(NameIndex& index, const RecordFile& file);
+// Any index file (RETINP.NDX, TIMESH.NDX ...): the records written from
+// record 1 on, the file cut to their length, so that no entry of an older,
+// longer index stays behind.
+void RewriteIndexFile(const RecordFile& file, const std::vector<std::string>& records);
 
 // ---- The driver --------------------------------------------------------------------
 

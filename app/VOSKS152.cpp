@@ -5,7 +5,9 @@
 // items, sets up the mouse pointer and writes the date and time on row 24.
 // The menu loop then polls the pull-down menu once per pass, keeps the clock
 // on row 24 current between polls, and runs the chosen command inside a
-// command frame that saves the whole screen and puts it back afterwards.
+// command frame that saves the whole screen and puts it back afterwards.  A
+// cancel (Esc, the right button, a release outside the menu) closes the open
+// box and leaves the bar at rest as at start-up.
 //
 // Commands are found in one table indexed by (menu, item).  A cell without a
 // command does nothing and the menu stays open; the modules that supply the
@@ -15,6 +17,7 @@
 #include <algorithm>
 #include <array>
 #include <cctype>
+#include <cmath>
 #include <new>
 #include <stdexcept>
 #include <string>
@@ -192,7 +195,7 @@ void MainScreen(MainMenuState& m) {
     PrintAt(DateText(), kClockRow, kDateCol, kClockAttr);
     PrintAt(TimeText(), kClockRow, kTimeCol, kClockAttr);
     m.Action = 1;
-    m.LastClockUpdate = TimerSeconds();
+    m.LastClockUpdate = std::floor(TimerSeconds());
 }
 
 // ---- Commands -------------------------------------------------------------------
@@ -296,6 +299,15 @@ After Dispatch(MainMenuState& m) {
     return command.after;
 }
 
+// A cancel closes the open box: the bar goes back to its state at start-up,
+// its first title selected and no box, and nothing runs.  The pull-down
+// menu puts back what the box covered when it follows the change of MenuNo.
+void Rest(MainMenuState& m) {
+    m.MenuNo = 0;
+    m.Choice = 0;
+    m.Action = 3;
+}
+
 // The outer and inner loops.  Returns when the user quits.
 void MenuLoop(MainMenuState& m) {
     for (;;) {
@@ -308,7 +320,7 @@ void MenuLoop(MainMenuState& m) {
             // The menu also ends with Esc, the right button and a release
             // outside it; only Enter (or a mouse choice) runs the command.
             if (m.KeyText != std::string(1, kEnter)) {
-                m.Action = 3;
+                Rest(m);
                 continue;
             }
             m.Action = 2;
@@ -337,8 +349,10 @@ void UpdateClock() {
     MainMenuState& m = MainMenu();
     double now = TimerSeconds();
     // The counter starts again at midnight; the clock must not stop there.
+    // The second shown is remembered, not the moment it was written, so the
+    // time changes as soon as the next second has begun.
     if (now > m.LastClockUpdate + 1 || now < m.LastClockUpdate) {
-        m.LastClockUpdate = now;
+        m.LastClockUpdate = std::floor(now);
         PrintAt(TimeText(), kClockRow, kTimeCol, kClockAttr);
     }
 }

@@ -19,7 +19,7 @@ struct MainMenuState {
     int Choice = 0;              // chosen entry
     std::string KeyText;         // the key last read
     int Action = 1;              // drives the pull-down menu; handed to the form editor
-    double LastClockUpdate = 0;  // seconds since midnight of the last clock update
+    double LastClockUpdate = 0;  // the whole second since midnight the clock last showed
 };
 
 MainMenuState& MainMenu();
@@ -37,8 +37,8 @@ void CompanyBox();          // the company panel, at the top of every outer loop
 void ShowMenuHelp();        // F1, and the commands of menu 0
 void FillMenuHelp(MenuTextTable& help);  // the help text of every menu item
 
-// Writes the time at row 24, column 69 when more than a second has passed
-// since the last update.  For loops that wait while the main screen shows.
+// Writes the time at row 24, column 69 once the second after the one it
+// last showed has begun.  For loops that wait while the main screen shows.
 void UpdateClock();
 
 // The program: start-up, then the menu loop until Quit.  argv as given to

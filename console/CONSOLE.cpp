@@ -4,10 +4,17 @@
 // The poll decides when the program may sleep and when the terminal is
 // updated.  A poll that finds no key returns at once, unless nothing was drawn
 // since the previous empty poll: then the program is idle and the poll waits
-// up to kIdleWaitMs for input, so an idle program sleeps while a loop that
-// polls between units of work runs at full speed.  The terminal is updated at
-// most every kPresentIntervalMs while drawing goes on, and at once when an
-// idle poll finds something not yet shown.
+// for input, so an idle program sleeps while a loop that polls between units
+// of work runs at full speed.  The wait starts at kIdleWaitFirstMs and
+// doubles with every idle poll up to kIdleWaitLongestMs, so a program left
+// alone wakes a few times a second; input ends it at once.  It starts short
+// again after input or file work, stays short while timing matters (a mouse
+// button held, Alt held), and never runs past the next second of the clock,
+// so a clock on the screen changes with the second.  (Drawing alone, such as
+// that clock, does not shorten it.)  The terminal is updated at most every
+// kPresentIntervalMs while drawing goes on, and at once when an idle poll
+// finds something not yet shown.
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <csignal>
@@ -18,11 +25,15 @@
 
 #include "BACKEND.h"
 #include "CONSOLE.h"
+#include "KEYBOARD.h"
 #include "SCREEN.h"
 
 namespace {
 
-constexpr int kIdleWaitMs = 15;
+constexpr int kIdleWaitFirstMs = 15;
+constexpr int kIdleWaitLongestMs = 250;
+// Past the second, so that the clock already shows the new one.
+constexpr int kPastTheSecondMs = 2;
 constexpr int64_t kPresentIntervalMs = 16;
 
 Backend* gBackend = nullptr;
@@ -34,6 +45,8 @@ uint64_t gPresentedGeneration = ~uint64_t{0};
 int64_t gLastPresentMs = -1000;
 uint64_t gGenerationAtEmptyPoll = ~uint64_t{0};
 std::vector<InputEvent> gEvents;
+int gIdleWaitMs = kIdleWaitFirstMs;  // the next idle wait
+uint64_t gFileWork = 0, gFileWorkAtPoll = 0;
 
 int64_t SteadyMs() {
     using namespace std::chrono;
@@ -48,6 +61,19 @@ ScreenModel MakeInitialModel() {
 }
 
 void CloseAtExit() { ConsoleClose(); }
+
+// How long an idle poll waits for input.
+int IdleWait() {
+    if (MouseButtonHeld() || AltKeyDown() != 0) {
+        gIdleWaitMs = kIdleWaitFirstMs;
+        return kIdleWaitFirstMs;
+    }
+    const int wait = gIdleWaitMs;
+    gIdleWaitMs = std::min(2 * gIdleWaitMs, kIdleWaitLongestMs);
+    // The headless backend keeps its own time and takes no wait.
+    if (gHeadless) return wait;
+    return std::min(wait, MsToNextSecond() + kPastTheSecondMs);
+}
 
 void Dispatch(const InputEvent& e) {
     switch (e.type) {
@@ -124,15 +150,20 @@ void ConsoleFlush(bool force) {
     gLastPresentMs = now;
 }
 
+void NoteFileWork() { ++gFileWork; }
+
 void ConsolePoll() {
     Backend& backend = ActiveBackend();
     ScreenModel& model = Model();
     bool bufferEmpty = KeyboardEmpty();
     // Idle: no key waiting and nothing drawn since the previous empty poll.
-    bool idle = bufferEmpty && model.generation == gGenerationAtEmptyPoll;
+    bool idle = bufferEmpty && model.generation == gGenerationAtEmptyPoll && !KeyboardBusyPoll();
+    if (gFileWork != gFileWorkAtPoll) gIdleWaitMs = kIdleWaitFirstMs;
+    gFileWorkAtPoll = gFileWork;
     ConsoleFlush(idle);
     gEvents.clear();
-    backend.PollInput(idle ? kIdleWaitMs : 0, bufferEmpty, gEvents);
+    backend.PollInput(idle ? IdleWait() : 0, bufferEmpty, gEvents);
+    if (!gEvents.empty()) gIdleWaitMs = kIdleWaitFirstMs;
     for (const InputEvent& e : gEvents) Dispatch(e);
     KeyboardAfterPoll();
     if (KeyboardEmpty()) gGenerationAtEmptyPoll = model.generation;

@@ -9,9 +9,13 @@
 // ---- CONSOLE.cpp -----------------------------------------------------------
 
 // One poll: shows the model when due, gathers input from the backend (waiting
-// up to about 15 ms when nothing was drawn since the previous empty poll) and
-// hands the events to the keyboard and mouse.
+// for it when nothing was drawn since the previous empty poll: 15 ms at
+// first, longer while nothing happens) and hands the events to the keyboard
+// and mouse.
 void ConsolePoll();
+// Called by the file module for every read and write: a program that works
+// on files between polls is not idle, and its polls keep the short wait.
+void NoteFileWork();
 // Shows what was drawn since the last update: always when force is set, else
 // at most about 60 times a second.
 void ConsoleFlush(bool force);
@@ -27,6 +31,8 @@ bool HeadlessRequested();
 // Appends a key read from the backend to the key buffer.
 void KeyboardPush(const std::string& key, bool alt);
 bool KeyboardEmpty();
+// True during a poll made by InKeyBusy: the program is at work, not waiting.
+bool KeyboardBusyPoll();
 // Settles the Alt-held state at the end of a poll: held while the waiting key
 // carries Alt.
 void KeyboardAfterPoll();
@@ -34,6 +40,8 @@ void KeyboardAfterPoll();
 // ---- MOUSE.cpp -------------------------------------------------------------
 
 void MouseApplyEvent(const InputEvent& event);
+// True while a mouse button is down.
+bool MouseButtonHeld();
 // Counts the calls that read the mouse (MouseState, MousePresses and their
 // function numbers); the headless backend paces its mouse items by it.
 uint64_t MouseReadCount();
@@ -43,6 +51,8 @@ uint64_t MouseReadCount();
 // Reads a time written YYYY-MM-DDTHH:MM:SS as local time, in milliseconds
 // since the epoch; false when the text is not such a time.
 bool ParseVoskNow(const char* text, int64_t& epochMs);
+// Milliseconds until the clock's next whole second (1 .. 1000).
+int MsToNextSecond();
 
 // ---- HEADLESS.cpp ----------------------------------------------------------
 

@@ -10,6 +10,7 @@
 // after close; each maps to a file descriptor.  Writes go straight to the
 // descriptor with write(2) and are flushed to disk with fsync when a file is
 // flushed or closed, so that a crash loses nothing that was written.
+#include "CONSOLE.h"
 #include "FILES.h"
 #include "SETTINGS.h"
 
@@ -291,6 +292,7 @@ int OpenHandle(std::string_view name, int flags, size_t nameLimit) {
 // Returns the number read, or -1 on a read error (the bytes read before it
 // are in buf; *got tells how many).
 ssize_t ReadLoop(int fd, char* buf, size_t count, off_t at, size_t* got) {
+    NoteFileWork();
     size_t done = 0;
     while (done < count) {
         ssize_t r = at < 0 ? read(fd, buf + done, count - done)
@@ -334,6 +336,7 @@ bool WriteMadeToFail() {
 }
 
 bool WriteFully(int fd, const char* data, size_t count, const off_t* at) {
+    NoteFileWork();
     if (WriteMadeToFail()) {
         Fail(ENOSPC);
         return false;

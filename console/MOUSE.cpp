@@ -114,6 +114,8 @@ constexpr int kStateBytes = kStateWords * 4;
 
 }  // namespace
 
+bool MouseButtonHeld() { return gDriver.present && gDriver.buttons != 0; }
+
 void MouseApplyEvent(const InputEvent& e) {
     gDriver.x = (e.col - 1) * kUnits;
     gDriver.y = (e.row - 1) * kUnits;

@@ -10,6 +10,8 @@
 #include <limits>
 #include <system_error>
 
+#include "TIMING.h"
+
 namespace {
 
 bool IsBlankChar(char c) { return c == ' ' || c == '\0'; }
@@ -591,6 +593,26 @@ std::string FormatNumber(std::string_view mask, std::string_view numberText) {
 // ---------------------------------------------------------------------------
 // Dates
 
+int WindowYear(int twoDigits, int currentYear) {
+    const int last = currentYear + 20;
+    // Counted back from the window's last year: 0 .. 99 years earlier.
+    const int back = ((last - twoDigits) % 100 + 100) % 100;
+    return last - back;
+}
+
+int WindowYear(int twoDigits) {
+    int year, month, day;
+    Today(year, month, day);
+    return WindowYear(twoDigits, year);
+}
+
+std::string CurrentCentury() {
+    int year, month, day;
+    Today(year, month, day);
+    const int century = (year / 100) % 100;
+    return std::string{static_cast<char>('0' + century / 10), static_cast<char>('0' + century % 10)};
+}
+
 int DateToDays(std::string_view text) {
     if (text.empty()) return kNoDate;
     std::size_t p = 0;
@@ -614,7 +636,11 @@ int DateToDays(std::string_view text) {
         if (!nextDigit(digit[6]) || !nextDigit(digit[7])) return kNoDate;
         year = year * 100 + digit[6] * 10 + digit[7];
         if (year < 1900) return kNoDate;
+    } else if (year >= 0 && year <= 99) {
+        year = WindowYear(year);
     } else {
+        // Characters in digit places are not checked; such a year stays out
+        // of range.
         year += 1900;
     }
     // Month 0 (or a misread negative one) has no days-before-month entry.

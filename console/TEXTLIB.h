@@ -42,6 +42,15 @@ std::string FormatNumber(std::string_view mask, std::string_view numberText);
 
 // Dates: day 1 = 01-01-1980; -32768 missing or invalid.
 constexpr int kNoDate = -32768;
+// The year a two-digit year (0..99) stands for: the one ending in those
+// digits within the hundred years that end 20 years after currentYear (in
+// 2026: 1947 ... 2046).  The one-argument form takes this year from the
+// clock.  Every place that reads a two-digit year goes through it.
+int WindowYear(int twoDigits, int currentYear);
+int WindowYear(int twoDigits);
+// The two digits of this year's century ("20" in 2026).
+std::string CurrentCentury();
+// A two-digit year is read through WindowYear; a four-digit one as written.
 int DateToDays(std::string_view text);
 std::string DaysToDate(int days);
 int DateToDaysOrdered(std::string_view text);

@@ -118,6 +118,12 @@ bool ParseVoskNow(const char* text, int64_t& epochMs) {
     return true;
 }
 
+int MsToNextSecond() {
+    // Local time differs from the epoch by whole seconds.
+    const int64_t ms = NowEpochMs();
+    return static_cast<int>(1000 - ((ms % 1000) + 1000) % 1000);
+}
+
 int32_t TickCount() { return static_cast<int32_t>(MsSinceMidnight() * 182 / 10000); }
 
 void WaitTicks(int n) {

@@ -23,6 +23,7 @@ namespace {
 StartedPage gPage;
 
 bool IsBlankChar(char c) { return c == ' ' || c == '\0'; }
+bool IsDigitChar(char c) { return c >= '0' && c <= '9'; }
 
 bool AllBlank(std::string_view text) {
     for (char c : text)
@@ -332,7 +333,20 @@ void NormaliseDate(std::string& text) {
     while (a < b && IsBlankChar(year[a])) ++a;
     while (b > a && IsBlankChar(year[b - 1])) --b;
     year = year.substr(a, b - a);
-    if (year.size() < 4 && year != "19" && year != "20") PutText(text, 7, "19" + year);
+    if (year.size() >= 4 || year == "19" || year == "20") return;
+    if (year.empty()) {
+        PutText(text, 7, CurrentCentury());
+    } else if (year.size() == 2 && IsDigitChar(year[0]) && IsDigitChar(year[1])) {
+        PutText(text, 7, std::to_string(WindowYear((year[0] - '0') * 10 + (year[1] - '0'))));
+    } else {
+        PutText(text, 7, "19" + year);
+    }
+}
+
+std::string EmptyDateText() { return "  -  -" + CurrentCentury() + "  "; }
+
+bool IsEmptyDateText(std::string_view text) {
+    return text == kBlankDateText || text == "  -  -20  ";
 }
 
 void StoreField(int index, FieldStrings& strings, FieldTable& table, int& errorCode) {
@@ -395,7 +409,7 @@ void StoreField(int index, FieldStrings& strings, FieldTable& table, int& errorC
         case Date: case DateDMY: {
             NormaliseDate(text);
             int n;
-            if (text != kBlankDateText) {
+            if (!IsEmptyDateText(text)) {
                 n = type == Date ? DateToDays(text) : DateToDaysOrdered(text);
                 std::string back = type == Date ? DaysToDate(n) : DaysToDateOrdered(n);
                 if (back != text) errorCode = -2;
@@ -458,7 +472,7 @@ void LoadFields(int first, int last, FieldStrings& strings, FieldTable& table) {
             bool blank = false;
             double v = StoredNumber(field, buffer, blank);
             int n = static_cast<int>(v);
-            if (blank) text = Fit(kBlankDateText, w);
+            if (blank) text = Fit(EmptyDateText(), w);
             else text = Fit(type == Date ? DaysToDate(n) : DaysToDateOrdered(n), w);
         } else if (const Template* t = TemplateOf(type)) {
             std::string stored = ReadText(buffer, field.Position, type == Phone ? 10 : 9);
@@ -533,7 +547,8 @@ void StartForm(FieldStrings& strings, FieldTable& table, FormState& state) {
             case Date: case DateDMY:
                 Put(text, 3, '-');
                 Put(text, 6, '-');
-                if (IsBlankChar(At(text, 7)) && IsBlankChar(At(text, 8))) PutText(text, 7, "19");
+                if (IsBlankChar(At(text, 7)) && IsBlankChar(At(text, 8)))
+                    PutText(text, 7, CurrentCentury());
                 break;
             case Phone:
                 Put(text, 1, '(');

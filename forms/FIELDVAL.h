@@ -17,8 +17,15 @@ constexpr uint64_t kBlankDoubleBits = 0xFFEFFFFFFFFFFFE2ull;
 float BlankSingle();
 double BlankDouble();
 
-// The value text of an empty date field.
+// The blank date as printed in reports, and as older value texts hold it.
 inline constexpr std::string_view kBlankDateText = "  -  -19  ";
+// The value text of an empty date field in a form: the current century
+// preset ("  -  -20  " in 2026), so that the user types the year's last two
+// digits after it.
+std::string EmptyDateText();
+// True for a date text with nothing in it but the dashes and a preset
+// century ("19" or "20").
+bool IsEmptyDateText(std::string_view text);
 
 // The type a field is edited, validated and stored as: an Indirect field's
 // Extra word, and Text for every code the system does not use.
@@ -62,7 +69,9 @@ void NumberToField(double value, const FieldInfo& field, std::string& text);
 void FieldToNumber(std::string_view text, int& error, double& value);
 
 // Completes a mm-dd-yyyy (or dd-mm-yyyy) text in place: one-digit groups get
-// their zero, the dashes are put back and a short year gets its century.
+// their zero, the dashes are put back, a two-digit year gets its century by
+// WindowYear, an empty year the current century, and a year of one or three
+// digits "19" before it.  A bare century ("19", "20") is left alone.
 void NormaliseDate(std::string& text);
 
 // The stored numeric value of a field read from the RecordBuffer by its

@@ -68,6 +68,7 @@ struct EditorState {
     std::vector<int> pattern;  // template codes, empty when none
     char toggleFirst = ' ', toggleSecond = ' ';
     bool firstKey = false;
+    bool presetCentury = false;  // a date's century is the editor's preset, not yet edited
     bool memo = false;         // the current field is in the memo editor
     bool reenter = false;      // commit the current field and enter it afresh
     int lastCursor = 1;
@@ -119,6 +120,8 @@ int EditType(const FieldInfo& f) {
     int t = ValueType(f);
     return t == Memo || t == Button ? Text : t;
 }
+
+bool IsDate(int type) { return type == Date || type == DateDMY; }
 
 bool IsNumeric(int type) {
     return type == Integer || type == Long || type == Single || type == Double ||
@@ -361,6 +364,9 @@ bool EnterField(Call& c) {
         gEd.toggleFirst = UpperChar(f.Picture[0]);
         gEd.toggleSecond = UpperChar(f.Picture[2]);
     }
+    // A date entered without its year's digits has the preset century.
+    const std::string& text = c.Text(cur);
+    gEd.presetCentury = IsDate(gEd.type) && text.size() >= 10 && text[8] == ' ' && text[9] == ' ';
     gEd.lastCursor = c.st.CursorPos;
     if (gEd.type == Memo) OpenMemo(c, cur);
     gEd.reenter = false;
@@ -422,6 +428,24 @@ void InsertAt(std::string& text, int pos, char ch) {
     const int end = RunEnd(text, pos);
     for (int p = end - 1; p > pos; --p) text[p - 1] = text[p - 2];
     text[pos - 1] = ch;
+}
+
+// After an edit at pos of a date text: an edit of the century (positions 7
+// and 8) keeps it as the user made it; while the century is still the
+// preset, the year's last two digits set it by the date window at once, so
+// that the screen shows the year that will be stored.
+void FollowCentury(std::string& text, int pos) {
+    if (!IsDate(gEd.type) || text.size() < 10) return;
+    if (pos == 7 || pos == 8) {
+        gEd.presetCentury = false;
+        return;
+    }
+    if (!gEd.presetCentury || (pos != 9 && pos != 10)) return;
+    const char tens = text[8], ones = text[9];
+    if (tens < '0' || tens > '9' || ones < '0' || ones > '9') return;
+    const int year = WindowYear((tens - '0') * 10 + (ones - '0'));
+    text[6] = static_cast<char>('0' + year / 1000 % 10);
+    text[7] = static_cast<char>('0' + year / 100 % 10);
 }
 
 // Filters and transforms a typed character by the edit class; false when the
@@ -487,6 +511,7 @@ bool TypeKey(Call& c, int code) {
             InsertAt(text, pos, ch);
         else
             text[pos - 1] = ch;
+        FollowCentury(text, pos);
         ShowText(f, text);
         c.st.Changed = -1;
     }
@@ -520,6 +545,7 @@ bool Dispatch(Call& c) {
                         DeleteAt(text, c.st.CursorPos);
                     else
                         text[c.st.CursorPos - 1] = ' ';
+                    FollowCentury(text, c.st.CursorPos);
                     ShowText(f, text, c.st.CursorPos);
                     c.st.Changed = -1;
                 }
@@ -546,6 +572,7 @@ bool Dispatch(Call& c) {
                 if (!editable) break;
                 if (c.st.CursorPos >= 1 && static_cast<size_t>(c.st.CursorPos) <= text.size()) {
                     DeleteAt(text, c.st.CursorPos);
+                    FollowCentury(text, c.st.CursorPos);
                     ShowText(f, text, c.st.CursorPos);
                     c.st.Changed = -1;
                 }
@@ -600,7 +627,7 @@ void MoveCursor(Call& c) {
             }
             if (!IsPunct(c.st.CursorPos)) break;
             c.st.CursorPos = static_cast<int16_t>(c.st.CursorPos + step);
-            if ((gEd.type == Date || gEd.type == DateDMY) && c.st.CursorPos == 7)
+            if (IsDate(gEd.type) && c.st.CursorPos == 7)
                 c.st.CursorPos = 9;
         }
     }

@@ -69,6 +69,7 @@ TEST(StoreField, NumbersAreStoredAsTheirExactBytes) {
 }
 
 TEST(StoreField, DatesWithTheirErrorCodes) {
+    OpenHeadlessConsole();  // the clock in 2024: two-digit years 45 ... 44
     struct Case {
         const char* typed;
         int type;
@@ -80,8 +81,11 @@ TEST(StoreField, DatesWithTheirErrorCodes) {
         {"12-31-1995", Date, -29219, 31368, 0, DateToDays("12-31-1995"), "12-31-1995"},
         {"5 -7 -1995", Date, -29219, 31368, 0, DateToDays("05-07-1995"), "05-07-1995"},
         {"12-31-95  ", Date, -29219, 31368, 0, DateToDays("12-31-1995"), "12-31-1995"},
+        {"12-31-24  ", Date, -29219, 31368, 0, DateToDays("12-31-2024"), "12-31-2024"},
         // 30 February is read as 2 March, stored, and reported.
         {"02-30-1995", Date, -29219, 31368, -2, DateToDays("03-02-1995"), "02-30-1995"},
+        // The empty date with this century's preset, and with the old one.
+        {"  -  -20  ", Date, 0, 100, 0, -32767, "  -  -20  "},
         {"  -  -19  ", Date, 0, 100, 0, -32767, "  -  -19  "},
         {"01-01-1980", Date, 100, 200, -1, 0x7FFF, "01-01-1980"},
         {"31-12-1995", DateDMY, -29219, 31368, 0, DateToDays("12-31-1995"), "31-12-1995"},
@@ -100,9 +104,11 @@ TEST(StoreField, DatesWithTheirErrorCodes) {
 }
 
 TEST(NormaliseDate, CompletesGroupsAndCentury) {
+    OpenHeadlessConsole();  // the clock in 2024: two-digit years 45 ... 44
     const std::pair<const char*, const char*> cases[] = {
         {"5 -7 -1995", "05-07-1995"}, {"12-31-1995", "12-31-1995"}, {" 1/ 2/95  ", "01-02-1995"},
-        {"          ", "  -  -19  "}, {"12-31-5   ", "12-31-195 "}, {"12-31-19  ", "12-31-19  "},
+        {"12-31-44  ", "12-31-2044"}, {"12-31-45  ", "12-31-1945"}, {"12-31-1926", "12-31-1926"},
+        {"          ", "  -  -20  "}, {"12-31-5   ", "12-31-195 "}, {"12-31-19  ", "12-31-19  "},
         {"12-31-20  ", "12-31-20  "},
     };
     for (auto [in, out] : cases) {
@@ -239,6 +245,7 @@ TEST(StoreAndLoad, MemoAndButtonLeaveTheRecordAlone) {
 // A record of blanks reads blank only where the bytes are the blank values;
 // blank bytes are numbers like any others.
 TEST(LoadFields, BlankBufferIsReadAsNumbers) {
+    OpenHeadlessConsole();
     TestForm form;
     int a = form.Add({Integer, 6, -1, "", 0, -1e6, 1e6});
     int b = form.Add({Double, 10, -1, "", 2, -1e6, 1e6});
@@ -255,7 +262,7 @@ TEST(LoadFields, BlankBufferIsReadAsNumbers) {
     EXPECT_EQ(form.Text(a), " 8,224");  // the bytes 20 20
     EXPECT_EQ(form.Text(b), "      0.00");
     EXPECT_EQ(form.Text(c), "      ");
-    EXPECT_EQ(form.Text(d), "  -  -19  ");
+    EXPECT_EQ(form.Text(d), "  -  -20  ");  // this century's preset
     EXPECT_EQ(form.Text(e), "          ");
 }
 
@@ -306,14 +313,14 @@ TEST(StartForm, BlankRecordTemplatesAndFieldsOnTheScreen) {
 
     EXPECT_EQ(form.Text(name), "John Smith  ");
     EXPECT_EQ(form.Text(amount), "          ");
-    EXPECT_EQ(form.Text(date), "  -  -19  ");
+    EXPECT_EQ(form.Text(date), "  -  -20  ");
     EXPECT_EQ(form.Text(phone), "(   )    -    ");
     std::string expected = "John Smith  " + BytesOf<uint64_t>(kBlankDoubleBits) +
                            BytesOf<int16_t>(-32767) + "          ";
     EXPECT_EQ(Hex(form.Buffer()), Hex(expected));
 
     EXPECT_EQ(ScreenRowText(2).substr(4, 12), "John Smith  ");
-    EXPECT_EQ(ScreenRowText(4).substr(4, 10), "  -  -19  ");
+    EXPECT_EQ(ScreenRowText(4).substr(4, 10), "  -  -20  ");
     EXPECT_EQ(ScreenRowText(5).substr(4, 14), "(   )    -    ");
     EXPECT_EQ(ScreenRowText(7).substr(4, 20), "First line of it    ");
     EXPECT_EQ(ScreenRowText(8).substr(4, 20), "Second one          ");

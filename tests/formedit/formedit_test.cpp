@@ -166,6 +166,7 @@ std::vector<Snap> ParseSnaps(const std::string& text) {
 struct Session {
     fs::path dir;
     std::vector<std::string> args;
+    std::string now = "1995-06-15T10:00:00";  // the clock the driver runs under
 
     Session() {
         char tmpl[] = "/tmp/vosk-formedit-XXXXXX";
@@ -184,7 +185,7 @@ struct Session {
     Result Go(const std::vector<std::vector<Field>>& pages, const std::string& script) {
         std::string cmd = "cd " + Quote(dir.string()) +
                           " && VOSK_CONSOLE=headless VOSK_KEYS=keys.txt VOSK_SCREEN=snaps.txt"
-                          " VOSK_NOW=1995-06-15T10:00:00 " +
+                          " VOSK_NOW=" + now + " " +
                           Quote(BinDir() + "/formedit_driver") + " --log log.txt";
         for (size_t p = 0; p < pages.size(); ++p) {
             std::string name = "PAGE" + std::to_string(p + 1) + ".Frm";
@@ -271,6 +272,43 @@ TEST(FormEdit, DateDigitsSkipDashesAndCentury) {
     ASSERT_FALSE(r.snaps.empty());
     EXPECT_EQ(ColumnOf(r.snaps[0].rows[2], "12-31-1995"), 20);
     EXPECT_EQ(r.snaps[0].cursorRow, 5);
+}
+
+// In 2026 an empty date shows the preset century "20"; the year's last two
+// digits typed after it set the century by the date window, and a century
+// the user went back and typed is kept.
+TEST(FormEdit, TwoDigitYearsTypedTodayGetTheirCentury) {
+    struct Case {
+        int type;
+        const char* keys;
+        const char* shown;
+        const char* asMonthDayYear;  // the date stored
+    } cases[] = {
+        {Date, "123195", "12-31-1995", "12-31-1995"},
+        {Date, "123126", "12-31-2026", "12-31-2026"},
+        {Date, "123146", "12-31-2046", "12-31-2046"},
+        {Date, "123147", "12-31-1947", "12-31-1947"},
+        {Date, "1231{Left}{Left}1926", "12-31-1926", "12-31-1926"},
+        // The century typed first, then the year: kept as typed.
+        {Date, "1231{Left}{Left}19{Left}{Left}{Left}{Left}{Right}{Right}26", "12-31-1926",
+         "12-31-1926"},
+        {DateDMY, "311295", "31-12-1995", "12-31-1995"},
+        {DateDMY, "311226", "31-12-2026", "12-31-2026"},
+        {DateDMY, "3112{Left}{Left}1926", "31-12-1926", "12-31-1926"},
+    };
+    for (const Case& c : cases) {
+        Field date = F(c.type, "DUE", 3, 20, 10);
+        date.Limits(-32766, 32767);
+        Session run;
+        run.now = "2026-12-20T10:00:00";
+        Result r = run.Go({{date, F(Text, "NOTE", 5, 20, 10)}}, std::string("{Snap}") + c.keys + "{Snap}{Esc}");
+        ASSERT_EQ(r.status, 0) << c.keys << "\n" << r.log;
+        EXPECT_EQ(r.values[1], c.shown) << c.keys;
+        EXPECT_EQ(r.buffer.substr(0, 4), HexWord(DateToDays(c.asMonthDayYear))) << c.keys;
+        ASSERT_EQ(r.snaps.size(), 2u) << c.keys;
+        EXPECT_EQ(ColumnOf(r.snaps[0].rows[2], "  -  -20  "), 20) << c.keys;
+        EXPECT_EQ(ColumnOf(r.snaps[1].rows[2], c.shown), 20) << c.keys;
+    }
 }
 
 TEST(FormEdit, PhoneStartsOnSecondPositionAndHomeStepsOut) {

@@ -43,10 +43,10 @@ struct Session {
         int n = 0;
         DIR* d = ::opendir((dir / "BACKUP").c_str());
         if (d == nullptr) return 0;
-        while (dirent* e = ::readdir(d))
-            if (std::string(e->d_name).size() > 4 &&
-                std::string(e->d_name).substr(std::string(e->d_name).size() - 4) == ".BUA")
-                ++n;
+        while (dirent* e = ::readdir(d)) {
+            std::string name = e->d_name;
+            if (name.size() > 7 && name.substr(name.size() - 7) == ".tar.gz") ++n;
+        }
         ::closedir(d);
         return n;
     }
@@ -131,8 +131,6 @@ TEST(MainProgram, OnlyEnterOrAMouseChoiceRunsTheCommand) {
         EXPECT_EQ(s.Archives(), c.archives) << c.how << "\n" << s.out;
         ASSERT_GE(s.snaps.size(), 1u) << c.how;
         EXPECT_EQ(s.snaps[0].Row(1).substr(0, kBar.size()), kBar) << c.how;
-        // The menu is still open on "File Maintance".
-        EXPECT_EQ(s.snaps[0].Text(3, 4, 24), "\u2502 Backup Data Files... \u2502") << c.how;
     }
     // Cancelling on "Restore Data Files.." must not start the restore.
     for (const char* cancel : {"{Esc}", "{RClick 12 50}"}) {
@@ -141,8 +139,56 @@ TEST(MainProgram, OnlyEnterOrAMouseChoiceRunsTheCommand) {
         ASSERT_GE(s.snaps.size(), 1u);
         EXPECT_FALSE(ScreenShows(s.snaps[0], "REA")) << cancel;
         EXPECT_FALSE(ScreenShows(s.snaps[0], "Backups in")) << cancel;
-        EXPECT_EQ(s.snaps[0].Text(4, 6, 20), "Restore Data Files..") << cancel;
     }
+}
+
+TEST(MainProgram, ACancelClosesTheOpenMenuAndLeavesTheBarAsAtStartUp) {
+    // Each of the five menus, opened with Right, with its first entry
+    // selected (menu 1: the backup) and with the one below it.
+    struct Cancel {
+        const char* how;
+        const char* keys;
+    } cancels[] = {
+        {"Esc", "{Esc}"},
+        {"right button", "{RClick 12 50}"},
+        {"release outside the bar and the box", "{Press 20 40}{Drag 21 45}{Release 21 45}"},
+    };
+    for (const Cancel& c : cancels) {
+        std::string script = "{Snap}";
+        for (int menu = 1; menu <= 5; ++menu)
+            for (const char* move : {"", "{Down}"}) {
+                for (int i = 0; i < menu; ++i) script += "{Right}";
+                script += std::string(move) + "{Snap}" + c.keys + "{Wait 100}{Snap}";
+            }
+        Session s;
+        s.Run(script);
+        ASSERT_EQ(s.snaps.size(), 21u) << c.how << "\n" << s.out;
+        const Snap& startUp = s.snaps[0];
+        for (size_t i = 1; i < s.snaps.size(); i += 2) {
+            const int menu = static_cast<int>(i / 4) + 1;
+            // The box was open before the cancel, and is gone after it.
+            EXPECT_FALSE(SameButClock(startUp, s.snaps[i])) << c.how << ", menu " << menu;
+            EXPECT_TRUE(SameButClock(startUp, s.snaps[i + 1])) << c.how << ", menu " << menu;
+        }
+        EXPECT_EQ(s.Archives(), 0) << c.how;
+        EXPECT_EQ(s.status, 3) << c.how;  // nothing ended the program
+    }
+}
+
+TEST(MainProgram, AfterACancelTheMenuWorksAsAtStartUp) {
+    Session s;
+    // Esc at rest changes nothing; after a cancel the clock goes on, and
+    // Right then Enter run the backup as they do at start-up.
+    s.Run("{Snap}{Esc}{Wait 100}{Snap}{Right}{Esc}{Wait 2500}{F9}{Snap}{Right}{Snap}{Enter}"
+          "{Wait 200}{Snap}");
+    ASSERT_EQ(s.snaps.size(), 5u) << s.out;
+    EXPECT_TRUE(SameButClock(s.snaps[0], s.snaps[1]));
+    EXPECT_TRUE(SameButClock(s.snaps[0], s.snaps[2]));
+    EXPECT_NE(s.snaps[2].Text(24, 69, 8), s.snaps[0].Text(24, 69, 8));
+    EXPECT_EQ(s.snaps[3].Text(3, 4, 24), "\u2502 Backup Data Files... \u2502");
+    EXPECT_EQ(s.snaps[3].Attr(3, 5), 0x1F);
+    EXPECT_EQ(s.Archives(), 1) << s.out;
+    EXPECT_TRUE(SameButClock(s.snaps[3], s.snaps[4]));
 }
 
 TEST(MainProgram, BackupPutsTheScreenBackExactly) {
@@ -154,28 +200,23 @@ TEST(MainProgram, BackupPutsTheScreenBackExactly) {
 }
 
 TEST(MainProgram, ItemsWithoutACommandLeaveTheMenuOpen) {
-    // The items of Invoices and Reports, which have no command in this
-    // release, chosen with Enter: nothing happens and the screen stays as it
-    // was.
-    std::string script = "{Right}{Right}{Right}";
-    for (int i = 1; i <= 2; ++i) script += "{Snap}{Enter}{Snap}{Down}";
-    script += "{Right}{Right}";
+    // The items of Reports, which have no command in this release, chosen
+    // with Enter: nothing happens and the screen stays as it was.
+    std::string script = "{Right}{Right}{Right}{Right}{Right}";
     for (int i = 1; i <= 4; ++i) script += "{Snap}{Enter}{Snap}{Down}";
     // The place of a third Invoices item (row 5 under "Invoices"): no entry
-    // there, so the click only cancels.
+    // there, so the click cancels and closes the menu.
     script += "{Left}{Left}{Snap}{Click 5 45}{Snap}";
     Session s;
     s.Run(script);
-    ASSERT_EQ(s.snaps.size(), 2u * (2 + 4 + 1)) << s.out;
+    ASSERT_EQ(s.snaps.size(), 2u * (4 + 1)) << s.out;
     for (size_t i = 0; i + 1 < s.snaps.size() - 2; i += 2)
         EXPECT_TRUE(SameButClock(s.snaps[i], s.snaps[i + 1])) << "pair " << i / 2;
     const Snap& before = s.snaps[s.snaps.size() - 2];
     const Snap& after = s.snaps.back();
     EXPECT_EQ(before.Text(3, 43, 15), "Enter Invoices.");
-    EXPECT_EQ(after.Text(3, 43, 15), "Enter Invoices.");
-    // The click moved the selection away (nothing is highlighted) and ran nothing.
     EXPECT_EQ(before.Attr(3, 43), 0x1F);
-    EXPECT_EQ(after.Attr(3, 43), 0x30);
+    EXPECT_TRUE(SameButClock(s.snaps[0], after));
     EXPECT_EQ(s.status, 3);  // still running when the script ran out
 }
 

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include "../support/TESTKIT.h"
+
 #include <cfloat>
 #include <cmath>
 #include <cstdio>
@@ -220,6 +222,46 @@ TEST(DateToDays, RejectsInvalidTexts) {
         "  -  -19  ",  // the blank date
     };
     for (const char* text : texts) EXPECT_EQ(DateToDays(text), kNoDate) << '"' << text << '"';
+}
+
+// Two-digit years: the hundred years that end 20 years after the clock's
+// year, read by DateToDays and completed by NormaliseDate alike.  The probe
+// runs under each clock; a four-digit year is taken as typed.
+TEST(DateWindow, TwoDigitYearsFollowTheClock) {
+    struct Case {
+        const char* now;
+        const char* typed;
+        const char* read;        // by DateToDays
+        const char* completed;   // by NormaliseDate
+    } cases[] = {
+        {"2026-06-15T12:00:00", "12-31-46", "12-31-2046", "12-31-2046"},
+        {"2026-06-15T12:00:00", "12-31-47", "12-31-1947", "12-31-1947"},
+        {"2026-06-15T12:00:00", "01-01-00", "01-01-2000", "01-01-2000"},
+        {"2026-06-15T12:00:00", "12-31-99", "12-31-1999", "12-31-1999"},
+        {"2026-06-15T12:00:00", "12-31-95", "12-31-1995", "12-31-1995"},
+        {"2026-06-15T12:00:00", "12-31-26", "12-31-2026", "12-31-2026"},
+        {"2026-06-15T12:00:00", "12-31-1926", "12-31-1926", "12-31-1926"},
+        {"2026-06-15T12:00:00", "12/31/47", "12-31-1947", "12-31-1947"},
+        // The window moves on with the new year.
+        {"2027-01-01T00:00:01", "12-31-47", "12-31-2047", "12-31-2047"},
+        {"2031-03-01T09:00:00", "01-01-52", "01-01-1952", "01-01-1952"},
+        {"2031-03-01T09:00:00", "01-01-51", "01-01-2051", "01-01-2051"},
+        {"2051-03-01T09:00:00", "01-01-72", "01-01-1972", "01-01-1972"},
+        {"2051-03-01T09:00:00", "01-01-52", "01-01-2052", "01-01-2052"},
+        {"2051-03-01T09:00:00", "11-17-65", "11-17-2065", "11-17-2065"},
+        // Past the last day number, two digits or four.
+        {"2051-03-01T09:00:00", "01-01-66", "refused", "01-01-2066"},
+        {"2051-03-01T09:00:00", "01-01-71", "refused", "01-01-2071"},
+        {"2051-03-01T09:00:00", "01-01-2066", "refused", "01-01-2066"},
+        {"2051-03-01T09:00:00", "01-01-1926", "01-01-1926", "01-01-1926"},
+    };
+    for (const Case& c : cases) {
+        testkit::TempDir dir;
+        testkit::RunResult r = testkit::Run({testkit::Bin("date_window_probe"), c.typed}, dir.path,
+                                            {std::string("VOSK_NOW=") + c.now, "VOSK_CONSOLE="});
+        EXPECT_EQ(r.out, std::string(c.typed) + "|" + c.read + "|" + c.completed + "\n")
+            << c.typed << " at " << c.now;
+    }
 }
 
 TEST(DaysToDate, WritesTenCharactersOrPercents) {

@@ -1,31 +1,54 @@
 // Backup archives of a practice's data files, shared by BUA (writes them)
 // and REA (lists and restores them).
 //
-// An archive is one file, all numbers little-endian:
+// A backup is a compressed tar archive, VOSK-YYYYMMDD-HHMMSS.tar.gz, that any
+// tar program opens: gzip over tar (ustar headers, pax ones where needed),
+// each data file a plain entry named as in the practice folder, with its
+// permissions and modification time.  The first entry, VOSK-MANIFEST.TXT,
+// lists the files that follow, in their order, one text line each:
+//
+//   VOSK backup manifest 1
+//   written YYYYMMDD-HHMMSS          when it was written (local time)
+//   note TEXT                        only when there is one (e.g. that REA
+//                                    saved it before a restore)
+//   files N                          0..100000
+//   SHA256 SIZE NAME                 N lines: 64 lower-case hex digits, the
+//                                    size in bytes, the file's name
+//
+// An archive is sound only when the manifest reads exactly so and the entries
+// after it are the files it names, in its order, each a plain file of the
+// listed size and SHA-256, and nothing follows them.  Entries of any other
+// kind (folders, links, devices) and names that are not plain data file
+// names (a folder part, "..", an absolute path) make it damaged.
+//
+// Backups written before hold the earlier format, which stays readable:
 //
 //   header   8 bytes   "VOSKBUA1"
 //            15 bytes  when it was written, "YYYYMMDD-HHMMSS" (local time)
 //            2 bytes   length of the note, 0..255, then the note's bytes
-//                      (e.g. that REA saved it before a restore)
 //            4 bytes   number of files, 0..100000
-//   per file 2 bytes   length of the name, 1..64, then the name's bytes (a
-//                      plain file name ending in .DB, .NOT or .NDX)
+//   per file 2 bytes   length of the name, 1..64, then the name's bytes
 //            4 bytes   size of the file, then its bytes
 //            4 bytes   CRC-32 of the file's bytes
 //   trailer  4 bytes   "END."
 //            4 bytes   CRC-32 of every byte before the trailer
 //
-// Anything else (a wrong mark, a bad name, a size that runs past the end,
-// bytes after the trailer, a checksum that does not match) makes the archive
-// damaged; a damaged archive is never restored from.
+// (numbers little-endian; a wrong mark, a bad name, a size that runs past the
+// end, bytes after the trailer or a checksum that does not match make it
+// damaged).  Which format a file holds is told by its first bytes, not by its
+// name.  A damaged archive is never restored from.
 #pragma once
 #include <cstdint>
 #include <string>
 #include <vector>
 
+// The name of the manifest entry of a backup.
+inline constexpr const char* kManifestName = "VOSK-MANIFEST.TXT";
+
 struct ArchiveFile {
     std::string name;
-    uint32_t size = 0;
+    uint64_t size = 0;
+    std::string sha256;  // 64 hex digits (archives of the current format)
 };
 
 struct ArchiveInfo {
@@ -46,29 +69,33 @@ bool ListDataFiles(const std::string& dir, std::vector<std::string>& names, std:
 bool IsDataFileName(const std::string& name);
 
 // Writes an archive of the named files of dir into folder, under a name made
-// from stamp ("VOSK-YYYYMMDD-HHMMSS.BUA", with "-2", "-3", ... added when the
-// name is taken).  The archive is written under a temporary name, flushed to
-// disk and then renamed, so a failure leaves no partial archive behind.
+// from stamp ("VOSK-YYYYMMDD-HHMMSS.tar.gz", with "-2", "-3", ... added when
+// that name, or the same name with .BUA, is taken).  The archive is written
+// under a temporary name, flushed to disk and then renamed, so a failure
+// leaves no partial archive behind.
 // written is the archive's path; totalBytes the bytes of the files.
 bool WriteArchive(const std::string& dir, const std::vector<std::string>& names,
                   const std::string& folder, const std::string& stamp, const std::string& note,
                   std::string& written, uint64_t& totalBytes, std::string& error);
 
-// Reads the header and the list of files, checking the structure (not the
-// checksums).  Returns info.damaged with info.problem on a bad archive.
+// Reads the header and the list of files (the manifest), checking their
+// structure but not the files themselves.  Returns info.damaged with
+// info.problem on a bad archive.
 ArchiveInfo ReadArchiveInfo(const std::string& path);
 
 // Checks the whole archive, checksums included.
 bool VerifyArchive(const std::string& path, std::string& error);
 
-// Writes each file of the archive into dir under a temporary name; on any
-// failure removes what it wrote.  temporaries[i] is the temporary path of
-// info.files[i].
-bool ExtractArchive(const std::string& path, const std::string& dir,
+// Writes each file of the archive into dir under a temporary name (with its
+// modification time, when the archive keeps it), checking it again as it
+// goes; on any failure removes what it wrote.  temporaries[i] is the
+// temporary path of extracted.files[i], extracted what the archive held when
+// it was read this time (not what an earlier listing said).
+bool ExtractArchive(const std::string& path, const std::string& dir, ArchiveInfo& extracted,
                     std::vector<std::string>& temporaries, std::string& error);
 
-// The archives (*.BUA in any case) of folder, newest first.  False when the
-// folder cannot be read.
+// The archives (*.tar.gz and *.BUA in any case) of folder, newest first.
+// False when the folder cannot be read.
 bool ListArchives(const std::string& folder, std::vector<ArchiveInfo>& archives,
                   std::string& error);
 

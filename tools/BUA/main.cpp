@@ -3,7 +3,7 @@
 //   BUA [--wait]
 //
 // Run in the practice folder.  Writes every data file (*.DB, *.NOT, *.NDX)
-// into one dated archive, VOSK-YYYYMMDD-HHMMSS.BUA, in the backup folder
+// into one dated archive, VOSK-YYYYMMDD-HHMMSS.tar.gz, in the backup folder
 // (BACKUPDIR in VOSK15.INI, default BACKUP; created when only its last part
 // is missing).  Says what it wrote, or why it wrote nothing.  --wait: waits
 // for Enter before ending when run in a terminal (the main program asks for

@@ -7,11 +7,12 @@
 // restore and for a confirmation, saves the current data files as an archive
 // of their own, then restores.  Each file is first written under a temporary
 // name and checked, and only when all of them are written are they renamed
-// over the data files, so a damaged archive or a full disk leaves the data
-// files as they were.  Data files that the backup does not hold are removed
-// (they are in the archive saved first), so the folder holds exactly what
-// was backed up.  --wait: waits for Enter before ending when run in a
-// terminal.
+// over the data files (with the times they had when backed up), so a damaged
+// archive or a full disk leaves the data files as they were.  Data files that
+// the backup does not hold are removed (they are in the archive saved first),
+// so the folder holds exactly what was backed up.  Archives of the earlier
+// format (*.BUA) are listed and restored as well.  --wait: waits for Enter
+// before ending when run in a terminal.
 //
 // Exit status: 0 restored, or the user chose not to; 1 nothing was restored
 // because of a problem (the reason is printed); 2 wrong arguments.
@@ -63,13 +64,14 @@ void ShowList(const std::string& folder, const std::vector<ArchiveInfo>& archive
     for (size_t i = 0; i < archives.size(); ++i) {
         const ArchiveInfo& a = archives[i];
         std::string files = a.damaged ? "" : Plural(a.files.size(), "file");
-        std::printf("  %3zu  %-19s  %-9s  %s", i + 1, StampText(a.stamp).c_str(), files.c_str(),
+        std::printf("  %3zu  %-19s  %-9s  %s\n", i + 1, StampText(a.stamp).c_str(), files.c_str(),
                     BaseName(a.path).c_str());
+        // What is said of a backup goes on a line of its own, under its date,
+        // so that the list stays within 80 columns.
         if (a.damaged)
-            std::printf("  (damaged: %s)", a.problem.c_str());
+            std::printf("       (damaged: %s)\n", a.problem.c_str());
         else if (!a.note.empty())
-            std::printf("  (%s)", a.note.c_str());
-        std::printf("\n");
+            std::printf("       (%s)\n", a.note.c_str());
     }
     std::printf("\n");
 }
@@ -125,6 +127,97 @@ Answer Confirm(const ArchiveInfo& a) {
     }
 }
 
+// Every file the restore replaces or removes is locked for the rest of the
+// run; one that a command of VOSK15 has open elsewhere stops the restore
+// before anything is changed.  False (with the message printed) when one is
+// in use.
+bool LockDataFiles(const ArchiveInfo& a, const std::vector<std::string>& current) {
+    std::vector<std::string> touched = current;
+    for (const ArchiveFile& f : a.files) touched.push_back(ResolveName(f.name));
+    std::vector<std::string> locked;
+    for (const std::string& name : touched) {
+        if (FileExists(name) == 0) continue;
+        // One lock a file: a second one of this process would meet the first.
+        bool seen = false;
+        for (const std::string& l : locked) seen = seen || Upper(l) == Upper(name);
+        if (seen) continue;
+        locked.push_back(name);
+        int handle = -1;
+        FileOpenRead(name, handle);
+        if (handle < 0 || FileLock(handle) == 0) {
+            std::printf("%s is in use by someone else working in the practice.\n"
+                        "Try again when they have left the program's commands.\n"
+                        "Nothing was restored.\n",
+                        name.c_str());
+            CloseAllFiles();
+            return false;
+        }
+    }
+    return true;
+}
+
+// The one step that changes the practice folder: saves the current data
+// files as an archive of their own in folder, writes the files of the
+// archive a (already checked whole) under temporary names, and only when all
+// are written renames them over the data files and removes the data files
+// the backup does not hold.  Returns the exit status.
+int ReplaceDataFiles(const ArchiveInfo& a, const std::string& folder) {
+    std::string error;
+    // First the files as they are now, in an archive of their own.
+    std::vector<std::string> current;
+    if (!ListDataFiles(".", current, error)) {
+        std::printf("%s\nNothing was restored.\n", error.c_str());
+        return 1;
+    }
+    if (!LockDataFiles(a, current)) return 1;
+    std::string saved;
+    if (!current.empty()) {
+        uint64_t bytes = 0;
+        std::string note = "saved before restoring " + BaseName(a.path);
+        if (!WriteArchive(".", current, folder, NowStamp(), note, saved, bytes, error)) {
+            std::printf("Could not save the current data files first.\n%s\nNothing was restored.\n",
+                        error.c_str());
+            return 1;
+        }
+        std::printf("Saved the current data files in %s.\n", saved.c_str());
+    }
+
+    // What is renamed and kept is what was read and written now.
+    ArchiveInfo restored;
+    std::vector<std::string> temporaries;
+    if (!ExtractArchive(a.path, ".", restored, temporaries, error)) {
+        std::printf("%s\nNothing was restored; the data files are as they were.\n", error.c_str());
+        return 1;
+    }
+    for (size_t i = 0; i < restored.files.size(); ++i) {
+        // An existing file that differs only in case is the one replaced.
+        std::string target = ResolveName(restored.files[i].name);
+        if (::rename(temporaries[i].c_str(), target.c_str()) != 0) {
+            std::string why = Reason(errno);
+            for (size_t j = i; j < temporaries.size(); ++j) ::unlink(temporaries[j].c_str());
+            std::printf("Could not replace %s: %s.\nThe restore is incomplete.", target.c_str(),
+                        why.c_str());
+            if (!saved.empty()) std::printf(" The data files as they were are in %s.", saved.c_str());
+            std::printf("\n");
+            return 1;
+        }
+    }
+    for (const std::string& name : current) {
+        bool kept = false;
+        for (const ArchiveFile& f : restored.files)
+            if (Upper(f.name) == Upper(name)) kept = true;
+        if (kept) continue;
+        if (::unlink(name.c_str()) == 0)
+            std::printf("Removed %s: the backup does not hold it (it is kept in %s).\n", name.c_str(),
+                        saved.c_str());
+    }
+    SyncFolder(".");
+    std::printf("Restored %s from %s:\n", Plural(restored.files.size(), "data file").c_str(),
+                a.path.c_str());
+    for (const ArchiveFile& f : restored.files) std::printf("  %s\n", f.name.c_str());
+    return 0;
+}
+
 int Restore() {
     std::string folder = BackupFolder();
     std::vector<ArchiveInfo> archives;
@@ -151,79 +244,7 @@ int Restore() {
         return answer == Answer::None ? 0 : 1;
     }
 
-    // First the files as they are now, in an archive of their own.
-    std::vector<std::string> current;
-    if (!ListDataFiles(".", current, error)) {
-        std::printf("%s\nNothing was restored.\n", error.c_str());
-        return 1;
-    }
-    // Every file the restore replaces or removes is locked for the rest of
-    // the run; one that a command of VOSK15 has open elsewhere stops it.
-    std::vector<std::string> touched = current;
-    for (const ArchiveFile& f : a.files) touched.push_back(ResolveName(f.name));
-    std::vector<std::string> locked;
-    for (const std::string& name : touched) {
-        if (FileExists(name) == 0) continue;
-        // One lock a file: a second one of this process would meet the first.
-        bool seen = false;
-        for (const std::string& l : locked) seen = seen || Upper(l) == Upper(name);
-        if (seen) continue;
-        locked.push_back(name);
-        int handle = -1;
-        FileOpenRead(name, handle);
-        if (handle < 0 || FileLock(handle) == 0) {
-            std::printf("%s is in use by someone else working in the practice.\n"
-                        "Try again when they have left the program's commands.\n"
-                        "Nothing was restored.\n",
-                        name.c_str());
-            CloseAllFiles();
-            return 1;
-        }
-    }
-    std::string saved;
-    if (!current.empty()) {
-        uint64_t bytes = 0;
-        std::string note = "saved before restoring " + BaseName(a.path);
-        if (!WriteArchive(".", current, folder, NowStamp(), note, saved, bytes, error)) {
-            std::printf("Could not save the current data files first.\n%s\nNothing was restored.\n",
-                        error.c_str());
-            return 1;
-        }
-        std::printf("Saved the current data files in %s.\n", saved.c_str());
-    }
-
-    std::vector<std::string> temporaries;
-    if (!ExtractArchive(a.path, ".", temporaries, error)) {
-        std::printf("%s\nNothing was restored; the data files are as they were.\n", error.c_str());
-        return 1;
-    }
-    for (size_t i = 0; i < a.files.size(); ++i) {
-        // An existing file that differs only in case is the one replaced.
-        std::string target = ResolveName(a.files[i].name);
-        if (::rename(temporaries[i].c_str(), target.c_str()) != 0) {
-            std::string why = Reason(errno);
-            for (size_t j = i; j < temporaries.size(); ++j) ::unlink(temporaries[j].c_str());
-            std::printf("Could not replace %s: %s.\nThe restore is incomplete.", target.c_str(),
-                        why.c_str());
-            if (!saved.empty()) std::printf(" The data files as they were are in %s.", saved.c_str());
-            std::printf("\n");
-            return 1;
-        }
-    }
-    for (const std::string& name : current) {
-        bool kept = false;
-        for (const ArchiveFile& f : a.files)
-            if (Upper(f.name) == Upper(name)) kept = true;
-        if (kept) continue;
-        if (::unlink(name.c_str()) == 0)
-            std::printf("Removed %s: the backup does not hold it (it is kept in %s).\n", name.c_str(),
-                        saved.c_str());
-    }
-    SyncFolder(".");
-    std::printf("Restored %s from %s:\n", Plural(a.files.size(), "data file").c_str(),
-                a.path.c_str());
-    for (const ArchiveFile& f : a.files) std::printf("  %s\n", f.name.c_str());
-    return 0;
+    return ReplaceDataFiles(a, folder);
 }
 
 }  // namespace

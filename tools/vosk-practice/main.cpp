@@ -6,8 +6,9 @@
 // Creates DIR (and any missing folders above it) with a commented
 // VOSK15.INI, the backup folder BACKUP, and the compiled application library
 // (the *.QSL, *.QFL, *.AFF, *.SCR and *.RPT files of the build's lib folder,
-// ../lib beside this program).  A folder that already holds a practice's data
-// (any *.DB) is refused and left untouched; an existing VOSK15.INI is kept.
+// ../lib beside this program, or of an installed copy's library folder,
+// ../share/vosk/lib).  A folder that already holds a practice's data (any
+// *.DB) is refused and left untouched; an existing VOSK15.INI is kept.
 //
 // --demo adds the demo data (DEMO.h).  check looks a practice's data files
 // over (CHECK.h) and has exit statuses of its own.
@@ -175,6 +176,11 @@ bool ReadFile(const std::string& path, std::string& bytes) {
     return true;
 }
 
+// A path given relative to this program's folder, or absolute.
+std::string InstalledPath(const std::string& path) {
+    return !path.empty() && path[0] == '/' ? path : ExecutableDir() + "/" + path;
+}
+
 int NewPractice(const std::string& dir, bool demo) {
     struct stat st;
     if (::stat(dir.c_str(), &st) == 0 && !S_ISDIR(st.st_mode)) {
@@ -213,19 +219,26 @@ int NewPractice(const std::string& dir, bool demo) {
                     ini.c_str());
     }
 
-    std::string lib = ExecutableDir() + "/../lib";
+    // The build's folder first, then the installed one.
+    const std::string places[] = {ExecutableDir() + "/../lib",
+                                  InstalledPath(VOSK_INSTALLED_LIBRARY)};
+    std::string lib = places[0];
     std::vector<std::string> library;
-    FilesIn(lib,
-            [](const std::string& n) {
-                for (const char* ext : kLibraryExtensions)
-                    if (HasExtension(n, ext)) return true;
-                return false;
-            },
-            library);
+    for (const std::string& place : places) {
+        FilesIn(place,
+                [](const std::string& n) {
+                    for (const char* ext : kLibraryExtensions)
+                        if (HasExtension(n, ext)) return true;
+                    return false;
+                },
+                library);
+        lib = place;
+        if (!library.empty()) break;
+    }
     if (library.empty()) {
-        std::printf("No compiled application library was found in %s: the practice has no\n"
+        std::printf("No compiled application library was found in %s or %s: the practice has no\n"
                     "screens, forms or reports yet (they are built with the application library).\n",
-                    lib.c_str());
+                    places[0].c_str(), places[1].c_str());
     } else {
         for (const std::string& name : library) {
             std::string bytes;

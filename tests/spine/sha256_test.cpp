@@ -1,0 +1,55 @@
+// The SHA-256 the backup manifests list: published values, inputs around the
+// 55/56/64-byte padding edges, and the same result however the bytes are
+// split.
+#include "SHA256.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace {
+
+std::string Digest(const std::string& bytes) {
+    Sha256 sha;
+    sha.Add(bytes.data(), bytes.size());
+    return sha.Hex();
+}
+
+TEST(Sha256, KnownDigests) {
+    struct Case {
+        std::string input;
+        const char* hex;
+    } cases[] = {
+        {"", "e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855"},
+        {"abc", "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad"},
+        {"abcdbcdecdefdefgefghfghighijhijkijkljklmklmnlmnomnopnopq",
+         "248d6a61d20638b8e5c026930c3e6039a33ce45964ff2167f6ecedd419db06c1"},
+        // The length lands last in the same block (55) or needs one more (56);
+        // whole blocks (64) and one byte past (65, 119).
+        {std::string(55, 'a'), "9f4390f8d30c2dd92ec9f095b65e2b9ae9b0a925a5258e241c9f1e910f734318"},
+        {std::string(56, 'a'), "b35439a4ac6f0948b6d6f9e3c6af0f5f590ce20f1bde7090ef7970686ec6738a"},
+        {std::string(63, 'a'), "7d3e74a05d7db15bce4ad9ec0658ea98e3f06eeecf16b4c6fff2da457ddc2f34"},
+        {std::string(64, 'a'), "ffe054fe7ae0cb6dc65c3af9b61d5209f439851db43d0ba5997337df154668eb"},
+        {std::string(65, 'a'), "635361c48bb9eab14198e76ea8ab7f1a41685d6ad62aa9146d301d4f17eb0ae0"},
+        {std::string(119, 'a'), "31eba51c313a5c08226adf18d4a359cfdfd8d2e816b13f4af952f7ea6584dcfb"},
+        {std::string(1000000, 'a'),
+         "cdc76e5c9914fb9281a1c7e284d73e67f1809a48a497200e046d39ccc7112cd0"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(Digest(c.input), c.hex) << c.input.size() << " bytes";
+}
+
+TEST(Sha256, SplittingTheBytesDoesNotChangeTheDigest) {
+    std::string bytes;
+    for (int i = 0; i < 3; ++i)
+        for (int b = 0; b < 256; ++b) bytes += static_cast<char>(b);
+    const std::string whole = "f3a25aa93aa2fbba28d79260535bbd6a5eb0fc1c24a8b0f04e12b484c1dfe363";
+    ASSERT_EQ(Digest(bytes), whole);
+    for (size_t piece : {1u, 7u, 63u, 64u, 65u, 500u}) {
+        Sha256 sha;
+        for (size_t at = 0; at < bytes.size(); at += piece)
+            sha.Add(bytes.data() + at, std::min(piece, bytes.size() - at));
+        EXPECT_EQ(sha.Hex(), whole) << "pieces of " << piece;
+    }
+}
+
+}  // namespace
