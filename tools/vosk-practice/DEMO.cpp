@@ -459,16 +459,16 @@ void WriteClients(DemoCounts& counts) {
                                               RecordBytes(r, ClientRec::kName, ClientRec::kNameWidth)));
     }
     RebuildNameIndex(index, OpenWrittenFile("CLIENT.NDX", kNameEntryBytes));
-    const RecordFile returnIndex = OpenWrittenFile(ReturnIndexRec::kFile, ReturnIndexRec::kLength);
-    int32_t k = 0;
+    std::vector<std::string> returnIndex;
     for (const NameEntry& e : index.entries) {
         const std::string entry = NameEntryBytes(e);
         std::string bytes(ReturnIndexRec::kLength, '\0');
         bytes.replace(ReturnIndexRec::kRecord, 4, entry, 0, 4);
         bytes.replace(ReturnIndexRec::kAccount, ReturnIndexRec::kLength - ReturnIndexRec::kAccount, entry, 4,
                       std::string::npos);
-        if (!::WriteRecord(returnIndex, ++k, bytes)) RaiseFileError();
+        returnIndex.push_back(bytes);
     }
+    RewriteIndexFile(OpenWrittenFile(ReturnIndexRec::kFile, ReturnIndexRec::kLength), returnIndex);
     CloseTable(f);
 }
 
@@ -539,15 +539,16 @@ void WriteTimeSheets(DemoCounts& counts, std::vector<std::string>& unbilled) {
         if (billed) ++counts.billedTimeSheets;
     }
     // TIMESH.NDX as the time-sheet command writes it at its start.
-    const RecordFile index = OpenWrittenFile(TimeIndexRec::kFile, TimeIndexRec::kLength);
+    std::vector<std::string> index;
     for (int32_t i = 1; i <= f.RecordCount; ++i) {
         const std::string sheet = ReadWholeRecord(f.data, i);
         std::string entry(4, '\0');
         for (int b = 0; b < 4; ++b) entry[static_cast<size_t>(b)] = static_cast<char>((i >> (8 * b)) & 0xFF);
         entry += RecordBytes(sheet, TimeSheetRec::kEmployee, TimeSheetRec::kEmployeeWidth);
         entry += RecordBytes(sheet, TimeSheetRec::kReturn, TimeSheetRec::kReturnWidth);
-        if (!::WriteRecord(index, i, entry)) RaiseFileError();
+        index.push_back(entry);
     }
+    RewriteIndexFile(OpenWrittenFile(TimeIndexRec::kFile, TimeIndexRec::kLength), index);
     CloseTable(f);
 }
 
