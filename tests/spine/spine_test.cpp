@@ -194,22 +194,23 @@ TEST(MainProgram, BackupPutsTheScreenBackExactly) {
 }
 
 TEST(MainProgram, ItemsWithoutACommandLeaveTheMenuOpen) {
-    // Every item of menus 2 to 5, and menu 0, chosen with Enter: nothing
-    // happens and the screen stays as it was.
+    // Every item of menus 2 to 4, and menu 0, chosen with Enter: nothing
+    // happens and the screen stays as it was.  (The items of menu 5 open
+    // the report menus.)
     std::string script = "{Snap}{Enter}{Snap}";
-    int items[] = {0, 0, 5, 2, 6, 4};
-    for (int menu = 2; menu <= 5; ++menu) {
+    int items[] = {0, 0, 5, 2, 6};
+    for (int menu = 2; menu <= 4; ++menu) {
         script += "{Right}";
         if (menu == 2) script += "{Right}";
         for (int i = 1; i <= items[menu]; ++i) script += "{Snap}{Enter}{Snap}{Down}";
     }
     // The place of a third Invoices item (row 5 under "Invoices"): no entry
     // there, so the click cancels and closes the menu.
-    script += "{Left}{Left}{Snap}{Click 5 45}{Snap}";
+    script += "{Left}{Snap}{Click 5 45}{Snap}";
     Session s;
     s.Run(script);
     ASSERT_EQ(s.snaps.size() % 2, 0u);
-    ASSERT_EQ(s.snaps.size(), 2u * (1 + 5 + 2 + 6 + 4 + 1)) << s.out;
+    ASSERT_EQ(s.snaps.size(), 2u * (1 + 5 + 2 + 6 + 1)) << s.out;
     for (size_t i = 0; i + 1 < s.snaps.size() - 2; i += 2)
         EXPECT_TRUE(SameButClock(s.snaps[i], s.snaps[i + 1])) << "pair " << i / 2;
     const Snap& before = s.snaps[s.snaps.size() - 2];
