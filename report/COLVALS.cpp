@@ -324,7 +324,9 @@ double EvaluateExpression(double value, std::string_view e, const LayoutSets& se
             case '/': value = operand == 0 ? 0 : value / operand; break;
             default: break;
         }
-        size_t blank = p + 1 < e.size() ? e.find(' ', p + 1) : std::string_view::npos;
+        // The next term follows the first blank from the second character
+        // after the operator on.
+        size_t blank = p + 2 < e.size() ? e.find(' ', p + 2) : std::string_view::npos;
         if (blank == std::string_view::npos) break;
         p = blank + 1;
     }

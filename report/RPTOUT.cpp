@@ -2,6 +2,7 @@
 #include "RPTOUT.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "FILES.h"
 #include "KEYBOARD.h"
@@ -66,6 +67,17 @@ struct Channel {
     bool failed = false;
     std::string error;
 };
+
+// What the user can do about a failed output, shown below its message.
+std::string Advice(const Channel& c) {
+    if (c.kind == Channel::Port)
+        return "Check the port in VOSK15.INI or the printer, then run the report again.";
+    return "Check the file name and the disk space, then run the report again.";
+}
+
+void ShowFailure(const Channel& c, const std::string& text) {
+    Print(text + "\r\n" + Advice(c));
+}
 
 bool Flush(Channel& c) {
     if (c.buffer.empty() || c.failed) {
@@ -171,7 +183,43 @@ struct Printer {
     size_t formRef = 0;
     std::vector<double> grand, last, group;
     bool abandoned = false;
+    // The records of matches cacheFirst .. cacheFirst + cacheCount - 1, read
+    // ahead in file order: sorted matches would otherwise cost a read each.
+    int32_t cacheFirst = 0, cacheCount = 0;
+    std::vector<char> cache;
 };
+
+constexpr size_t kReadAheadBytes = 8u << 20;
+
+// Reads match q of the list into set 1 (its record blank when it cannot be
+// read).
+void ReadMatch(Printer& p, int32_t q) {
+    LayoutSet& set1 = p.sets[1];
+    const std::vector<int32_t>& matches = p.job->matches;
+    size_t length = set1.record.size();
+    if (length == 0) return;
+    if (q < p.cacheFirst || q >= p.cacheFirst + p.cacheCount) {
+        if (q != p.cacheFirst + p.cacheCount && p.cacheCount != 0) {
+            ReadSetRecord(set1, matches[static_cast<size_t>(q)]);
+            return;
+        }
+        int32_t m = static_cast<int32_t>(matches.size()) - 1;
+        int32_t count = static_cast<int32_t>(std::min<size_t>(std::max<size_t>(1, kReadAheadBytes / length),
+                                                              static_cast<size_t>(m - q + 1)));
+        std::vector<std::pair<int32_t, int32_t>> order;  // (record, position in the batch)
+        order.reserve(static_cast<size_t>(count));
+        for (int32_t i = 0; i < count; ++i) order.emplace_back(matches[static_cast<size_t>(q + i)], i);
+        std::sort(order.begin(), order.end());
+        p.cache.assign(static_cast<size_t>(count) * length, ' ');
+        for (const auto& [record, i] : order) {
+            std::string_view r = RecordView(set1.file, record);
+            if (r.size() == length) std::memcpy(p.cache.data() + static_cast<size_t>(i) * length, r.data(), length);
+        }
+        p.cacheFirst = q;
+        p.cacheCount = count;
+    }
+    std::memcpy(set1.record.data(), p.cache.data() + static_cast<size_t>(q - p.cacheFirst) * length, length);
+}
 
 void ShowAbandoned() {
     Color(kAbandonAttr);
@@ -405,7 +453,7 @@ ReportOutcome PrintReport(ReportJob& job, void (*statusBox)()) {
     }
     p.screen = Contains(job.reportType, "Scrn:");
     if (!OpenChannel(p.channel, job)) {
-        Print(p.channel.error);
+        ShowFailure(p.channel, p.channel.error);
         return {ReportEnd::Failed, p.channel.error};
     }
     OutputText(p, job.initCodes);
@@ -459,7 +507,7 @@ ReportOutcome PrintReport(ReportJob& job, void (*statusBox)()) {
                     kCounterAttr);
         }
         p.used += D;
-        ReadSetRecord(set1, job.matches[static_cast<size_t>(q)]);
+        ReadMatch(p, q);
         bool ok = true;
         if (grouped) {
             std::string value(FieldBytes(set1, groupField));
@@ -469,10 +517,10 @@ ReportOutcome PrintReport(ReportJob& job, void (*statusBox)()) {
                 if (q > 1) {
                     if (p.used >= L - GT - GTr) {
                         ok = ok && NewPageBefore(p, H, F, D);
-                        ReadSetRecord(set1, job.matches[static_cast<size_t>(q - 1)]);
+                        ReadMatch(p, q - 1);
                         ok = ok && PrintGroupHeader(p);
                         p.used += GH;
-                        ReadSetRecord(set1, job.matches[static_cast<size_t>(q)]);
+                        ReadMatch(p, q);
                     }
                     if (totals > 0) {
                         GroupDifference(p);
@@ -520,11 +568,15 @@ ReportOutcome PrintReport(ReportJob& job, void (*statusBox)()) {
     if (!ok && p.abandoned) return abandonedOutcome();
     OutputText(p, job.uninitCodes);
     if (p.channel.failed) {
+        Channel::Kind kind = p.channel.kind;
         ReportOutcome o = Finish(p, ReportEnd::Failed, p.channel.error);
-        Print(o.text);
+        p.channel.kind = kind;
+        ShowFailure(p.channel, o.text);
         return o;
     }
+    Channel::Kind kind = p.channel.kind;
     ReportOutcome o = Finish(p, ReportEnd::Done);
-    if (o.end == ReportEnd::Failed) Print(o.text);
+    p.channel.kind = kind;
+    if (o.end == ReportEnd::Failed) ShowFailure(p.channel, o.text);
     return o;
 }

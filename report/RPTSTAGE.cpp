@@ -30,7 +30,8 @@ void SortStage(JobPass& pass) {
     if (!r.missing.empty()) ShowFileNotFound(r.missing);
     if (!r.ok) {
         Locate(7, 1);
-        Print(r.error);
+        Print(r.error + "\r\n");
+        Print("Check the folder can be written and has space, then run the report again.");
         EndRun();
     }
     pass.matches = std::move(sorted);

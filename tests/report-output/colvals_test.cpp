@@ -130,9 +130,11 @@ TEST(ColumnValues, ExpressionsRunLeftToRight) {
         {"* 1.06 - DISCOUNT", 100},  // (100 * 1.06) - 6
         {"+ DISCOUNT * 2", 212},
         {"/ ZERO", 0},
-        {"/ 4 en + 1000", 25},
+        {"/ 4 + en + 1000", 25},
         {"+ NOSUCH", 100},
         {"* QTY", 400},
+        {"* 2 en + 3", 203},  // "en" ends only where a term's operand is read
+        {"*2 + 3", 203},
     };
     for (const Case& c : cases)
         EXPECT_DOUBLE_EQ(EvaluateExpression(100, c.expression, s.sets), c.value) << c.expression;

@@ -265,6 +265,16 @@ TEST_F(Output, TheScreenPausesAfterAScreenful) {
     EXPECT_EQ(TrimText(ScreenRowText(2)), "");
 }
 
+TEST_F(Output, AFileIsReplacedOrAddedTo) {
+    Write({{"A", "X", 1}});
+    Columns({"NAME"});
+    job.dataSection = P2 + "\r\n";
+    testkit::WriteFile("OUT.TXT", "old text\r\n");
+    EXPECT_EQ(Print(), "A \r\n");
+    job.appendOutput = true;
+    EXPECT_EQ(Print(), "A \r\nA \r\n");
+}
+
 TEST_F(Output, AFileNameOutsideThePracticeIsRefused) {
     for (const char* name : {"/tmp/out.txt", "..\\OUT.TXT", "C:\\x\\..\\..\\y", "sub/../../z"})
         EXPECT_FALSE(ReportFileNameAllowed(name)) << name;

@@ -60,3 +60,44 @@ TEST(Vosk1Report, ADefinitionBecomesItsReportFile) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(Vosk1Report, AColumnOrDestinationItCannotUseEndsTheRun) {
+    struct Case {
+        const char* what;
+        const char* type;
+        const char* fields;
+        std::vector<std::string> rows;  // from row 1, right-trimmed
+    } cases[] = {
+        {"a field the layout does not have", "OUT.TXT", "NAMES",
+         {"Bad Field Name!  -->NAMES"}},
+        {"a file outside the practice", "../OUT.TXT", "NAME",
+         {"The report file ../OUT.TXT must be in the practice folder.",
+          "Check the file name and the disk space, then run the report again."}},
+    };
+    for (const Case& c : cases) {
+        testkit::TempDir dir;
+        std::string bytes = outkit::LayoutBytes({FieldSpec("NAME", FieldKind::Text, 6)});
+        testkit::WriteFile(dir / "EMP.AFF", bytes);
+        testkit::WriteFile(dir / "EMP.DB", " SMITH ");
+        testkit::WriteFile(dir / "BAD.RPT", std::string("File: EMP\r\nType: ") + c.type + "\r\nFields: " + c.fields +
+                                                "\r\n.Enddef\r\n.Data\r\n\xF0\xF0\r\n");
+        testkit::WriteFile(dir / ".keys", "");
+        testkit::RunResult r = testkit::Run({testkit::Bin("VOSK-1"), "BAD"}, dir.path,
+                                            {"VOSK_CONSOLE=headless", "VOSK_SCREEN=" + dir / ".snaps",
+                                             "VOSK_KEYS=" + dir / ".keys", "VOSK_HANDOVER="});
+        EXPECT_EQ(r.status, 3) << c.what << r.out;
+        std::vector<testkit::Snap> snaps = testkit::ReadSnaps(dir / ".snaps");
+        ASSERT_FALSE(snaps.empty()) << c.what;
+        const testkit::Snap& s = snaps.back();
+        int first = 1;
+        while (first < 25 && testkit::RTrim(s.Row(first)).find(c.rows[0]) == std::string::npos) ++first;
+        for (size_t i = 0; i < c.rows.size(); ++i)
+            EXPECT_EQ(testkit::RTrim(s.Row(first + static_cast<int>(i))), c.rows[i]) << c.what;
+        EXPECT_EQ(s.Row(25).substr(0, 10), "..........") << c.what;
+        EXPECT_FALSE(testkit::Exists(dir.path + "/../OUT.TXT")) << c.what;
+    }
+}
+
+}  // namespace
