@@ -28,8 +28,10 @@ struct Session {
         testkit::Capture({testkit::Bin("vosk-practice"), "new", dir.path});
     }
 
+    // The script runs from the main menu: a first key takes the opening
+    // picture away.
     void Run(const std::string& script) {
-        testkit::WriteFile(dir / ".keys", script);
+        testkit::WriteFile(dir / ".keys", "{Enter}" + script);
         std::vector<std::string> env = {"VOSK_CONSOLE=headless", "VOSK_KEYS=" + dir / ".keys",
                                         "VOSK_SCREEN=" + dir / ".snaps",
                                         "VOSK_NOW=2024-03-15T10:00:00", "PATH=/nonexistent"};

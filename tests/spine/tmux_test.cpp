@@ -209,12 +209,14 @@ TEST_F(TmuxTest, MenuBarBoxClockAndQuit) {
             << s[static_cast<size_t>(2 + i)];
     EXPECT_NE(s[7].find("\u2514\u2500"), std::string::npos) << s[7];
 
-    // Reports has no commands yet: Enter on its items leaves the menu open.
+    // Esc in a report sub-menu leaves it without a run: the Reports box is
+    // back as it was.
     pane.Keys({"Right", "Right", "Right"});
     ASSERT_TRUE(pane.WaitFor("Employee.......", 3));
     std::string before = WithoutClock(pane.Settled());
     pane.Keys({"Enter"});
-    pane.Keys({"Down", "Enter", "Up"});
+    ASSERT_TRUE(pane.WaitFor("Employee Billing Rates...")) << pane.Colours();
+    pane.Keys({"Escape"});
     EXPECT_EQ(WithoutClock(pane.Settled()), before);
 
     // Quit ends the program and leaves the terminal as it was.
