@@ -77,6 +77,7 @@
 #include <cstring>
 #include <fstream>
 #include <sstream>
+#include <thread>
 #include <vector>
 
 #include "BACKEND.h"
@@ -96,6 +97,8 @@ struct Item {
 };
 
 constexpr int64_t kIdleExitMs = 1000;
+// Without a script, idle polls sleep in real time after this much virtual time.
+constexpr int64_t kUnscriptedSleepAfterMs = 10000;
 constexpr int kSnapPatience = 100;
 constexpr int kMouseWaitPolls = 2;
 constexpr int64_t kMaxWaitMs = 24LL * 3600 * 1000;
@@ -381,6 +384,7 @@ struct State {
     int unsettledPolls = 0;
     // Idle end.
     int64_t idleStartMs = -1;
+    int64_t unscriptedIdleMs = -1;  // without a script: when the idle polls began
 };
 
 State gState;
@@ -770,8 +774,24 @@ struct HeadlessBackend final : Backend {
     bool Open(std::string& error) override { return OpenHeadless(error); }
     void Close() override { CloseHeadless(); }
     void Present(const ScreenModel&) override {}
-    void PollInput(int, bool keyBufferEmpty, std::vector<InputEvent>& out) override {
+    void PollInput(int waitMs, bool keyBufferEmpty, std::vector<InputEvent>& out) override {
         PollHeadless(keyBufferEmpty, out);
+        SleepWhenLeftWaiting(waitMs, keyBufferEmpty && out.empty());
+    }
+    // A program run without a key script that waits for a key gets none,
+    // ever: once it has polled idle for a long stretch of virtual time it
+    // sleeps its idle wait in real time too, so that it does not burn a core.
+    // (The stretch is long enough that components driven in-process, which
+    // poll a few times between the keys they are given, never sleep.)
+    static void SleepWhenLeftWaiting(int waitMs, bool idle) {
+        State& st = gState;
+        if (st.haveScript || !idle || waitMs <= 0) {
+            st.unscriptedIdleMs = -1;
+            return;
+        }
+        if (st.unscriptedIdleMs < 0) st.unscriptedIdleMs = st.clockMs;
+        if (st.clockMs - st.unscriptedIdleMs >= kUnscriptedSleepAfterMs)
+            std::this_thread::sleep_for(std::chrono::milliseconds(waitMs));
     }
     void Suspend() override { HeadlessFlushOutput(); }
     void Resume() override {}

@@ -221,3 +221,27 @@ TEST(IdleTiming, HoldingTheButtonOnAScrollArrowStepsAtItsPace) {
 }
 
 }  // namespace
+
+namespace {
+
+// A program run on the headless console without a key script, waiting for
+// a key it will never get, sleeps instead of spinning.
+TEST(Idle, AHeadlessProgramWithoutAScriptSleepsWhileItWaits) {
+#ifdef VOSK_SANITIZED
+    GTEST_SKIP() << "CPU budgets are measured on the plain build";
+#endif
+    testkit::TempDir dir;
+    testkit::CopyLibrary(dir.path);
+    const std::string times = dir / "times.txt";
+    // VOSK15 waits at its opening picture; timeout ends it after 4 s.
+    testkit::Shell("cd " + Quote(dir.path) + " && env VOSK_CONSOLE=headless VOSK_SCREEN=/dev/null " +
+                   "/usr/bin/time -f '%U %S' -o " + Quote(times) + " timeout 4 " + Quote(Bin("VOSK15")) +
+                   " >/dev/null 2>&1");
+    std::istringstream in(testkit::ReadFile(times));
+    double user = -1, system = -1;
+    in >> user >> system;
+    ASSERT_GE(user, 0) << testkit::ReadFile(times);
+    EXPECT_LT(user + system, 0.5) << "CPU seconds in 4 s of waiting";
+}
+
+}  // namespace
