@@ -1,6 +1,7 @@
 # make demo   installs what is missing, builds, makes demo/ and starts VOSK15 in it
 # make test   installs what is missing, builds both configurations, runs every test
 # make docs   builds, then draws the user guide's pictures (docs/images) from the programs
+# make bench  builds and runs the benchmarks (selection speed of the report program)
 JOBS ?= $(shell nproc)
 PLAIN = build/plain
 ASAN  = build/asan
@@ -9,7 +10,7 @@ FUZZ_TARGETS = fuzz_screenlib fuzz_formlib fuzz_formfile fuzz_layout fuzz_keys f
                fuzz_backup fuzz_backuptar fuzz_snapshot
 FUZZ_RUNS ?= 10000000
 
-.PHONY: all deps build asan test test-plain test-asan test-fuzz demo docs fuzz fuzz-long clean
+.PHONY: all deps build asan test test-plain test-asan test-fuzz demo docs fuzz fuzz-long bench clean
 
 all: build
 
@@ -56,6 +57,10 @@ fuzz-long-%: fuzz
 	    >build/fuzz/long/$*.log 2>&1 \
 	  || { tail -40 build/fuzz/long/$*.log; exit 1; }
 	@grep -E '^(#[0-9]+|Done)' build/fuzz/long/$*.log | tail -1
+
+bench: build
+	@cmake --build $(PLAIN) -j $(JOBS) --target select_bench
+	@$(PLAIN)/bin/select_bench
 
 demo: build
 	@test -d demo || $(PLAIN)/bin/vosk-practice new demo --demo

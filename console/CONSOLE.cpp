@@ -157,7 +157,7 @@ void ConsolePoll() {
     ScreenModel& model = Model();
     bool bufferEmpty = KeyboardEmpty();
     // Idle: no key waiting and nothing drawn since the previous empty poll.
-    bool idle = bufferEmpty && model.generation == gGenerationAtEmptyPoll;
+    bool idle = bufferEmpty && model.generation == gGenerationAtEmptyPoll && !KeyboardBusyPoll();
     if (gFileWork != gFileWorkAtPoll) gIdleWaitMs = kIdleWaitFirstMs;
     gFileWorkAtPoll = gFileWork;
     ConsoleFlush(idle);

@@ -32,6 +32,8 @@ bool HeadlessRequested();
 // Appends a key read from the backend to the key buffer.
 void KeyboardPush(const std::string& key, bool alt);
 bool KeyboardEmpty();
+// True during a poll made by InKeyBusy: the program is at work, not waiting.
+bool KeyboardBusyPoll();
 // Settles the Alt-held state at the end of a poll: held while the waiting key
 // carries Alt.
 void KeyboardAfterPoll();

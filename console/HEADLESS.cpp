@@ -53,7 +53,8 @@
 //   no key advances it 1 ms.  When the script is used up and the program has
 //   then polled for one virtual second without a key to take, a last
 //   snapshot is written and the process ends with exit status 3.  A program
-//   that ends by itself keeps its own status.
+//   that ends by itself keeps its own status.  Polls of a program at work
+//   (InKeyBusy) never count toward that second.
 //
 // Snapshot format
 //   --- snap N rows R cursor ROW,COL visible|hidden
@@ -754,7 +755,9 @@ void PollHeadless(bool keyBufferEmpty, std::vector<InputEvent>& out) {
     bool empty = keyBufferEmpty && !delivered;
     if (empty) st.clockMs += 1;
     bool scriptDone = st.haveScript && st.next >= st.items.size() && !st.mouseBlocked;
-    if (scriptDone && empty) {
+    // A program at work between records (InKeyBusy) is not idle, however
+    // long it goes on.
+    if (scriptDone && empty && !KeyboardBusyPoll()) {
         if (st.idleStartMs < 0) {
             st.idleStartMs = st.clockMs;
         } else if (st.clockMs - st.idleStartMs >= kIdleExitMs) {

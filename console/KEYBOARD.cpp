@@ -21,6 +21,7 @@ constexpr size_t kBufferLimit = 256;
 
 std::deque<WaitingKey> gKeys;
 bool gAltHeld = false;
+bool gBusyPoll = false;  // the poll under way is InKeyBusy's
 
 }  // namespace
 
@@ -40,6 +41,15 @@ std::string InKey() {
     gKeys.pop_front();
     return key;
 }
+
+std::string InKeyBusy() {
+    gBusyPoll = true;
+    std::string key = InKey();
+    gBusyPoll = false;
+    return key;
+}
+
+bool KeyboardBusyPoll() { return gBusyPoll; }
 
 int PeekKey() {
     ConsolePoll();

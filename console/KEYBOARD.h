@@ -12,6 +12,11 @@ std::string InKey();
 // Looks at the next key without taking it: 0 none, the character code, or
 // minus the scan code.  Counts as a poll.
 int PeekKey();
+// A look at the keyboard by a program at work, between the steps of a long
+// job (the records of a scan): takes a waiting key like InKey, but never
+// waits, and the poll does not count as waiting with nothing to do, so the
+// headless console's idle end never stops a job that polls as it goes.
+std::string InKeyBusy();
 // Discards waiting keys and puts these keystrokes in their place (NUL + scan
 // code is one extended key; at most 15 keystrokes are kept).
 void StuffKeys(std::string_view keys);

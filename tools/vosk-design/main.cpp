@@ -4,6 +4,7 @@
 //   vosk-design build [--name LIB] SRC-DIR OUT-DIR
 //   vosk-design dump FILE [NAME]
 //   vosk-design show LIBRARY NAME [COLOURMODE [SHOWMODE]]
+//   vosk-design index PRACTICE-DIR   (the quick indexes of the report program)
 //
 // show also takes NAME+NAME+... to draw several screens over one another,
 // as the programs build their screens.
@@ -30,7 +31,8 @@ int Usage() {
     std::fprintf(stderr,
                  "usage: vosk-design build [--name LIB] SRC-DIR OUT-DIR\n"
                  "       vosk-design dump FILE [NAME]\n"
-                 "       vosk-design show LIBRARY NAME [COLOURMODE [SHOWMODE]]\n");
+                 "       vosk-design show LIBRARY NAME [COLOURMODE [SHOWMODE]]\n"
+                 "       vosk-design index PRACTICE-DIR\n");
     return 2;
 }
 
@@ -133,6 +135,7 @@ int Show(int argc, char** argv) {
 }  // namespace
 
 int TryForm(int argc, char** argv);  // try.cpp: vosk-design try LIBRARY FORM
+int BuildQuickIndexes(int argc, char** argv);  // INDEX.cpp: vosk-design index DIR
 
 int main(int argc, char** argv) {
     if (argc < 2) return Usage();
@@ -141,5 +144,6 @@ int main(int argc, char** argv) {
     if (command == "dump") return Dump(argc, argv);
     if (command == "show") return Show(argc, argv);
     if (command == "try") return TryForm(argc, argv);
+    if (command == "index") return BuildQuickIndexes(argc, argv);
     return Usage();
 }

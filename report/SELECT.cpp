@@ -1,0 +1,411 @@
+// Record selection (see SELECT.h).
+#include "SELECT.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "KEYBOARD.h"
+#include "SCREEN.h"
+#include "TEXTLIB.h"
+
+namespace {
+
+constexpr int kBoxAttr = 48;
+constexpr int kCountAttr = 112;
+constexpr int kProgressEvery = 20;
+// The largest quick index loaded (entries): far more records than a 16-bit
+// key can tell apart, and well within memory.
+constexpr int32_t kMaxIndexEntries = 64 * 1024 * 1024;
+
+bool IsTextCriterionType(int type) {
+    switch (type) {
+        case FieldKind::Integer:
+        case FieldKind::Single:
+        case FieldKind::Double:
+        case FieldKind::Date:
+        case FieldKind::Money:
+        case FieldKind::ChoiceNumber:
+            return false;
+        default:
+            // The text types, and (a choice of this program) Linked fields
+            // and codes it does not know: their stored bytes are text.
+            return true;
+    }
+}
+
+bool IsWordType(int type) {
+    return type == FieldKind::Integer || type == FieldKind::Date || type == FieldKind::ChoiceNumber;
+}
+
+char Upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
+
+std::string Caret(int column) { return std::string(static_cast<size_t>(std::max(0, column - 1)), ' ') + "^"; }
+
+bool EqualsNoCase(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) return false;
+    for (size_t i = 0; i < a.size(); ++i)
+        if (Upper(a[i]) != Upper(b[i])) return false;
+    return true;
+}
+
+// Stores one term; false with the error filled in.
+bool StoreTerm(int f, int type, std::string v, char op, int g, CriteriaTable& table,
+               const CriteriaFormValues* form, int today, CriteriaError& error) {
+    v = TrimText(v);
+    if (type == FieldKind::ChoiceNumber) {
+        size_t choice = v.find("Choice");
+        if (choice != std::string::npos) v = TrimText(v.substr(choice + 6));
+        if (v.empty()) {
+            error.lines = {"Bad Choice Number!"};
+            return false;
+        }
+    }
+    if (v.find("Form;") != std::string::npos) {
+        std::string name = v.size() > 6 ? TrimText(v.substr(6)) : std::string();
+        int k = form != nullptr ? FieldIndexOf(name, form->layout) : 0;
+        if (k == 0 || name.empty()) {
+            error.lines = {v, Caret(5), "Bad Field Name!"};
+            return false;
+        }
+        v = static_cast<size_t>(k) < form->values.size() ? TrimText(form->values[static_cast<size_t>(k)]) : "";
+    }
+    if (v.size() >= 2 && v.front() == '"' && v.back() == '"') v = v.substr(1, v.size() - 2);
+    if (v.empty()) return true;
+    CriteriaRow& row = table.rows[static_cast<size_t>(f)];
+    if (IsTextCriterionType(type)) {
+        row.pattern[g] = v;
+        row.low[g] = 1;
+        return true;
+    }
+    double x;
+    if (type == FieldKind::Date)
+        x = EqualsNoCase(v, "Today") ? today : DateToDays(v);
+    else
+        x = TextValue(v);
+    row.pattern[g] = "#";
+    if (op == '=') {
+        row.low[g] = x;
+        row.high[g] = x;
+    } else if (op == '>') {
+        row.low[g] = x;
+    } else if (op == '<') {
+        row.high[g] = x;
+    } else {
+        error.lines = {std::string("Bad Operator! --> ``") + op + "''"};
+        return false;
+    }
+    return true;
+}
+
+// The bytes of a field inside a record as read (clipped to the record).
+std::string_view FieldIn(std::string_view record, const LayoutField& f) {
+    size_t at = static_cast<size_t>(f.Position - 1);
+    if (at >= record.size()) return {};
+    return record.substr(at, std::min<size_t>(static_cast<size_t>(f.StoreLength), record.size() - at));
+}
+
+// What the scan tests for one plan entry, prepared once.
+struct Test {
+    int group = 1;
+    const LayoutField* field = nullptr;
+    int type = 0;
+    bool text = false;
+    bool contains = false;
+    std::string needle;   // text: the pattern (or its part around "*"), in capitals
+    double low = 0, high = 0;
+};
+
+bool Passes(const Test& t, std::string_view record) {
+    std::string_view bytes = FieldIn(record, *t.field);
+    if (t.text) {
+        size_t n = t.needle.size();
+        if (!t.contains) {
+            if (bytes.size() < n) return false;
+            for (size_t i = 0; i < n; ++i)
+                if (Upper(bytes[i]) != t.needle[i]) return false;
+            return true;
+        }
+        if (n == 0) return true;
+        for (size_t at = 0; at + n <= bytes.size(); ++at) {
+            size_t i = 0;
+            while (i < n && Upper(bytes[at + i]) == t.needle[i]) ++i;
+            if (i == n) return true;
+        }
+        return false;
+    }
+    double x;
+    if (IsWordType(t.type)) {
+        if (bytes.size() < 2) return false;
+        x = Int16At(bytes);
+    } else if (t.type == FieldKind::Single) {
+        if (bytes.size() < 4) return false;
+        x = SingleAt(bytes);
+    } else {
+        if (bytes.size() < 8) return false;
+        x = DoubleAt(bytes);
+    }
+    return t.low <= x && x <= t.high;
+}
+
+std::string ProgressLine(int32_t r, int32_t found) {
+    std::string line = "         Found        matches.";
+    std::string rt = std::to_string(r), ft = std::to_string(found);
+    line.replace(0, std::min(rt.size(), line.size()), rt.substr(0, line.size()));
+    if (ft.size() > line.size() - 15) ft.resize(line.size() - 15);
+    line.replace(15, ft.size(), ft);
+    return line;
+}
+
+}  // namespace
+
+void SetUpCriteriaTable(const Layout& layout, CriteriaTable& table) {
+    table.rows.assign(static_cast<size_t>(layout.FieldCount) + 1, CriteriaRow{});
+    for (int k = 1; k <= layout.FieldCount; ++k) {
+        int type = layout.fields[static_cast<size_t>(k)].FieldType;
+        CriteriaRow& row = table.rows[static_cast<size_t>(k)];
+        double low = 0, high = 0;
+        if (type == FieldKind::Single || type == FieldKind::Double || type == FieldKind::Money ||
+            type == FieldKind::DigitText) {
+            low = kNumberLow;
+            high = kNumberHigh;
+        } else if (IsWordType(type)) {
+            low = kWordLow;
+            high = kWordHigh;
+        }
+        for (int g = 1; g <= 2; ++g) {
+            row.low[g] = low;
+            row.high[g] = high;
+        }
+    }
+}
+
+int CriteriaGroups(const std::string& criteriaText) {
+    return criteriaText.find(" Or ") != std::string::npos ? 2 : 1;
+}
+
+bool ParseCriteria(const std::string& text, Layout& layout, CriteriaTable& table, BatchValues& batch,
+                   const CriteriaFormValues* form, int today, CriteriaError& error) {
+    error = CriteriaError{};
+    for (int k = 1; k <= layout.FieldCount; ++k) {
+        LayoutField& f = layout.fields[static_cast<size_t>(k)];
+        if (f.FieldType != FieldKind::Indirect) continue;
+        std::string missing;
+        f.FieldType = IndirectType(f, missing);
+        if (!missing.empty()) {
+            error.lines = {"", "Related Form " + missing + " Not Found!"};
+            return false;
+        }
+    }
+    SetUpCriteriaTable(layout, table);
+    size_t p = 0;
+    int group = 1;
+    while (true) {
+        size_t o = text.size();
+        for (char c : {'>', '<', '='}) o = std::min(o, text.find(c, p));
+        if (o >= text.size()) {
+            error.lines = {text, Caret(static_cast<int>(p) + 2), "Incomplete Criteria!"};
+            return false;
+        }
+        std::string name = TrimText(text.substr(p, o - p));
+        UpperCase(name);
+        int f = FieldIndexOf(name, layout);
+        if (f == 0 || name.empty()) {
+            error.lines = {text, Caret(static_cast<int>(p) + 1), "Bad Field Name!"};
+            error.bell = true;
+            return false;
+        }
+        char op = text[o];
+        size_t andAt = text.find(" And ", o + 1), orAt = text.find(" Or ", o + 1);
+        size_t end = std::min({andAt, orAt, text.size()});
+        std::string value = text.substr(o + 1, end - o - 1);
+        if (value.find("Batch:") != std::string::npos) {
+            value.clear();
+            if (batch.used < batch.lines.size()) value = TrimText(batch.lines[batch.used++]);
+        }
+        if (!StoreTerm(f, layout.fields[static_cast<size_t>(f)].FieldType, value, op, group, table, form, today,
+                       error))
+            return false;
+        if (end == text.size()) break;
+        if (end == andAt) {
+            p = andAt + 4;
+        } else {
+            group = 2;
+            p = orAt + 3;
+        }
+    }
+    return true;
+}
+
+void BuildSearchPlan(const std::string& dataFileName, int groups, CriteriaTable& table, Layout& layout,
+                     int32_t records, SearchPlan& plan) {
+    plan = SearchPlan{};
+    bool indexTried = false;
+    for (int g = 1; g <= groups; ++g) {
+        for (int f = 1; f <= layout.FieldCount && static_cast<size_t>(f) < table.rows.size(); ++f) {
+            CriteriaRow& row = table.rows[static_cast<size_t>(f)];
+            std::string& pattern = row.pattern[g];
+            if (pattern.empty()) continue;
+            LayoutField& field = layout.fields[static_cast<size_t>(f)];
+            if (groups == 2) field.Indexed = 0;  // no quick index with " Or "
+            PlanEntry e;
+            e.field = f;
+            e.type = field.FieldType;
+            e.group = g;
+            UpperCase(pattern);
+            bool textKey = e.type == FieldKind::Text || e.type == FieldKind::UpperText ||
+                           e.type == FieldKind::DigitText || e.type == FieldKind::Indirect;
+            // A text key needs two characters of the pattern; a numeric
+            // criterion's pattern is the one-character mark "#".
+            bool eligible = !indexTried && field.Indexed != 0 && (pattern.size() != 1 || pattern == "#") &&
+                            pattern.find('*') != 0 && pattern.find('*') != 1;
+            if (eligible) {
+                if (textKey || IsWordType(e.type)) {
+                    // The first eligible entry decides: no other gets an index.
+                    indexTried = true;
+                    QuickIndex index;
+                    bool usable = LoadQuickIndex(QuickIndexName(dataFileName, field.FieldName), index) &&
+                                  index.Entries() > records && index.Entries() <= kMaxIndexEntries;
+                    if (usable && textKey && pattern.find('*') == std::string::npos) {
+                        e.usesIndex = true;
+                        e.startKey = static_cast<int16_t>(static_cast<uint8_t>(pattern[0]) |
+                                                          (static_cast<uint8_t>(pattern[1]) << 8));
+                        e.mode = 0;
+                    } else if (usable && !textKey) {
+                        double low = row.low[g], high = row.high[g];
+                        bool highGiven = high != kNumberHigh && high != kWordHigh;
+                        bool lowGiven = low != kNumberLow && low != kWordLow;
+                        e.usesIndex = true;
+                        if (low == high) {
+                            e.mode = 0;
+                            e.startKey = static_cast<int>(std::nearbyint(low));
+                        } else if (highGiven && !lowGiven) {
+                            e.mode = -1;
+                            e.startKey = static_cast<int>(std::nearbyint(high));
+                        } else {
+                            e.mode = 1;
+                            e.startKey = static_cast<int>(std::nearbyint(low));
+                        }
+                    }
+                    if (e.usesIndex) {
+                        plan.index = std::move(index);
+                        plan.indexEntry = static_cast<int>(plan.entries.size());
+                    }
+                }
+            }
+            plan.entries.push_back(e);
+        }
+    }
+}
+
+int32_t IndexScan(const QuickIndex& index, int32_t start, int key, int mode, int32_t count) {
+    int32_t last = std::min<int64_t>(static_cast<int64_t>(start) + count - 1, index.Entries() - 1);
+    for (int32_t i = std::max(start, 0); i <= last; ++i) {
+        int v = index.keys[static_cast<size_t>(i)];
+        if ((mode == 0 && v == key) || (mode == 1 && v >= key) || (mode == -1 && v <= key)) return i;
+    }
+    return 0;
+}
+
+void StatusBox() {
+    Locate(-1, -1, 0);
+    PrintAt("\xDA" + std::string(78, '\xC4') + "\xBF", 1, 1, kBoxAttr);
+    for (int r = 2; r <= 4; ++r) PrintAt("\xB3" + std::string(78, ' ') + "\xB3", r, 1, kBoxAttr);
+    PrintAt("\xC0" + std::string(78, '\xC4') + "\xD9", 5, 1, kBoxAttr);
+    PaintBlock(1, 1, 5, 80, kBoxAttr);
+}
+
+bool SelectRecords(const std::string& dataFileName, int groups, CriteriaTable& table, Layout& layout,
+                   MatchList& matches, std::string& missing, SelectionStats* stats) {
+    missing.clear();
+    matches.assign(1, 0);
+    std::string base = StripExtension(TrimText(dataFileName));
+    DataFile file;
+    if (!OpenDataFile(file, base + ".DB", layout.RecordLength)) {
+        missing = base + ".DB";
+        return false;
+    }
+    const int32_t n = file.records;
+    StatusBox();
+    PrintAt("Searching" + NumberText(n) + " records in " + base + ".DB for matches.", 2, 3, kBoxAttr);
+
+    SearchPlan plan;
+    BuildSearchPlan(dataFileName, groups, table, layout, n, plan);
+    std::vector<Test> tests;
+    for (const PlanEntry& e : plan.entries) {
+        Test t;
+        t.group = e.group;
+        t.field = &layout.fields[static_cast<size_t>(e.field)];
+        t.type = e.type;
+        t.text = IsTextCriterionType(e.type);
+        const CriteriaRow& row = table.rows[static_cast<size_t>(e.field)];
+        t.low = row.low[e.group];
+        t.high = row.high[e.group];
+        if (t.text) {
+            const std::string& pattern = row.pattern[e.group];
+            size_t star = pattern.find('*');
+            t.contains = star != std::string::npos;
+            if (!t.contains) {
+                t.needle = pattern;
+            } else if (star > 0) {
+                t.needle = pattern.substr(0, star);
+            } else {
+                std::string after = pattern.substr(1);
+                t.needle = after.substr(0, after.find('*'));
+            }
+        }
+        tests.push_back(std::move(t));
+    }
+    const PlanEntry* indexed = plan.indexEntry >= 0 ? &plan.entries[static_cast<size_t>(plan.indexEntry)] : nullptr;
+
+    PrintAt("Processing Record Number:", 3, 3, kBoxAttr);
+    int32_t found = 0, read = 0;
+    bool abandoned = false;
+    for (int32_t r = 1; r <= n; ++r) {
+        if (r % kProgressEvery == 0) {
+            PrintAt(ProgressLine(r, found), 3, 28, kBoxAttr);
+            if (InKeyBusy() == "\x1B") {
+                abandoned = true;
+                break;
+            }
+        }
+        if (indexed != nullptr) {
+            int32_t next = IndexScan(plan.index, r, indexed->startKey, indexed->mode, n - r + 1);
+            r = next == 0 ? n : next;
+        }
+        std::string_view record = RecordView(file, r);
+        if (record.empty()) break;  // a read failure ends the scan
+        ++read;
+        bool meets = false;
+        for (int g = 1; g <= groups && !meets; ++g) {
+            bool all = true, any = false;
+            for (const Test& t : tests) {
+                if (t.group != g) continue;
+                any = true;
+                if (!Passes(t, record)) {
+                    all = false;
+                    break;
+                }
+            }
+            // A group without criteria is met by every record only when it
+            // is the only group (no criteria at all).
+            meets = all && (any || groups == 1);
+        }
+        if (meets && record[0] != kDeletedMark) matches.push_back(r);
+        found = static_cast<int32_t>(matches.size()) - 1;
+    }
+    if (abandoned) {
+        matches.assign(1, 0);
+        found = 0;
+    }
+    StatusBox();
+    std::string count = NumberText(found);
+    PrintAt(count, 2, 3, kCountAttr);
+    PrintAt(" matching records were found.", 2, 3 + static_cast<int>(count.size()), kBoxAttr);
+    matches[0] = found;
+    CloseDataFile(file);
+    if (stats != nullptr) {
+        stats->recordsRead = read;
+        stats->abandoned = abandoned;
+    }
+    return true;
+}

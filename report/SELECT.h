@@ -1,0 +1,100 @@
+// Record selection: the criteria of a definition (and of the criteria form)
+// turned into a table of patterns and bounds, and the scan of the data file
+// that lists the live records meeting them, helped by at most one quick index.
+//
+// A criteria text is a sequence of terms NAME op VALUE joined by " And " and
+// " Or "; " Or " starts the second group, and a record is selected when it
+// meets every criterion of one group.  Text fields match by "begins with"
+// (or "contains" with "*"), numeric fields by inclusive bounds.
+//
+// The scan shows its progress in the status box at the top of the screen
+// every 20 records and stops with no matches when Esc is pressed.  The
+// screen writes go to the screen model only; the console shows them at its
+// own pace.
+#pragma once
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "LAYOUTS.h"
+
+constexpr double kNumberLow = -999999999999.0, kNumberHigh = 999999999999.0;
+constexpr double kWordLow = -32768, kWordHigh = 32767;
+
+// One row per field of the data file's layout; groups 1 and 2 (index 0 unused).
+struct CriteriaRow {
+    std::string pattern[3];  // "#" numeric criterion; empty none
+    double low[3] = {0, 0, 0}, high[3] = {0, 0, 0};
+};
+struct CriteriaTable {
+    std::vector<CriteriaRow> rows;  // rows[1..FieldCount]
+};
+// Empty rows for every field, the numeric ones with their open bounds.
+void SetUpCriteriaTable(const Layout& layout, CriteriaTable& table);
+
+// The lines of the "Batch:" value file and how many the passes took.
+struct BatchValues {
+    std::vector<std::string> lines;
+    size_t used = 0;
+};
+
+// What the criteria form gives the selection: its layout and, per field, the
+// text the user entered (values[k], k from 1).
+struct CriteriaFormValues {
+    Layout layout;
+    std::vector<std::string> values;
+};
+
+// A criteria error: the lines to print from the cursor, and whether the
+// bell sounds before the last one.  The run ends after it.
+struct CriteriaError {
+    std::vector<std::string> lines;
+    bool bell = false;
+    bool Failed() const { return !lines.empty(); }
+};
+
+// Parses the criteria text into the table (set up here), resolving the types
+// of Indirect fields in the layout first.  form may be null (no criteria
+// form).  today: today's day number.  False with the error filled in.
+bool ParseCriteria(const std::string& criteriaText, Layout& layout, CriteriaTable& table,
+                   BatchValues& batch, const CriteriaFormValues* form, int today, CriteriaError& error);
+
+// 2 when the criteria text holds " Or ", else 1.
+int CriteriaGroups(const std::string& criteriaText);
+
+// One criterion of the scan.
+struct PlanEntry {
+    int field = 0, type = 0, group = 1;
+    bool usesIndex = false;
+    int startKey = 0;
+    int mode = 0;  // 0 key equal, 1 key at or above, -1 key at or below
+};
+struct SearchPlan {
+    std::vector<PlanEntry> entries;
+    QuickIndex index;  // loaded only when an entry uses it
+    int indexEntry = -1;
+};
+// The plan of a scan over a file of records records (patterns are turned
+// into capitals in the table; with two groups no index is used).
+void BuildSearchPlan(const std::string& dataFileName, int groups, CriteriaTable& table, Layout& layout,
+                     int32_t records, SearchPlan& plan);
+
+// The first position from start on (at most count entries) whose key meets
+// mode against key; 0 when there is none.
+int32_t IndexScan(const QuickIndex& index, int32_t start, int key, int mode, int32_t count);
+
+// matches[0] = number of matches m, matches[1..m] = record numbers ascending.
+using MatchList = std::vector<int32_t>;
+
+struct SelectionStats {
+    int32_t recordsRead = 0;  // records tested
+    bool abandoned = false;   // Esc
+};
+// Scans the data file (its name with the extension replaced by ".DB") and
+// fills matches.  False with missing = the data file's name when it is not
+// there.
+bool SelectRecords(const std::string& dataFileName, int groups, CriteriaTable& table, Layout& layout,
+                   MatchList& matches, std::string& missing, SelectionStats* stats = nullptr);
+
+// Rows 1..5: the framed box in attribute 48, cursor hidden.
+void StatusBox();

@@ -1,0 +1,267 @@
+// Record selection over a small data file: the value forms of the criteria,
+// text and numeric tests, the two groups, deleted records, the quick index,
+// Esc during the scan, the status box, and the criteria errors.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include "../report-kit/REPORTKIT.h"
+#include "KEYBOARD.h"
+#include "SCREEN.h"
+#include "SELECT.h"
+
+using namespace testkit;
+using namespace reportkit;
+
+namespace {
+
+const char* kForms = R"(
+form CLIENT
+  data
+  field STATUS Text      3 2     store 1 protect -1
+  field NAME   Text      4 20-39 indexed
+  field CITY   Text      5 20-39
+  field STATE  UpperText 6 20-21
+  field AMOUNT Money     7 20-31
+  field DUE    Date      8 20-29 indexed
+  field KIND   ChoiceNumber 9 20-21 link KINDS LABEL
+end
+form KINDS
+  data
+  field STATUS Text 3 2 store 1 protect -1
+  field LABEL  Text 4 20-39
+end
+form CRIT
+  criteria
+  field TOWN   Text      5 20-39
+end
+)";
+
+struct Client {
+    const char* name;
+    const char* city;
+    const char* state;
+    double amount;
+    const char* due;  // "" no date
+    int kind;
+    bool deleted;
+};
+
+const Client kClients[] = {
+    {"SMITH", "NEW YORK", "TX", 100, "03-15-2026", 1, false},       // 1
+    {"SMITHSON", "YORK", "LA", 150, "03-16-2026", 2, false},        // 2
+    {"smith", " YORK", "NM", 200, "", 2, false},                    // 3
+    {"BLACKSMITH", "BOSTON", "MA", 250, "01-01-2026", 1, false},    // 4
+    {"JONES", "DALLAS", "TX", 99.99, "12-31-2025", 3, false},       // 5
+    {"SMITH", "AUSTIN", "TX", 120, "03-15-2026", 1, true},          // 6 deleted
+    {"MARTIN", "MIAMI", "FL", 200.01, "04-01-2026", 0, false},      // 7
+};
+
+struct SelectTest : ::testing::Test {
+    TempDir dir;
+    std::string old;
+    Layout layout;
+    void SetUp() override {
+        UseHeadlessConsole("2026-03-15T10:00:00");
+        ConsoleOpen();
+        ASSERT_EQ(BuildLayouts(dir.path, kForms, {"CLIENT", "KINDS", "CRIT"}), "");
+        char buf[4096];
+        old = getcwd(buf, sizeof buf);
+        ASSERT_EQ(chdir(dir.path.c_str()), 0);
+        layout = LoadFixtureLayout("CLIENT.AFF");
+        std::string data;
+        for (const Client& c : kClients) {
+            RecordBuilder r(layout);
+            r.Put("NAME", c.name).Put("CITY", c.city).Put("STATE", c.state).PutDouble("AMOUNT", c.amount);
+            if (*c.due)
+                r.PutDate("DUE", c.due);
+            else
+                r.PutInt("DUE", -32767);
+            r.PutInt("KIND", static_cast<int16_t>(c.kind));
+            if (c.deleted) r.Deleted();
+            data += r.bytes;
+        }
+        WriteFile("CLIENT.DB", data);
+        WriteFile("KINDS.DB", "");
+    }
+    void TearDown() override { (void)chdir(old.c_str()); }
+
+    // The records selected by a criteria text ("" when it failed).
+    std::string Select(const std::string& criteria, SelectionStats* stats = nullptr,
+                       BatchValues* batch = nullptr, const CriteriaFormValues* form = nullptr) {
+        Layout l = layout;
+        CriteriaTable table;
+        BatchValues none;
+        CriteriaError error;
+        if (!criteria.empty() &&
+            !ParseCriteria(criteria, l, table, batch ? *batch : none, form, DateToDays("03-15-2026"), error))
+            return "error: " + error.lines.back();
+        if (criteria.empty()) SetUpCriteriaTable(l, table);
+        MatchList matches;
+        std::string missing;
+        if (!SelectRecords("CLIENT", CriteriaGroups(criteria), table, l, matches, missing, stats))
+            return "missing " + missing;
+        std::string s;
+        EXPECT_EQ(matches[0], static_cast<int32_t>(matches.size()) - 1);
+        for (size_t i = 1; i < matches.size(); ++i) s += (i > 1 ? " " : "") + std::to_string(matches[i]);
+        return s;
+    }
+};
+
+TEST_F(SelectTest, CriteriaSelectTheRightRecords) {
+    struct {
+        const char* criteria;
+        const char* records;
+    } cases[] = {
+        {"", "1 2 3 4 5 7"},                                // no criteria: every live record
+        {" NAME=SMITH ", "1 2 3"},                          // begins with, case ignored; not BLACKSMITH
+        {" NAME=*SMITH ", "1 2 3 4"},                       // contains
+        {" NAME=SM*TH ", "1 2 3 4"},                        // the text before the "*", anywhere
+        {" NAME>M ", "7"},                                  // the operator does not matter for text
+        {" NAME<MA ", "7"},
+        {" AMOUNT>100  And AMOUNT<200 ", "1 2 3"},          // bounds are inclusive
+        {" AMOUNT=200 ", "3"},
+        {" STATE=TX  Or STATE=LA ", "1 2 5"},
+        {" STATE=TX  And AMOUNT>100  Or NAME=MARTIN ", "1 7"},
+        {" DUE<Today ", "1 3 4 5"},                         // up to today, and no date
+        {" DUE>Today ", "1 2 7"},
+        {" DUE=03-15-2026 ", "1"},
+        {" DUE<03-01-2026 ", "3 4 5"},                      // an upper bound alone takes empty dates too
+        {" CITY=\" YORK\" ", "3"},                          // quotes keep the blank
+        {" CITY=YORK ", "2"},
+        {" KIND=Choice 2 ", "2 3"},
+        {" KIND>2 ", "2 3 5"},
+        {" name=jones ", "5"},                              // names are taken in capitals
+        {" NAME= ", "1 2 3 4 5 7"},                         // an empty value is no criterion
+    };
+    for (const auto& c : cases) EXPECT_EQ(Select(c.criteria), c.records) << c.criteria;
+}
+
+TEST_F(SelectTest, ValuesFromTheBatchFileAndTheCriteriaForm) {
+    BatchValues batch;
+    batch.lines = {" JONES ", "MARTIN"};
+    EXPECT_EQ(Select(" NAME=Batch: NAMES.TXT ", nullptr, &batch), "5");
+    EXPECT_EQ(batch.used, 1u);
+    EXPECT_EQ(Select(" NAME=Batch: NAMES.TXT ", nullptr, &batch), "7");
+    EXPECT_EQ(batch.used, 2u);
+    CriteriaFormValues form;
+    form.layout = LoadFixtureLayout("CRIT.AFF");
+    form.values = {"", " BOSTON  "};
+    EXPECT_EQ(Select(" CITY=Form; TOWN ", nullptr, nullptr, &form), "4");
+    EXPECT_EQ(Select(" CITY=Form; CITY ", nullptr, nullptr, &form), "error: Bad Field Name!");
+}
+
+TEST_F(SelectTest, CriteriaErrors) {
+    struct {
+        const char* criteria;
+        std::vector<std::string> lines;
+        bool bell;
+    } cases[] = {
+        {" NAME=A  And CITY ", {" NAME=A  And CITY ", "             ^", "Incomplete Criteria!"}, false},
+        {" NAME=A  Or TOWN=B ", {" NAME=A  Or TOWN=B ", "           ^", "Bad Field Name!"}, true},
+        {" NAME ", {" NAME ", " ^", "Incomplete Criteria!"}, false},
+        {" KIND=Choice ", {"Bad Choice Number!"}, false},
+        {" KIND= ", {"Bad Choice Number!"}, false},
+        {" CITY=Form; TOWN ", {"Form; TOWN", "    ^", "Bad Field Name!"}, false},
+    };
+    for (const auto& c : cases) {
+        Layout l = layout;
+        CriteriaTable table;
+        BatchValues batch;
+        CriteriaError error;
+        EXPECT_FALSE(ParseCriteria(c.criteria, l, table, batch, nullptr, 0, error)) << c.criteria;
+        EXPECT_EQ(error.lines, c.lines) << c.criteria;
+        EXPECT_EQ(error.bell, c.bell) << c.criteria;
+    }
+}
+
+TEST_F(SelectTest, QuickIndexReadsOnlyTheRecordsWithTheKey) {
+    LayoutSet set;
+    set.layout = layout;
+    ASSERT_TRUE(OpenRecordFile("CLIENT.DB", set));
+    std::vector<int16_t> keys(1);
+    for (int32_t r = 1; r <= set.file.records; ++r) {
+        ReadSetRecord(set, r);
+        keys.push_back(QuickIndexKey(FieldKind::Text, FieldBytes(set, 1)));
+    }
+    CloseDataFile(set.file);
+    WriteFile("NAME.NDX", EncodeQuickIndex(keys));
+    SelectionStats stats;
+    // Records 1, 2 and 6 have the key of "SM"; the scan then reads the last
+    // record.  "smith" has another key and is not reached.
+    EXPECT_EQ(Select(" NAME=SM ", &stats), "1 2");
+    EXPECT_EQ(stats.recordsRead, 4);
+    // With " Or " no index is used.
+    EXPECT_EQ(Select(" NAME=SM  Or NAME=JO ", &stats), "1 2 3 5");
+    EXPECT_EQ(stats.recordsRead, 7);
+    // A pattern with "*" and a one-letter pattern read everything.
+    EXPECT_EQ(Select(" NAME=S* ", &stats), "1 2 3 4 5");
+    EXPECT_EQ(stats.recordsRead, 7);
+    // An index shorter than the file is never used.
+    keys.pop_back();
+    WriteFile("NAME.NDX", EncodeQuickIndex(keys));
+    EXPECT_EQ(Select(" NAME=SM ", &stats), "1 2 3");
+    EXPECT_EQ(stats.recordsRead, 7);
+}
+
+TEST_F(SelectTest, NumericQuickIndexStartsAtItsBound) {
+    LayoutSet set;
+    set.layout = layout;
+    ASSERT_TRUE(OpenRecordFile("CLIENT.DB", set));
+    std::vector<int16_t> keys(1);
+    int due = FieldIndexOf("DUE", layout);
+    for (int32_t r = 1; r <= set.file.records; ++r) {
+        ReadSetRecord(set, r);
+        keys.push_back(QuickIndexKey(FieldKind::Date, FieldBytes(set, due)));
+    }
+    CloseDataFile(set.file);
+    WriteFile("DUE.NDX", EncodeQuickIndex(keys));
+    SelectionStats stats;
+    EXPECT_EQ(Select(" DUE=03-15-2026 ", &stats), "1");
+    EXPECT_EQ(stats.recordsRead, 3);  // 1, 6 and the last
+    EXPECT_EQ(Select(" DUE>03-16-2026 ", &stats), "2 7");
+    EXPECT_EQ(stats.recordsRead, 2);
+}
+
+TEST(IndexScan, FindsTheFirstEntryThatMeetsTheMode) {
+    QuickIndex index;
+    index.keys = {0, 5, 3, 5, 9};
+    struct {
+        int start, key, mode, count, found;
+    } cases[] = {{1, 5, 0, 4, 1}, {2, 5, 0, 3, 3}, {1, 6, 1, 4, 4}, {2, 4, -1, 3, 2},
+                 {1, 9, 0, 3, 0}, {4, 9, 0, 1, 4}, {1, 10, 1, 4, 0}};
+    for (const auto& c : cases)
+        EXPECT_EQ(IndexScan(index, c.start, c.key, c.mode, c.count), c.found)
+            << c.start << " " << c.key << " " << c.mode << " " << c.count;
+}
+
+TEST_F(SelectTest, EscDuringTheScanEndsItWithNoMatches) {
+    std::string one = testkit::ReadFile("CLIENT.DB").substr(0, static_cast<size_t>(layout.RecordLength));
+    std::string data;
+    for (int i = 0; i < 45; ++i) data += one;
+    WriteFile("CLIENT.DB", data);
+    // The first look at the keyboard (record 20) takes the x, the second
+    // (record 40) the Esc.
+    StuffKeys("x\x1B");
+    SelectionStats stats;
+    EXPECT_EQ(Select(" NAME=SMITH ", &stats), "");
+    EXPECT_TRUE(stats.abandoned);
+    EXPECT_EQ(stats.recordsRead, 39);
+    EXPECT_EQ(ScreenRowText(2).substr(2, 31), " 0 matching records were found.");
+    // Without a key the scan shows its progress every 20 records.
+    EXPECT_EQ(Select(" NAME=SMITH "), std::string("1 2 3 4 5 6 7 8 9 10 11 12 13 14 15 16 17 18 19 20 21 22 23 24 25 "
+                                                  "26 27 28 29 30 31 32 33 34 35 36 37 38 39 40 41 42 43 44 45"));
+}
+
+TEST_F(SelectTest, StatusBoxTellsWhatWasFound) {
+    EXPECT_EQ(Select(" NAME=SMITH "), "1 2 3");
+    EXPECT_EQ(ScreenRowText(1), "\xDA" + std::string(78, '\xC4') + "\xBF");
+    EXPECT_EQ(ScreenRowText(2).substr(0, 33), "\xB3  3 matching records were found.");
+    EXPECT_EQ(ScreenAttr(2, 3), 112);
+    EXPECT_EQ(ScreenAttr(2, 5), 48);
+    EXPECT_EQ(ScreenRowText(5), "\xC0" + std::string(78, '\xC4') + "\xD9");
+    EXPECT_EQ(Select(" NAME=X ").find("missing"), std::string::npos);
+    ::unlink("CLIENT.DB");
+    EXPECT_EQ(Select(" NAME=X "), "missing CLIENT.DB");
+}
+
+}  // namespace
