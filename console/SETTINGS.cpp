@@ -128,7 +128,9 @@ bool ParseDestination(std::string_view value, Destination& d, std::string& why) 
     std::string kind = Upper(Trim(value.substr(0, colon)));
     std::string rest = Trim(value.substr(colon + 1));
     if (kind == "FILE" || kind == "DEVICE" || kind == "PDF") {
-        if (rest.empty()) {
+        // A file or folder named by a drive prefix alone ("C:") names none:
+        // the prefix is dropped like that of every file name.
+        if (rest.empty() || (kind != "DEVICE" && ResolveName(rest).empty())) {
             why = "the destination names no path";
             return false;
         }
