@@ -50,10 +50,10 @@ fuzz-long: $(addprefix fuzz-long-,$(FUZZ_TARGETS))
 fuzz-long-%: fuzz
 	@mkdir -p build/fuzz/long/$*
 	@echo "$*: $(FUZZ_RUNS) runs (log in build/fuzz/long/$*.log)"
-	@seeds=tests/fuzz/corpus/$(*:fuzz_%=%); built=build/fuzz/tests/fuzz/seeds/$(*:fuzz_%=%); \
+	@seeds=$(CURDIR)/tests/fuzz/corpus/$(*:fuzz_%=%); built=$(CURDIR)/build/fuzz/tests/fuzz/seeds/$(*:fuzz_%=%); \
 	  test -d $$built || built=; \
 	  build/fuzz/bin/$* -runs=$(FUZZ_RUNS) -timeout=10 -rss_limit_mb=2048 \
-	    -artifact_prefix=build/fuzz/long/$*- build/fuzz/long/$* $$seeds $$built \
+	    -artifact_prefix=$(CURDIR)/build/fuzz/long/$*- $(CURDIR)/build/fuzz/long/$* $$seeds $$built \
 	    >build/fuzz/long/$*.log 2>&1 \
 	  || { tail -40 build/fuzz/long/$*.log; exit 1; }
 	@grep -E '^(#[0-9]+|Done)' build/fuzz/long/$*.log | tail -1

@@ -76,7 +76,9 @@ inline std::string FuzzBytes(const uint8_t* data, size_t size, size_t at, size_t
 }
 
 // Runs work with the scratch folder as the current folder (readers that
-// take their file from the practice folder), then goes back.
+// take their file from the practice folder), then goes back.  A crash
+// inside leaves its input where -artifact_prefix says, so the targets that
+// use this are run with an absolute one (make fuzz-long, the tests).
 template <class Work>
 void FuzzInScratch(Work work) {
     int back = open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
