@@ -18,6 +18,8 @@
 #include <array>
 #include <cctype>
 #include <cmath>
+#include <new>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -27,6 +29,10 @@
 #include "PROCESS.h"
 #include "SCREEN.h"
 #include "TIMING.h"
+#include "VOSKCLI.h"
+#include "VOSKDEF.h"
+#include "VOSKEMP.h"
+#include "VOSKDLG.h"
 
 namespace {
 
@@ -66,8 +72,8 @@ struct Command {
     CommandFn run = nullptr;  // none yet: the item does nothing, the menu stays open
     bool framed = true;       // run inside the command frame
     After after = After::Inner;
-    // The data file of a data-entry command, for the record-file module
-    // whose opening sequence is to run inside the frame before the command.
+    // The data file of a data-entry command (its command opens it with the
+    // data-entry driver of VOSK15IO, inside the frame).
     const char* dataFile = nullptr;
 };
 
@@ -87,17 +93,17 @@ const std::array<std::array<Command, kTextEntries>, kMenus> kCommands = [] {
     t[1][4] = Command{Quit, false, After::Quit, nullptr};
     // Default information: company information returns to the outer loop so
     // that the company panel shows the new data.
-    t[2][1] = Command{nullptr, true, After::Outer, "COMPINF"};
-    t[2][2] = Command{nullptr, true, After::Inner, "INVTERM"};
-    t[2][3] = Command{nullptr, true, After::Inner, "STATUS"};
-    t[2][4] = Command{nullptr, true, After::Inner, "RETTYPE"};
-    t[2][5] = Command{nullptr, true, After::Inner, "WORKCO"};
+    t[2][1] = Command{CompanyInformation, true, After::Outer, "COMPINF"};
+    t[2][2] = Command{InvoiceTermsCodes, true, After::Inner, "INVTERM"};
+    t[2][3] = Command{StatusCodes, true, After::Inner, "STATUS"};
+    t[2][4] = Command{ReturnTypes, true, After::Inner, "RETTYPE"};
+    t[2][5] = Command{WorkCodes, true, After::Inner, "WORKCO"};
     // Invoices: entry, then printing.
     t[3][1] = Command{nullptr, true, After::Inner, "INVINP"};
     t[3][2] = Command{nullptr, true, After::Inner, nullptr};
     // Enter.
-    t[4][1] = Command{nullptr, true, After::Inner, "EMPLOY"};
-    t[4][2] = Command{nullptr, true, After::Inner, "CLIENT"};
+    t[4][1] = Command{Employees, true, After::Inner, "EMPLOY"};
+    t[4][2] = Command{Clients, true, After::Inner, "CLIENT"};
     t[4][3] = Command{nullptr, true, After::Inner, "RETINP"};
     t[4][4] = Command{nullptr, true, After::Inner, "TIMESH"};
     t[4][5] = Command{nullptr, true, After::Inner, "STATUSCH"};
@@ -164,6 +170,7 @@ void StartUp(MainMenuState& m, int argc, char** argv) {
     m.MenuText.assign(kTextEntries, std::vector<std::string>(kMenus));
     m.MenuStatus.assign(kStatusEntries, std::vector<int16_t>(kMenus, 0));
     m.MenuHelp.assign(kTextEntries, std::vector<std::string>(kMenus));
+    FillMenuHelp(m.MenuHelp);
     m.MenuText[0][0] = "\xF0";
 }
 
@@ -246,18 +253,38 @@ void Quit(MainMenuState&) {
     CloseAllFiles();
 }
 
+// Runs a command under the error handler: a failure anywhere in it is
+// logged and shown, every file is closed and the main screen is rebuilt.
+void RunGuarded(const Command& command, MainMenuState& m) {
+    int number = 0;
+    try {
+        command.run(m);
+        return;
+    } catch (const VoskError& e) {
+        number = e.number;
+    } catch (const std::bad_alloc&) {
+        number = ErrorNumbers::OutOfMemory;
+    } catch (const std::length_error&) {
+        number = ErrorNumbers::OutOfStringSpace;
+    } catch (const std::exception&) {
+        number = 99;
+    }
+    HandleError(number);
+    throw ReturnToMainMenu{};
+}
+
 // Runs the command of (MenuNo, Choice) and says how the loop goes on.
 After Dispatch(MainMenuState& m) {
     const Command& command = CommandFor(m.MenuNo, m.Choice);
     if (command.run == nullptr) return After::Inner;
     if (!command.framed) {
-        command.run(m);
+        RunGuarded(command, m);
         return command.after;
     }
     {
         CellBuffer saved;
         SaveBlock(1, 1, kFrameRows, kScreenCols, saved);
-        command.run(m);
+        RunGuarded(command, m);
         RestoreBlock(1, 1, kFrameRows, kScreenCols, saved);
     }
     if (command.after == After::ReportMenu) {
@@ -304,10 +331,8 @@ void MenuLoop(MainMenuState& m) {
 
 // ---- The places other modules fill in ------------------------------------------
 
-void StartupChecks() {}
-void MainScreenPictures() {}
-void CompanyBox() {}
-void ShowMenuHelp() {}
+// StartupChecks, MainScreenPictures, ShowMenuHelp and FillMenuHelp: VOSKPIC.
+// CompanyBox: VOSKDEF.
 
 // ---- Public -------------------------------------------------------------------------
 
@@ -338,7 +363,9 @@ int Vosk15Main(int argc, char** argv) {
             MenuLoop(m);
             break;
         } catch (const ReturnToMainMenu&) {
-            // The main screen is rebuilt and the menu starts again.
+            // The main screen is rebuilt and the menu starts again; no file
+            // (and no lock) of the command that ended stays open.
+            CloseAllFiles();
         }
     }
     ConsoleClose();

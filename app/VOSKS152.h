@@ -29,12 +29,13 @@ MainMenuState& MainMenu();
 // restarts the menu.  The command's saved screen is not put back.
 struct ReturnToMainMenu {};
 
-// The places where other modules plug in.  Each does nothing until its
-// module fills it in here.
+// The places where other modules plug in: StartupChecks, MainScreenPictures,
+// ShowMenuHelp and FillMenuHelp are in VOSKPIC, CompanyBox in VOSKDEF.
 void StartupChecks();       // error handler, library check, opening picture
 void MainScreenPictures();  // the pictures of the main screen
 void CompanyBox();          // the company panel, at the top of every outer loop pass
 void ShowMenuHelp();        // F1, and the commands of menu 0
+void FillMenuHelp(MenuTextTable& help);  // the help text of every menu item
 
 // Writes the time at row 24, column 69 once the second after the one it
 // last showed has begun.  For loops that wait while the main screen shows.

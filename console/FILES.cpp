@@ -18,9 +18,11 @@
 #include <cctype>
 #include <cerrno>
 #include <climits>
+#include <cstdlib>
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -321,8 +323,24 @@ bool Vanished(int fd) {
     return fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_nlink == 0;
 }
 
+// A test switch: VOSK_FAIL_WRITE=N makes the Nth write through this module
+// (counted from the start of the process) fail as on a full disk, before
+// any byte of it is written.
+bool WriteMadeToFail() {
+    static const long failAt = [] {
+        const char* v = std::getenv("VOSK_FAIL_WRITE");
+        return v != nullptr ? std::atol(v) : 0L;
+    }();
+    static long writes = 0;
+    return failAt > 0 && ++writes == failAt;
+}
+
 bool WriteFully(int fd, const char* data, size_t count, const off_t* at) {
     NoteFileWork();
+    if (WriteMadeToFail()) {
+        Fail(ENOSPC);
+        return false;
+    }
     if (Vanished(fd)) {
         Fail(FileVanished);
         return false;
@@ -665,7 +683,7 @@ void FileTruncate(int handle, int32_t length) {
 
 void FileDelete(std::string_view name) {
     gError = 0;
-    if (!NameUsable(name, PATH_MAX)) {
+    if (!NameUsable(name, 4096)) {
         Fail(BadName);
         return;
     }
@@ -699,6 +717,41 @@ void FileFlush(int handle) {
         return;
     }
     if (file->dirty && SyncFd(fd)) file->dirty = false;
+}
+
+int FileLock(int handle) {
+    gError = 0;
+    int fd = CheckedFd(handle);
+    if (fd < 0) return 0;
+    int r;
+    do {
+        r = flock(fd, LOCK_EX | LOCK_NB);
+    } while (r != 0 && errno == EINTR);
+    if (r == 0) return -1;
+    if (errno == EWOULDBLOCK)
+        Fail(kFileInUse);
+    else
+        FailErrno();
+    return 0;
+}
+
+int FileLockFree(std::string_view name) {
+    gError = 0;
+    if (!NameUsable(name, 4096)) {
+        Fail(BadName);
+        return 0;
+    }
+    std::string path = ResolveName(name);
+    int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0) return errno == ENOENT ? -1 : (FailErrno(), 0);
+    int r;
+    do {
+        r = flock(fd, LOCK_EX | LOCK_NB);
+    } while (r != 0 && errno == EINTR);
+    bool inUse = r != 0 && errno == EWOULDBLOCK;
+    close(fd);
+    if (inUse) Fail(kFileInUse);
+    return inUse ? 0 : -1;
 }
 
 void CloseAllFiles() {

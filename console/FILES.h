@@ -7,6 +7,8 @@
 // (when the exact name is missing, the directory is searched for one that
 // differs only in case); "\" counts as "/" and a drive prefix "C:" is ignored.
 // Handles 0..4 stand for the standard devices and are never given out.
+// Tests: VOSK_FAIL_WRITE=N makes the Nth write of the process fail as on a
+// full disk.
 #pragma once
 #include <cstddef>
 #include <cstdint>
@@ -59,6 +61,14 @@ void FileDelete(std::string_view name);
 void FileRename(std::string_view from, std::string_view to);
 // Flushes to disk.
 void FileFlush(int handle);
+// Takes an exclusive lock (flock) on an open file without waiting; it lasts
+// until the handle is closed.  -1 when taken; 0 when another open of the file
+// holds a lock (error state kFileInUse) or the lock failed (error state set).
+constexpr int kFileInUse = 1012;
+int FileLock(int handle);
+// Whether a file could be locked exclusively right now: -1 yes (or the file
+// does not exist), 0 when another open of it holds a lock.  Nothing is kept.
+int FileLockFree(std::string_view name);
 // Closes every file opened through this module.
 void CloseAllFiles();
 // Names in the current directory matching a pattern with * and ?, sorted.

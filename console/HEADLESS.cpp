@@ -56,7 +56,8 @@
 //   that ends by itself keeps its own status.  Polls of a program at work
 //   (InKeyBusy) never count toward that second.
 //
-// Snapshot format
+// Snapshot format (the terminal bell, when it rings, writes the line
+// "--- bell" between two snapshots)
 //   --- snap N rows R cursor ROW,COL visible|hidden
 //   then R lines of 80 characters: the UTF-8 glyphs of the cells (code 0
 //   shows as a blank), then R lines of 160 uppercase hexadecimal digits: the
@@ -782,7 +783,14 @@ struct HeadlessBackend final : Backend {
     void Sleep(int ms) override {
         if (ms > 0) gState.clockMs += ms;
     }
-    void Bell() override {}
+    // The bell is recorded in the snapshot output as a line of its own,
+    // between snapshots, so that a test can see that it rang.
+    void Bell() override {
+        if (gState.out != nullptr) {
+            std::fputs("--- bell\n", gState.out);
+            std::fflush(gState.out);
+        }
+    }
     int MonitorType() override { return 7; }
     bool HasMouse() override {
         const char* mouse = std::getenv("VOSK_MOUSE");

@@ -16,11 +16,15 @@ struct Session {
     std::vector<Snap> snaps;
     std::string out;
 
-    Session() { testkit::WriteFile(dir / "CLIENT.DB", "client records"); }
+    Session() {
+        testkit::WriteFile(dir / "CLIENT.DB", "client records");
+        testkit::CopyLibrary(dir.path);
+    }
 
     void Run(const std::string& script, std::vector<std::string> args = {},
              std::vector<std::string> env = {}, const std::string& program = "") {
-        testkit::WriteFile(dir / ".keys", script);
+        // The first key takes the opening picture away.
+        testkit::WriteFile(dir / ".keys", "{Enter}" + script);
         std::vector<std::string> argv = {program.empty() ? testkit::Bin("VOSK15") : program};
         argv.insert(argv.end(), args.begin(), args.end());
         env.push_back("VOSK_CONSOLE=headless");
@@ -74,11 +78,13 @@ TEST(MainProgram, StartsWithTheBarTheDateAndTheTime) {
     EXPECT_EQ(first.Row(1), kBar + std::string(15, ' '));
     EXPECT_EQ(first.Text(24, 5, 10), "03-15-2024");
     EXPECT_EQ(first.Text(24, 69, 8), "10:00:00");
-    for (int c : {5, 14, 69, 76}) EXPECT_EQ(first.Attr(24, c), 78) << c;
-    EXPECT_EQ(first.Attr(24, 4), 7);
-    EXPECT_EQ(first.Attr(24, 77), 7);
-    // Menu 0 has no box; nothing else is on the screen.
-    EXPECT_EQ(first.Row(2), std::string(80, ' '));
+    // Row 24 is the clock line of the opening picture, yellow on red.
+    for (int c : {4, 5, 14, 69, 76, 77}) EXPECT_EQ(first.Attr(24, c), 78) << c;
+    // Under the bar: the opening picture, with the company panel and the
+    // copyright notice over it.
+    EXPECT_EQ(first.Text(2, 1, 2), "\u2554\u2550");
+    EXPECT_TRUE(ScreenShows(first, "Company"));
+    EXPECT_TRUE(ScreenShows(first, "Copyright"));
 }
 
 TEST(MainProgram, ColourAndMonochromeSets) {
@@ -194,22 +200,21 @@ TEST(MainProgram, BackupPutsTheScreenBackExactly) {
 }
 
 TEST(MainProgram, ItemsWithoutACommandLeaveTheMenuOpen) {
-    // Every item of menus 2 to 5, and menu 0, chosen with Enter: nothing
-    // happens and the screen stays as it was.
-    std::string script = "{Snap}{Enter}{Snap}";
-    int items[] = {0, 0, 5, 2, 6, 4};
-    for (int menu = 2; menu <= 5; ++menu) {
-        script += "{Right}";
-        if (menu == 2) script += "{Right}";
-        for (int i = 1; i <= items[menu]; ++i) script += "{Snap}{Enter}{Snap}{Down}";
-    }
+    // The items of Invoices, Enter (from Returns on) and Reports, which have
+    // no command in this release, chosen with Enter: nothing happens and the
+    // screen stays as it was.
+    std::string script = "{Right}{Right}{Right}";
+    for (int i = 1; i <= 2; ++i) script += "{Snap}{Enter}{Snap}{Down}";
+    script += "{Right}{Down}{Down}";
+    for (int i = 3; i <= 6; ++i) script += "{Snap}{Enter}{Snap}{Down}";
+    script += "{Right}";
+    for (int i = 1; i <= 4; ++i) script += "{Snap}{Enter}{Snap}{Down}";
     // The place of a third Invoices item (row 5 under "Invoices"): no entry
     // there, so the click cancels and closes the menu.
     script += "{Left}{Left}{Snap}{Click 5 45}{Snap}";
     Session s;
     s.Run(script);
-    ASSERT_EQ(s.snaps.size() % 2, 0u);
-    ASSERT_EQ(s.snaps.size(), 2u * (1 + 5 + 2 + 6 + 4 + 1)) << s.out;
+    ASSERT_EQ(s.snaps.size(), 2u * (2 + 4 + 4 + 1)) << s.out;
     for (size_t i = 0; i + 1 < s.snaps.size() - 2; i += 2)
         EXPECT_TRUE(SameButClock(s.snaps[i], s.snaps[i + 1])) << "pair " << i / 2;
     const Snap& before = s.snaps[s.snaps.size() - 2];

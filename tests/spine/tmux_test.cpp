@@ -146,11 +146,19 @@ std::string WithoutClock(const std::string& colours) {
     return out;
 }
 
+// The opening picture waits for a key; then the main menu is up.
+bool PastOpening(const Pane& pane) {
+    if (!pane.WaitFor("Release 1.5")) return false;
+    pane.Keys({"Enter"});
+    return pane.WaitFor("Reports", 1);
+}
+
 struct TmuxTest : ::testing::Test {
     testkit::TempDir dir;
     void SetUp() override {
         if (!HaveTmux()) GTEST_SKIP() << "tmux is not installed";
         WriteFile(dir / "CLIENT.DB", "the original client records");
+        testkit::CopyLibrary(dir.path);
     }
 };
 
@@ -161,19 +169,30 @@ TEST_F(TmuxTest, MenuBarBoxClockAndQuit) {
     WriteFile(dir / "run.sh", "stty -g > before.txt\necho MARKER-BEFORE\n'" + testkit::Bin("VOSK15") +
                                   "'\nstty -g > after.txt\necho MARKER-AFTER\nsleep 60\n");
     Pane pane(dir.path, {"sh", "run.sh"});
-    ASSERT_TRUE(pane.WaitFor("Reports", 1)) << pane.Colours();
+    ASSERT_TRUE(PastOpening(pane)) << pane.Colours();
     EXPECT_EQ(pane.Row(1).substr(0, kBar.size()), kBar);
     // The date and the time on row 24.
-    std::string row24 = pane.Row(24);
-    EXPECT_EQ(row24.substr(4, 10), "03-15-2024") << row24;
+    // Row 24 is read cell by cell: the opening picture has glyphs of more
+    // than one byte on it.
+    auto clockRow = [&] { return testkit::SplitGlyphs(pane.Row(24)); };
+    std::vector<std::string> row24 = clockRow();
     ASSERT_GE(row24.size(), 76u);
-    EXPECT_EQ(row24[70], ':');
-    EXPECT_EQ(row24[73], ':');
+    std::string date;
+    for (int c = 4; c < 14; ++c) date += row24[static_cast<size_t>(c)];
+    EXPECT_EQ(date, "03-15-2024") << pane.Row(24);
+    EXPECT_EQ(row24[70], ":");
+    EXPECT_EQ(row24[73], ":");
 
     // The time advances while the menu waits.
-    std::string t1 = pane.Row(24).substr(68, 8);
+    auto time = [&] {
+        std::vector<std::string> g = clockRow();
+        std::string t;
+        for (size_t c = 68; c < 76 && c < g.size(); ++c) t += g[c];
+        return t;
+    };
+    std::string t1 = time();
     Sleep(2500);
-    std::string t2 = pane.Row(24).substr(68, 8);
+    std::string t2 = time();
     EXPECT_NE(t1, t2);
 
     // Right twice opens "Default Information" with its five items in a frame.
@@ -217,7 +236,7 @@ TEST_F(TmuxTest, SlashBGivesTheMonochromeBar) {
         std::vector<std::string> command = {testkit::Bin("VOSK15")};
         command.insert(command.end(), c.args.begin(), c.args.end());
         Pane pane(dir.path, command);
-        ASSERT_TRUE(pane.WaitFor("Reports", 1));
+        ASSERT_TRUE(PastOpening(pane));
         pane.Settled();
         std::vector<int> bg = Backgrounds(pane.FullColours(), 1);
         ASSERT_GE(bg.size(), 80u);
@@ -227,7 +246,7 @@ TEST_F(TmuxTest, SlashBGivesTheMonochromeBar) {
 
 TEST_F(TmuxTest, BackupAndRestoreGiveTheMenuScreenBack) {
     Pane pane(dir.path, {testkit::Bin("VOSK15")});
-    ASSERT_TRUE(pane.WaitFor("Reports", 1));
+    ASSERT_TRUE(PastOpening(pane));
     pane.Keys({"Right"});
     ASSERT_TRUE(pane.WaitFor("Backup Data Files...", 3));
     std::string before = WithoutClock(pane.Settled());
@@ -285,7 +304,7 @@ TEST_F(TmuxTest, IdleAtTheMainMenuUsesUnderOnePercentOfACore) {
     GTEST_SKIP() << "CPU budgets are measured on the plain build";
 #endif
     Pane pane(dir.path, {testkit::Bin("VOSK15")});
-    ASSERT_TRUE(pane.WaitFor("Reports", 1));
+    ASSERT_TRUE(PastOpening(pane));
     pane.Keys({"Right"});
     ASSERT_TRUE(pane.WaitFor("Backup Data Files...", 3));
     int pid = pane.Pid();
@@ -303,7 +322,7 @@ TEST_F(TmuxTest, IdleAtTheMainMenuUsesUnderOnePercentOfACore) {
 
 TEST_F(TmuxTest, OneDownKeySendsUnder300Bytes) {
     Pane pane(dir.path, {testkit::Bin("VOSK15")});
-    ASSERT_TRUE(pane.WaitFor("Reports", 1));
+    ASSERT_TRUE(PastOpening(pane));
     pane.Keys({"Right", "Right"});
     ASSERT_TRUE(pane.WaitFor("Company Information.....", 3));
     pane.Settled();

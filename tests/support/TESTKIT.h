@@ -43,6 +43,18 @@ inline std::string BinDir() {
 
 inline std::string Bin(const std::string& name) { return BinDir() + "/" + name; }
 
+// The folder of the compiled application library: VOSK_LIB as the test
+// runner sets it, else lib/ of the build the test was compiled in.
+inline std::string LibDir() {
+    const char* dir = std::getenv("VOSK_LIB");
+    if (dir != nullptr) return dir;
+#ifdef VOSK_BINARY_DIR
+    return VOSK_BINARY_DIR "/lib";
+#else
+    return "lib";
+#endif
+}
+
 // s as one word of a shell command line.
 inline std::string Quote(const std::string& s) {
     std::string q = "'";
@@ -142,7 +154,6 @@ inline bool Exists(const std::string& path) {
     return ::stat(path.c_str(), &st) == 0;
 }
 
-// A fresh scratch folder, removed at the end of the test.
 // Sets the environment for a test program that opens the console in
 // process: the headless backend with a mouse, no key script, snapshots
 // thrown away, and (when now is given) the virtual clock at that moment.
@@ -155,6 +166,7 @@ inline void UseHeadlessConsole(const char* now = nullptr) {
     if (now != nullptr) ::setenv("VOSK_NOW", now, 1);
 }
 
+// A fresh scratch folder, removed at the end of the test.
 struct TempDir {
     std::string path;
     TempDir() {
@@ -175,6 +187,13 @@ struct TempDir {
     }
     std::string operator/(const std::string& name) const { return path + "/" + name; }
 };
+
+// Copies the compiled screen and form library (VOSK15.QSL, VOSK15.QFL)
+// into a practice folder.
+inline void CopyLibrary(const std::string& dir) {
+    for (const char* name : {"VOSK15.QSL", "VOSK15.QFL"})
+        WriteFile(dir + "/" + name, ReadFile(LibDir() + "/" + name));
+}
 
 struct RunResult {
     int status = -1;  // exit status, or 128 + signal

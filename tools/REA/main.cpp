@@ -127,6 +127,35 @@ Answer Confirm(const ArchiveInfo& a) {
     }
 }
 
+// Every file the restore replaces or removes is locked for the rest of the
+// run; one that a command of VOSK15 has open elsewhere stops the restore
+// before anything is changed.  False (with the message printed) when one is
+// in use.
+bool LockDataFiles(const ArchiveInfo& a, const std::vector<std::string>& current) {
+    std::vector<std::string> touched = current;
+    for (const ArchiveFile& f : a.files) touched.push_back(ResolveName(f.name));
+    std::vector<std::string> locked;
+    for (const std::string& name : touched) {
+        if (FileExists(name) == 0) continue;
+        // One lock a file: a second one of this process would meet the first.
+        bool seen = false;
+        for (const std::string& l : locked) seen = seen || Upper(l) == Upper(name);
+        if (seen) continue;
+        locked.push_back(name);
+        int handle = -1;
+        FileOpenRead(name, handle);
+        if (handle < 0 || FileLock(handle) == 0) {
+            std::printf("%s is in use by someone else working in the practice.\n"
+                        "Try again when they have left the program's commands.\n"
+                        "Nothing was restored.\n",
+                        name.c_str());
+            CloseAllFiles();
+            return false;
+        }
+    }
+    return true;
+}
+
 // The one step that changes the practice folder: saves the current data
 // files as an archive of their own in folder, writes the files of the
 // archive a (already checked whole) under temporary names, and only when all
@@ -140,6 +169,7 @@ int ReplaceDataFiles(const ArchiveInfo& a, const std::string& folder) {
         std::printf("%s\nNothing was restored.\n", error.c_str());
         return 1;
     }
+    if (!LockDataFiles(a, current)) return 1;
     std::string saved;
     if (!current.empty()) {
         uint64_t bytes = 0;

@@ -5,7 +5,9 @@
 //
 // A layout is a memory image of 40-byte records: record 0 holds the field
 // count and the record length, records 1..n are the first 40 bytes of the
-// fields' form records (LinkField in bytes 20-21, Indexed in 22-23).
+// fields' form records (LinkField in bytes 20-21, Indexed in 22-23), with
+// NameText and ListChoice fields listed as Text, the type their stored
+// bytes have for the report program.
 #include <cstring>
 #include <string>
 
@@ -94,6 +96,12 @@ std::string EncodeLayout(const FormSource& form) {
         // The form record as the form library stores it, cut to 40 bytes.
         std::string record = EncodeForm(one, false, 0).substr(64, kLayoutRecord);
         std::memset(record.data() + 34, 0, 2);  // LinkSet: filled in by the reader
+        // The report program knows text by the types it prints; a name or a
+        // choice from a list is stored as plain text and is listed as Text.
+        if (f->type == FieldTypes::NameText || f->type == FieldTypes::ListChoice) {
+            int16_t text = FieldTypes::Text;
+            std::memcpy(record.data() + 10, &text, 2);
+        }
         image += record;
     }
     return MemoryImage(image);

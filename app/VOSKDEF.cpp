@@ -1,0 +1,107 @@
+// Company information, the company panel and the code tables.
+//
+// The company information is one record, always record 1, edited in place:
+// F3 rewrites it and the form stays filled.  The code tables append with the
+// editing commands of VOSK15IO; the work-code table holds at most eight
+// codes, refused at the start of the command and at the ninth save.
+#include "VOSKDEF.h"
+
+#include <cmath>
+#include <string>
+
+#include "CODEREC.h"
+#include "FIELDVAL.h"
+#include "SCREEN.h"
+#include "TEXTLIB.h"
+#include "VOSK15IO.h"
+#include "VOSKDLG.h"
+
+namespace {
+
+constexpr int kPanelCol = 22, kPanelWidth = 36, kPanelAttr = 0x1F;
+
+// "(" + area code + ")" + exchange + "-" + number, from characters 1-10.
+std::string PanelPhone(const std::string& digits) {
+    std::string d = RecordBytes(digits, 0, 10);
+    return "(" + d.substr(0, 3) + ")" + d.substr(3, 3) + "-" + d.substr(6, 4);
+}
+
+// The column of a centred text: the nearest integer to 40 - n / 2, halves to
+// the even neighbour.
+int CentredColumn(const std::string& text) {
+    return static_cast<int>(std::nearbyint(40.0 - static_cast<double>(text.size()) / 2.0));
+}
+
+void CodeTable(const char* form) {
+    DataEntryCommand c;
+    c.form = form;
+    RunDataEntry(c);
+}
+
+}  // namespace
+
+void CompanyBox() {
+    using namespace CompanyRec;
+    std::string record(kLength, ' ');
+    RecordFile file;
+    // The panel only reads: no lock, and no file is made for it.
+    if (FileExists("COMPINF.DB") != 0 && OpenRecordFile(file, "COMPINF.DB", kLength, false)) {
+        if (RecordCount(file) >= 1 && !ReadRecord(file, 1, record)) record.assign(kLength, ' ');
+        CloseRecordFile(file);
+    }
+    SetDosError(0);
+    std::string name = TrimText(RecordBytes(record, kName, kNameWidth));
+    std::string name2 = TrimText(RecordBytes(record, kName2, kName2Width));
+    std::string address = RTrimText(RecordBytes(record, kCity, kCityWidth)) + "  " +
+                          RTrimText(RecordBytes(record, kState, kStateWidth)) + "  " +
+                          RTrimText(RecordBytes(record, kZip, kZipWidth));
+    std::string phones = "Phone " + PanelPhone(RecordBytes(record, kPhone, kPhoneWidth)) + " Fax " +
+                         PanelPhone(RecordBytes(record, kFax, kFaxWidth));
+    const std::string blanks(kPanelWidth, ' ');
+    for (int row : {10, 12, 14, 16}) PrintAt(blanks, row, kPanelCol, kPanelAttr);
+    PrintAt(name, 10, CentredColumn(name), kPanelAttr);
+    PrintAt(name2, 12, CentredColumn(name2), kPanelAttr);
+    PrintAt(address, 14, CentredColumn(address), kPanelAttr);
+    PrintAt(phones, 16, kPanelCol, kPanelAttr);
+}
+
+void CompanyInformation(MainMenuState&) {
+    DataEntryCommand c;
+    c.form = "COMPINF";
+    c.noDefaultKeys = true;
+    c.atStart = [](DataForm& f) {
+        f.CurrentRecord = 1;
+        if (f.RecordCount >= 1)
+            ReadRecord(f, 1);
+        else
+            f.Buffer().assign(static_cast<size_t>(f.RecordLength()), ' ');
+        LoadFields(1, f.FieldCount(), f.strings, f.table);
+        ShowFieldRange(f, 1, CompanyRec::kFields);
+    };
+    c.onSave = [](DataForm& f) {
+        f.CurrentRecord = 1;
+        WriteRecord(f, 1);
+        if (f.RecordCount < 1) f.RecordCount = 1;
+        f.state.RecordTouched = 0;
+        f.state.Current = 1;
+    };
+    RunDataEntry(c);
+}
+
+void InvoiceTermsCodes(MainMenuState&) { CodeTable("INVTERM"); }
+void StatusCodes(MainMenuState&) { CodeTable("STATUS"); }
+void ReturnTypes(MainMenuState&) { CodeTable("RETTYPE"); }
+
+void WorkCodes(MainMenuState&) {
+    DataEntryCommand c;
+    c.form = "WORKCO";
+    c.atStart = [](DataForm& f) {
+        f.limit = SaveLimit{WorkCodeRec::kMostCodes, f.RecordCount, "WORKLI", true};
+        if (f.RecordCount >= WorkCodeRec::kMostCodes) {
+            ShowChoiceScreen(kAppLibrary, "WORKLI");
+            Action() = 1;
+            throw ReturnToMainMenu{};
+        }
+    };
+    RunDataEntry(c);
+}

@@ -1,0 +1,161 @@
+// Dialogs (choice screens, value forms, the alert) and the error handler
+// with its log file ERCODE.DB.  See VOSKDLG.h for the contract.
+#include "VOSKDLG.h"
+
+#include <cerrno>
+#include <string>
+#include <vector>
+
+#include "FILES.h"
+#include "FORMEDIT.h"
+#include "FORMLIB.h"
+#include "SCREEN.h"
+#include "SCRNLIB.h"
+#include "TEXTLIB.h"
+#include "TIMING.h"
+#include "VOSKS152.h"
+
+namespace {
+
+constexpr int kEnter = 13, kEsc = 27, kSpace = 32;
+constexpr int kLogRecord = 25;
+
+// A dialog's own form: its tables and editor state, and the screen it
+// covers, put back when it ends.
+struct Dialog {
+    FieldTable table;
+    FieldStrings strings;
+    FormState state;
+    CellBuffer saved;
+    int rows = 25;
+    bool loaded = false;
+
+    Dialog(const std::string& library, const std::string& form) {
+        saved = SaveScreen();
+        rows = ScreenRows();
+        int n = LibraryFormSize(library, form);
+        if (n <= 0) return;
+        table.assign(static_cast<size_t>(n) + 1, FieldInfo{});
+        strings.assign(static_cast<size_t>(n) + 1, {});
+        int mode = 0, code = 0;
+        ShowLibraryScreen(library, form, 0, mode, code);
+        LoadLibraryForm(library, form, 0, table, strings, code);
+        loaded = code == 0;
+        if (!loaded) RestoreScreen(saved);
+    }
+    ~Dialog() {
+        if (ScreenRows() != rows) SetRows(rows);
+        RestoreScreen(saved);
+    }
+    int Count() const { return loaded ? table[0].FieldCount() : 0; }
+    void Edit(int& action) { EditForm(strings, table, state, MainMenu().Display, action); }
+};
+
+}  // namespace
+
+int ShowChoiceScreen(const std::string& library, const std::string& form,
+                     const std::vector<std::string>& texts) {
+    Dialog d(library, form);
+    if (!d.loaded) return 0;
+    for (size_t i = 0; i < texts.size() && static_cast<int>(i) < d.Count(); ++i)
+        if (!texts[i].empty()) d.strings[i + 1][kValueText] = texts[i];
+    d.state.Current = 1;
+    int action = 1;  // the editor goes on with 3 once the form is started
+    for (;;) {
+        d.Edit(action);
+        int key = d.state.KeyCode;
+        if (key == 0) continue;
+        if (key >= 'a' && key <= 'z') key -= 32;
+        const FieldInfo& here = d.table[static_cast<size_t>(d.state.Current)];
+        if ((key == kSpace || key == kEnter) && here.FieldType == FieldTypes::Button)
+            return d.state.Current;
+        for (int i = 1; i <= d.Count(); ++i) {
+            const FieldInfo& f = d.table[static_cast<size_t>(i)];
+            if (f.FieldType == FieldTypes::Button && f.Extra == key) return i;
+        }
+    }
+}
+
+std::string AskForValue(const std::string& library, const std::string& form) {
+    Dialog d(library, form);
+    if (!d.loaded || d.Count() < 1) return "";
+    d.state.Current = 1;
+    int action = 1;
+    for (;;) {
+        d.Edit(action);
+        if (d.state.KeyCode == kEnter) return d.strings[1][kValueText];
+        if (d.state.KeyCode == kEsc) return "";
+    }
+}
+
+void Alert() { Bell(); }
+
+// ---- Errors ------------------------------------------------------------------------
+
+std::string ErrorScreenFor(int number) {
+    using namespace ErrorNumbers;
+    switch (number) {
+        case OutOfMemory: return "EC07";
+        case DivisionByZero: return "EC11";
+        case OutOfStringSpace: return "EC14";
+        case PrinterFault:
+        case PrinterOutOfPaper: return "EC27";
+        case FileNotFound: return "EC53";
+        case ReadPastEnd: return "EC62";
+        case BadRecordNumber: return "EC63";
+        case TooManyFiles: return "EC67";
+        case PathAccess: return "EC75";
+        default: return "EC99";
+    }
+}
+
+void RaiseError(int number) { throw VoskError(number); }
+
+int FileErrorNumber(int code) {
+    using namespace ErrorNumbers;
+    switch (code) {
+        case ENOENT:
+        case ENOTDIR: return FileNotFound;
+        case EMFILE:
+        case ENFILE: return TooManyFiles;
+        case EACCES:
+        case EPERM:
+        case EROFS:
+        case EISDIR:
+        case 1001:  // a name that cannot be a file name
+        case 1007:  // a read-only file
+        case kFileInUse: return PathAccess;
+        case ENOSPC:
+        case EFBIG:
+        case EDQUOT: return DiskFull;
+        case 1003: return ReadPastEnd;
+        case 1009: return BadRecordNumber;
+        case EIO: return DeviceError;
+        default: return 99;
+    }
+}
+
+void RaiseFileError() { throw VoskError(FileErrorNumber(DosErrorCode())); }
+
+void LogError(int number) {
+    std::string record = DateText() + "  " + TimeText() + "  ";
+    std::string digits = number < 0 ? std::to_string(number) : " " + std::to_string(number);
+    digits.resize(3, ' ');
+    record += digits;
+    record.resize(kLogRecord, ' ');
+    RecordFile log;
+    if (OpenRecordFile(log, "ERCODE.DB", kLogRecord)) {
+        int32_t count = RecordCount(log);
+        if (!DosError()) WriteRecord(log, count + 1, record);
+        CloseRecordFile(log);
+    }
+    SetDosError(0);
+}
+
+void HandleError(int number) {
+    LogError(number);
+    CloseAllFiles();
+    ShowChoiceScreen(kAppLibrary, ErrorScreenFor(number));
+    CloseAllFiles();
+    SetDosError(0);
+}

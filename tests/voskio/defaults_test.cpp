@@ -1,0 +1,94 @@
+// Company information with the company panel, and the work-code limit,
+// run headless with the data files checked byte for byte.
+#include <gtest/gtest.h>
+
+#include "CODEREC.h"
+#include "PROGRAM.h"
+
+namespace {
+
+TEST(CompanyInformation, IsSavedAsRecordOneAndThePanelCentresTheName) {
+    struct Case {
+        const char* name;
+        int column;  // the nearest integer to 40 - n / 2, halves to even
+    } cases[] = {{"ABCDE", 38}, {"ABCDEFG", 36}};
+    for (const Case& c : cases) {
+        Program p;
+        p.Run(std::string(kCompanyItem) + c.name + "{Tab}Second line{Tab}Albany{Tab}NY12207" +
+              "5185550100{Tab}5185550199{F3}{Esc}");
+        std::string expected = Pad(c.name, 30) + Pad("Second line", 30) + Pad("Albany", 20) + "NY" + "12207" +
+                               Pad("5185550100", 14) + Pad("5185550199", 14);
+        EXPECT_EQ(p.Read("COMPINF.DB"), expected) << c.name;
+        ASSERT_FALSE(p.snaps.empty());
+        const testkit::Snap& s = p.snaps.back();
+        EXPECT_EQ(s.Text(10, c.column - 1, static_cast<int>(std::string(c.name).size()) + 2),
+                  std::string(" ") + c.name + " ")
+            << c.name;
+        EXPECT_EQ(s.Text(12, 34, 11), "Second line");
+        EXPECT_EQ(s.Text(14, 32, 17), "Albany  NY  12207");
+        EXPECT_EQ(s.Text(16, 22, 37), "Phone (518)555-0100 Fax (518)555-0199");
+        EXPECT_EQ(s.Attr(10, 22), 0x1F);
+    }
+}
+
+TEST(CompanyInformation, TheCommandShowsTheSavedRecordAndRewritesIt) {
+    Program p;
+    std::string record = Pad("Old Name", 30) + std::string(85, ' ');
+    p.Write("COMPINF.DB", record);
+    p.Run(std::string(kCompanyItem) + "{Snap}New{F3}{F2}{F4}{Esc}");
+    ASSERT_GE(p.snaps.size(), 1u);
+    EXPECT_TRUE(p.Shows(0, "Old Name"));
+    EXPECT_EQ(p.Read("COMPINF.DB"), Pad("New Name", 30) + std::string(85, ' '));
+}
+
+std::string WorkCodes(int n) {
+    std::string file;
+    for (int i = 1; i <= n; ++i) file += " 0" + std::to_string(i) + Pad("Work " + std::to_string(i), 23);
+    return file;
+}
+
+TEST(WorkCodes, TheEighthIsTakenTheNinthRefusedAndOtherTablesGoOn) {
+    Program p;
+    p.Write("WORKCO.DB", WorkCodes(7));
+    p.Run(std::string(kWorkCodesItem) + "08Work 8{F3}09Work 9{F3}{Snap}O" +
+          // The menu is open again on its last item: up to the invoice terms.
+          "{Up}{Up}{Up}{Enter}NNet 30{F3}{Esc}");
+    ASSERT_GE(p.snaps.size(), 1u);
+    EXPECT_TRUE(p.Shows(0, "Work codes full"));
+    EXPECT_EQ(p.Read("WORKCO.DB"), WorkCodes(8));
+    EXPECT_EQ(p.Read("INVTERM.DB"), " NNet 30" + std::string(29, ' '));
+}
+
+TEST(WorkCodes, WithEightCodesTheCommandIsRefusedAtOnce) {
+    Program p;
+    p.Write("WORKCO.DB", WorkCodes(8));
+    p.Run(std::string(kWorkCodesItem) + "{Snap}O{Snap}");
+    ASSERT_GE(p.snaps.size(), 1u);
+    EXPECT_TRUE(p.Shows(0, "Work codes full"));
+    EXPECT_FALSE(p.Shows(p.snaps.size() - 1, "Work code ......"));
+    EXPECT_EQ(p.Read("WORKCO.DB"), WorkCodes(8));
+}
+
+TEST(CodeTables, EachAppendsItsRecordAndRetrievesIt) {
+    struct Case {
+        const char* item;
+        const char* file;
+        const char* typed;
+        std::string record;
+    } cases[] = {
+        {"{Right}{Right}{Down}{Enter}", "INVTERM.DB", "NNet 30", " NNet 30" + std::string(29, ' ')},
+        {"{Right}{Right}{Down}{Down}{Enter}", "STATUS.DB", "FFiled", " FFiled" + std::string(25, ' ')},
+        {"{Right}{Right}{Down}{Down}{Down}{Enter}", "RETTYPE.DB", "1040{Tab}Individual income tax",
+         " 1040  Individual income tax" + std::string(14, ' ')},
+        {kWorkCodesItem, "WORKCO.DB", "01Tax preparation", " 01Tax preparation" + std::string(8, ' ')},
+    };
+    for (const Case& c : cases) {
+        Program p;
+        // Saved, then retrieved again as record 1 and saved once more: two
+        // equal records, the first unchanged.
+        p.Run(std::string(c.item) + c.typed + "{F3}{F4}1{Enter}{F3}{Esc}");
+        EXPECT_EQ(p.Read(c.file), c.record + c.record) << c.file;
+    }
+}
+
+}  // namespace

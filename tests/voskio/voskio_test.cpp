@@ -1,0 +1,223 @@
+// Record files: notes, partial records, retrieving, saving, the name index.
+// The modules run in this process on a practice folder of their own.
+#include <gtest/gtest.h>
+
+#include "CLIENTREC.h"
+#include "CODEREC.h"
+#include "EMPLOYREC.h"
+#include "FIELDVAL.h"
+#include "INPROCESS.h"
+#include "KEYBOARD.h"
+#include "VOSK15IO.h"
+
+namespace {
+
+std::string Le16(int v) { return std::string{static_cast<char>(v & 0xFF), static_cast<char>((v >> 8) & 0xFF)}; }
+
+TEST(RecordFiles, NotesAreRewrittenInPlaceOnlyWhereTheyFit) {
+    InProcessPractice practice;
+    DataForm f;
+    OpenDataForm(f, "CLIENT");
+    ASSERT_EQ(f.memoField, ClientRec::kNotesField);
+    auto put = [&](int32_t n, const std::string& note) {
+        if (n <= CountRecords(f.data))
+            ReadRecord(f, n);
+        else
+            f.Buffer().assign(ClientRec::kLength, ' ');
+        f.Text(f.memoField) = note;
+        WriteRecord(f, n);
+    };
+    auto position = [&](int32_t n) { return RecordLong(ReadWholeRecord(f.data, n), ClientRec::kNotes); };
+    struct Step {
+        const char* what;
+        int32_t record;
+        const char* note;
+        int32_t position;     // the record's note position afterwards
+        std::string notes;    // CLIENT.NOT afterwards
+    } steps[] = {
+        {"a new record's note is appended", 1, "abc", 1, Le16(3) + "abc"},
+        {"a second one after it", 2, "hello", 6, Le16(3) + "abc" + Le16(5) + "hello"},
+        {"a longer note that is the last one: in place", 2, "hello world", 6,
+         Le16(3) + "abc" + Le16(11) + "hello world"},
+        {"a longer note with another after it: appended", 1, "abcdef", 19,
+         Le16(3) + "abc" + Le16(11) + "hello world" + Le16(6) + "abcdef"},
+        {"a shorter note: in place", 1, "xy", 19,
+         Le16(3) + "abc" + Le16(11) + "hello world" + Le16(2) + "xycdef"},
+        {"an empty note: position 0, the bytes stay", 2, "", 0,
+         Le16(3) + "abc" + Le16(11) + "hello world" + Le16(2) + "xycdef"},
+    };
+    for (const Step& s : steps) {
+        put(s.record, s.note);
+        FileFlush(f.notes);
+        EXPECT_EQ(position(s.record), s.position) << s.what;
+        EXPECT_EQ(practice.Read("CLIENT.NOT"), s.notes) << s.what;
+        ReadRecord(f, s.record);
+        EXPECT_EQ(f.Text(f.memoField), s.note) << s.what;
+    }
+    CloseDataForm(f);
+}
+
+TEST(RecordFiles, APartialRecordIsNoRecordAndTheNextSaveTakesItsPlace) {
+    InProcessPractice practice;
+    std::string two = " NNet 30" + std::string(29, ' ') + " CCash" + std::string(31, ' ');
+    practice.Write("INVTERM.DB", two + "0123456789");
+    DataForm f;
+    OpenDataForm(f, "INVTERM");
+    EXPECT_EQ(f.RecordCount, 2);
+    EXPECT_EQ(f.CurrentRecord, 3);
+    f.Text(TermsRec::kCodeField) = "D";
+    f.Text(TermsRec::kTextField) = "Due on receipt";
+    StoreFields(f, 1, f.FieldCount());
+    SaveRecord(f);
+    CloseDataForm(f);
+    EXPECT_EQ(practice.Read("INVTERM.DB"), two + " DDue on receipt" + std::string(21, ' '));
+}
+
+TEST(RecordFiles, RetrieveTakesTheNearestWholeNumberHalvesToEven) {
+    struct Case {
+        const char* answer;
+        int32_t number;
+    } cases[] = {{"2.5", 2}, {"3.5", 4}, {"4.49", 4}, {"", 0}, {"abc", 0}, {"-1", -1}, {" 7", 7},
+                 {"99999999999", 2147483647}};
+    for (const Case& c : cases) EXPECT_EQ(RetrieveNumber(c.answer), c.number) << c.answer;
+}
+
+TEST(RecordFiles, ARetrievedRecordSavedAgainIsAppendedAndTheOldOneStays) {
+    InProcessPractice practice;
+    std::string file;
+    for (char code = 'A'; code <= 'J'; ++code)
+        file += std::string(" ") + code + ("Terms " + std::string(1, code) + std::string(35, ' ')).substr(0, 35);
+    practice.Write("INVTERM.DB", file);
+    DataForm f;
+    OpenDataForm(f, "INVTERM");
+    // 12 is past the end: "NOREC" (answered with O), then 2.5 retrieves record 2.
+    StuffKeys("12\rO2.5\r");
+    RetrieveRecord(f);
+    EXPECT_EQ(f.Text(TermsRec::kCodeField), "B");
+    StuffKeys("3\r");
+    RetrieveRecord(f);
+    EXPECT_EQ(f.Text(TermsRec::kCodeField), "C");
+    f.Text(TermsRec::kTextField) = "Changed";
+    StoreFields(f, 1, f.FieldCount());
+    SaveRecord(f);
+    CloseDataForm(f);
+    std::string after = practice.Read("INVTERM.DB");
+    ASSERT_EQ(after.size(), 11u * TermsRec::kLength);
+    EXPECT_EQ(after.substr(0, file.size()), file);
+    EXPECT_EQ(after.substr(10 * TermsRec::kLength), " CChanged" + std::string(28, ' '));
+}
+
+std::vector<NameEntry> Entries(std::initializer_list<const char*> names) {
+    std::vector<NameEntry> list;
+    int32_t n = 0;
+    for (const char* name : names) {
+        ++n;
+        list.push_back(MakeNameEntry(n, "C" + std::to_string(n), name));
+    }
+    return list;
+}
+
+std::string Order(const std::vector<NameEntry>& list) {
+    std::string s;
+    for (const NameEntry& e : list) s += std::to_string(e.record);
+    return s;
+}
+
+TEST(NameIndex, ShellSortByName) {
+    struct Case {
+        const char* what;
+        std::vector<NameEntry> list;
+        const char* order;
+    } cases[] = {
+        {"one entry", Entries({"Miller"}), "1"},
+        {"equal names", Entries({"Smith", "Smith", "Smith", "Smith", "Smith"}), "12345"},
+        {"mixed", Entries({"Miller", "Adams", "Zeta", "Baker", "Clark", "Adamson", "Young"}), "2645173"},
+    };
+    for (Case& c : cases) {
+        SortNameIndex(static_cast<int>(c.list.size()), c.list);
+        EXPECT_EQ(Order(c.list), c.order) << c.what;
+    }
+}
+
+TEST(NameIndex, RebuildingSortsWritesAndCutsTheFile) {
+    InProcessPractice practice;
+    practice.Write("TEST.NDX", std::string(5 * kNameEntryBytes, 'x'));
+    RecordFile file = OpenWrittenFile("TEST.NDX", kNameEntryBytes);
+    NameIndex index;
+    index.entries = Entries({"Zeta", "Adams"});
+    RebuildNameIndex(index, file);
+    CloseAllFiles();
+    std::string bytes = practice.Read("TEST.NDX");
+    ASSERT_EQ(bytes.size(), 2u * kNameEntryBytes);
+    EXPECT_EQ(testkit::Hex(bytes.substr(0, 8)), "0200000043322020");
+    EXPECT_EQ(bytes.substr(8, 26), "Adams" + std::string(21, ' '));
+    EXPECT_EQ(bytes.substr(34 + 8, 4), "Zeta");
+    ASSERT_EQ(index.names.size(), 3u);
+    EXPECT_EQ(index.names[1].substr(0, 5), "Adams");
+}
+
+}  // namespace
+
+namespace {
+
+// One field of a compiled .AFF layout: name, type, and its 1-based position
+// in the record as the report program counts it (2 + the widths before it).
+struct LayoutField {
+    std::string name;
+    int type, position, width;
+};
+
+std::vector<LayoutField> Layout(const std::string& file, int& recordLength) {
+    std::string image = testkit::ReadFile(testkit::LibDir() + "/" + file).substr(7);
+    auto word = [&](size_t at) {
+        return static_cast<int16_t>(static_cast<uint8_t>(image[at]) | (static_cast<uint8_t>(image[at + 1]) << 8));
+    };
+    const int count = word(0);
+    recordLength = word(2);
+    std::vector<LayoutField> fields;
+    int position = 2;
+    for (int k = 1; k <= count; ++k) {
+        const size_t at = static_cast<size_t>(k) * 40;
+        LayoutField f{testkit::RTrim(image.substr(at + 24, 8)), word(at + 10), position, word(at + 8)};
+        position += f.width;
+        fields.push_back(f);
+    }
+    return fields;
+}
+
+TEST(Layouts, TheReportProgramFindsTheFieldsWhereTheCommandsWriteThem) {
+    struct Case {
+        const char* file;
+        int length;
+        const char* field;
+        int offset, type;  // the 0-based offset the commands use, and the type the layout gives
+    } cases[] = {
+        {"CLIENT.AFF", ClientRec::kLength, "ACCOUNT", ClientRec::kAccount, FieldTypes::UpperText},
+        {"CLIENT.AFF", ClientRec::kLength, "NAME", ClientRec::kName, FieldTypes::Text},
+        {"CLIENT.AFF", ClientRec::kLength, "PHONE", ClientRec::kPhone, FieldTypes::Phone},
+        {"CLIENT.AFF", ClientRec::kLength, "NOTES", ClientRec::kNotes, FieldTypes::Memo},
+        {"EMPLOY.AFF", EmployRec::kLength, "NAME", EmployRec::kName, FieldTypes::Text},
+        {"EMPLOY.AFF", EmployRec::kLength, "RATE8", EmployRec::Rate(8), FieldTypes::Money},
+        {"EMPLOY.AFF", EmployRec::kLength, "CODE8", EmployRec::WorkCode(8), FieldTypes::UpperText},
+        {"INVTERM.AFF", TermsRec::kLength, "TERMS", TermsRec::kText, FieldTypes::Text},
+        {"WORKCO.AFF", WorkCodeRec::kLength, "DESCR", WorkCodeRec::kDescription, FieldTypes::Text},
+    };
+    for (const Case& c : cases) {
+        int length = 0;
+        std::vector<LayoutField> fields = Layout(c.file, length);
+        EXPECT_EQ(length, c.length) << c.file;
+        bool found = false;
+        for (const LayoutField& f : fields) {
+            if (f.name != c.field) continue;
+            found = true;
+            EXPECT_EQ(f.position, c.offset + 1) << c.file << " " << c.field;
+            EXPECT_EQ(f.type, c.type) << c.file << " " << c.field;
+        }
+        EXPECT_TRUE(found) << c.file << " " << c.field;
+        // The last field ends where the record does.
+        ASSERT_FALSE(fields.empty());
+        EXPECT_EQ(fields.back().position + fields.back().width - 1, c.length) << c.file;
+    }
+}
+
+}  // namespace
