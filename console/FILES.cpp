@@ -273,9 +273,21 @@ struct FaultRule {
 struct FaultSwitch {
     bool loaded = false;
     std::vector<FaultRule> rules;
+    std::string countsFile;  // VOSK_FAIL_COUNTS
     long counts[static_cast<int>(FaultOp::Count)] = {};
 };
 FaultSwitch gFaults;
+
+// Writes the counts for VOSK_FAIL_COUNTS at the end of the process (not
+// through this module, so that the writing counts nothing).
+void WriteFaultCounts() {
+    if (gFaults.countsFile.empty()) return;
+    std::FILE* f = std::fopen(gFaults.countsFile.c_str(), "w");
+    if (f == nullptr) return;
+    for (int k = 0; k < static_cast<int>(FaultOp::Count); ++k)
+        std::fprintf(f, "%s %ld\n", kFaultOpNames[k], gFaults.counts[k]);
+    std::fclose(f);
+}
 
 [[noreturn]] void BadFaultSwitch(const std::string& text, const std::string& why) {
     std::fprintf(stderr, "VOSK_FAIL: \"%s\": %s\n", text.c_str(), why.c_str());
@@ -342,12 +354,19 @@ void LoadFaultSwitch() {
     const char* writes = std::getenv("VOSK_FAIL_WRITE");
     if (writes != nullptr && *writes != '\0')
         gFaults.rules.push_back(ParseFaultItem(writes, "write:" + std::string(writes)));
+    const char* counts = std::getenv("VOSK_FAIL_COUNTS");
+    if (counts != nullptr && *counts != '\0') {
+        static bool registered = false;
+        gFaults.countsFile = counts;
+        if (!registered) std::atexit(WriteFaultCounts);
+        registered = true;
+    }
 }
 
 // Counts one operation of its kind; the errno to fail it with, or 0.
 int InjectedFault(FaultOp op) {
     if (!gFaults.loaded) LoadFaultSwitch();
-    if (gFaults.rules.empty()) return 0;
+    if (gFaults.rules.empty() && gFaults.countsFile.empty()) return 0;
     long n = ++gFaults.counts[static_cast<int>(op)];
     for (const FaultRule& r : gFaults.rules)
         if (r.op == op && (n == r.at || (r.onward && n > r.at))) return r.err;

@@ -19,6 +19,9 @@
 //            rename EACCES
 //   e.g. VOSK_FAIL=write:3   VOSK_FAIL=open:2,rename:1   VOSK_FAIL=flush:1+:EIO
 //   VOSK_FAIL_WRITE=N is the same as VOSK_FAIL=write:N (both may be given).
+//   VOSK_FAIL_COUNTS=FILE writes, when the process ends normally, how many
+//   operations of each kind it made ("read N" ... "rename N", one a line),
+//   so that a test can walk a run's operations one by one.
 // A failed operation does nothing and leaves the errno value in the error
 // state, as the system's own failure would: a write writes no byte, a read
 // reads none, an open opens nothing, a rename moves nothing.  What counts:

@@ -172,6 +172,32 @@ TEST_F(FaultsTest, OnwardErrorNamesSeveralItemsAndTheWriteShorthand) {
     EXPECT_EQ(Read("B.DB"), "fine");
 }
 
+// VOSK_FAIL_COUNTS: what a run did, counted whether anything fails or not.
+TEST_F(FaultsTest, CountsOfARunAreWrittenAtItsEnd) {
+    // Forked, so that the child works in this test's folder.
+    GTEST_FLAG_SET(death_test_style, "fast");
+    std::string counts = (fs::current_path() / "COUNTS").string();
+    EXPECT_EXIT(
+        {
+            setenv("VOSK_FAIL_COUNTS", counts.c_str(), 1);
+            setenv("VOSK_FAIL", "rename:1", 1);
+            ReloadFaultSwitch();
+            int h = -1;
+            FileCreate("A.DB", h);
+            FileWrite(h, "ab");
+            FileWrite(h, "cd");
+            FileSeek(h, 0);
+            std::string buffer = "abc";
+            FileRead(h, buffer);
+            FileClose(h);
+            FileRename("A.DB", "B.DB");
+            std::exit(0);
+        },
+        ::testing::ExitedWithCode(0), "");
+    EXPECT_EQ(Read("COUNTS"), "read 1\nwrite 2\nopen 1\nflush 1\nrename 1\n");
+    EXPECT_TRUE(fs::exists("A.DB")) << "the rename failed";
+}
+
 // A switch that cannot be read stops the program instead of letting a test
 // run without the failure it asked for.
 TEST_F(FaultsTest, MalformedSwitchStopsWithAMessage) {
