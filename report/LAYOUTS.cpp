@@ -13,14 +13,24 @@ constexpr size_t kLayoutRecord = 40;
 constexpr size_t kImageHeader = 7;
 // Bytes read at once from a data file: whole records, about 1 MB.
 constexpr int32_t kWindowBytes = 1 << 20;
+// Bytes read at once after a jump to a record away from the window.
+constexpr int32_t kJumpWindowBytes = 4096;
 
 int WordAt(std::string_view bytes, size_t offset) {
     if (offset + 2 > bytes.size()) return 0;
     return Int16At(bytes.substr(offset, 2));
 }
 
+// Reads the window that starts at record k.  Reading on (k at or a few
+// kilobytes past the end of the window) gets a large window; a jump elsewhere (records
+// in sorted order, a linked record) a small one, so that random reads do not
+// each bring in a megabyte.
 bool FillWindow(DataFile& file, int32_t k) {
     int32_t perWindow = std::max<int32_t>(1, kWindowBytes / file.recordLength);
+    int32_t end = file.first + file.inWindow;
+    int32_t near = std::max<int32_t>(1, 4 * kJumpWindowBytes / file.recordLength);
+    bool onward = file.inWindow == 0 || (k >= end && k - end < near);
+    if (!onward) perWindow = std::max<int32_t>(1, kJumpWindowBytes / file.recordLength);
     int32_t count = std::min(perWindow, file.records - k + 1);
     file.window.resize(static_cast<size_t>(count) * static_cast<size_t>(file.recordLength));
     file.first = k;

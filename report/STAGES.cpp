@@ -15,25 +15,10 @@ namespace {
     EndRun();
 }
 
-bool NamesSortKey(const ReportDefinition& def) {
-    for (const std::string& e : def.FieldEntries)
-        if (e.find("Sorted") != std::string::npos || e.find("Reverse") != std::string::npos ||
-            e.find("Grouped") != std::string::npos)
-            return true;
-    return false;
-}
-
 }  // namespace
 
 bool CriteriaFormStage(RunState&, JobPass&) { NotAvailable("A criteria form (Formname:)"); }
 
-void SortStage(JobPass& pass) {
-    if (NamesSortKey(*pass.def) && pass.matches[0] > 1) NotAvailable("A sorted report");
-}
-
-void ColumnSetupStage(JobPass&) {}
-
-void PrintReportStage(RunState&, JobPass&) { NotAvailable("A printed report"); }
 void BrowseStage(RunState&, JobPass&) { NotAvailable("The browse table"); }
 void AddStage(RunState&, JobPass&) { NotAvailable("The Add job"); }
 void DeleteStage(RunState&, JobPass&) { NotAvailable("The Delete job"); }

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "COLVALS.h"
 #include "LAYOUTS.h"
 #include "RPTDEF.h"
 #include "SELECT.h"
@@ -35,6 +36,7 @@ struct JobPass {
     MatchList matches;         // [0] count, [1..] record numbers
     std::string jobType;       // the report type of this pass, trimmed ("Add" for an Add job)
     std::string addTarget;     // Add: the file the records are appended to
+    ReportColumns columns;     // the columns, group fields and totals (ColumnSetupStage)
 };
 
 // Runs the criteria form def->FormName (shown only when it differs from the

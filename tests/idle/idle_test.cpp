@@ -61,6 +61,7 @@ TEST(Idle, ProgramsLeftAloneUseUnderAFifthOfAPercentOfACore) {
     if (!testkit::HaveTmux()) GTEST_SKIP() << "tmux is not installed";
     testkit::TempDir practice, library;
     testkit::WriteFile(practice / "CLIENT.DB", "client records");
+    testkit::CopyLibrary(practice.path);
     BuildTryForm(library);
     ASSERT_TRUE(testkit::Exists(library / "VOSK15.QFL"));
 
@@ -68,7 +69,7 @@ TEST(Idle, ProgramsLeftAloneUseUnderAFifthOfAPercentOfACore) {
         const char* what;
         std::string command;
         const char* shows;     // on the screen once it is up
-        const char* keys;      // sent then (tmux send-keys words), or ""
+        const char* keys;      // sent then (tmux send-keys words, blank-separated), or ""
         const char* thenShows;
         std::unique_ptr<testkit::Tmux> tmux;
         std::string pid;
@@ -76,10 +77,10 @@ TEST(Idle, ProgramsLeftAloneUseUnderAFifthOfAPercentOfACore) {
     } programs[] = {
         {"VOSK15 at the main menu", "sh -c " + Quote("cd " + Quote(practice.path) + " && exec " +
                                                      Quote(Bin("VOSK15"))),
-         "Reports", "", "", nullptr, "", 0},
+         "Release 1.5", "Enter", "Reports", nullptr, "", 0},
         {"VOSK15 with a menu box open", "sh -c " + Quote("cd " + Quote(practice.path) + " && exec " +
                                                          Quote(Bin("VOSK15"))),
-         "Reports", "Right", "Backup Data Files...", nullptr, "", 0},
+         "Release 1.5", "Enter Right", "Backup Data Files...", nullptr, "", 0},
         {"vosk-design try in a form",
          Quote(Bin("vosk-design")) + " try " + Quote(library / "VOSK15") + " TRYFORM",
          "Fee calculation", "", "", nullptr, "", 0},
@@ -122,9 +123,15 @@ struct MainProgram {
     testkit::Pty pty;
     bool Start() {
         testkit::WriteFile(practice / "CLIENT.DB", "client records");
-        return pty.Start({"/bin/sh", "-c", "cd " + Quote(practice.path) + " && exec " +
-                                               Quote(Bin("VOSK15"))}) &&
-               pty.ReadUntil("Reports");
+        testkit::CopyLibrary(practice.path);
+        // The opening picture waits for a key; then the main menu is up.
+        if (!pty.Start({"/bin/sh", "-c", "cd " + Quote(practice.path) + " && exec " +
+                                             Quote(Bin("VOSK15"))}))
+            return false;
+        pty.ReadUntilQuiet(300);
+        const size_t opening = pty.output.size();
+        pty.Type("\r");
+        return pty.ReadUntil("Reports", opening);
     }
     // Waits for the next output (on the idle main screen: the clock) and
     // returns the wall-clock milliseconds when its first bytes came.

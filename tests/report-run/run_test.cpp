@@ -207,8 +207,11 @@ TEST_F(RunTest, UnattendedRunOverManyRecordsGoesToItsEnd) {
     Vosk1 v = Run({"NIGHT"}, "");
     EXPECT_EQ(v.status, 3);  // ended by the idle end only at the closing line
     ASSERT_FALSE(v.snaps.empty()) << v.out;
-    EXPECT_EQ(v.Last().Text(2, 3, 35), " 60000 matching records were found.");
     EXPECT_EQ(v.Last().Row(25), kClosing);
+    // Every record was printed: "Lpt2:" is the file LPT2.PRN by default.
+    std::string expected;
+    for (int i = 0; i < n; ++i) expected += "SMIT\r";
+    EXPECT_TRUE(ReadFile(dir / "LPT2.PRN") == expected);
 }
 
 }  // namespace

@@ -1,0 +1,429 @@
+// Sorting the matches (see QSORT.h).
+#include "QSORT.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+
+#include "FILES.h"
+#include "SCREEN.h"
+#include "SETTINGS.h"
+#include "TEXTLIB.h"
+
+namespace {
+
+constexpr int kStatusAttr = 48;
+// Bytes of string space the sort keeps for itself before sizing its chunks.
+constexpr long kReservedSpace = 5000;
+// The memory-image header of a temporary file.
+constexpr size_t kImageHeader = 7;
+
+// Set while a multi-pass sort may have temporary files on disk, so that an
+// exit in the middle (the run ended elsewhere) still removes them.
+bool gPassFilesPending = false;
+bool gExitHookSet = false;
+
+void RemoveAtExit() {
+    if (gPassFilesPending) DeletePassFiles();
+}
+
+void Status(int row, const std::string& text) { PrintAt(text, row, 3, kStatusAttr); }
+
+std::string FirstWord(std::string_view entry) {
+    size_t blank = entry.find(' ');
+    return std::string(blank == std::string_view::npos ? entry : entry.substr(0, blank));
+}
+
+bool Contains(std::string_view text, std::string_view part) { return text.find(part) != std::string_view::npos; }
+
+int KindOf(int type) {
+    switch (type) {
+        case FieldKind::Integer:
+        case FieldKind::Date:
+        case FieldKind::ChoiceNumber:
+            return 1;
+        case FieldKind::Single:
+            return 2;
+        case FieldKind::Double:
+        case FieldKind::Money:
+            return 3;
+        default:
+            return 0;
+    }
+}
+
+// -1 when a sorts before b in ascending order, 1 after, 0 equal.
+int Compare(int kind, const char* a, const char* b, int width) {
+    switch (kind) {
+        case 1: {
+            int16_t x, y;
+            std::memcpy(&x, a, 2);
+            std::memcpy(&y, b, 2);
+            return x < y ? -1 : (y < x ? 1 : 0);
+        }
+        case 2: {
+            float x, y;
+            std::memcpy(&x, a, 4);
+            std::memcpy(&y, b, 4);
+            return x < y ? -1 : (y < x ? 1 : 0);
+        }
+        case 3: {
+            double x, y;
+            std::memcpy(&x, a, 8);
+            std::memcpy(&y, b, 8);
+            return x < y ? -1 : (y < x ? 1 : 0);
+        }
+        default: {
+            int c = std::memcmp(a, b, static_cast<size_t>(width));
+            return c < 0 ? -1 : (c > 0 ? 1 : 0);
+        }
+    }
+}
+
+const char* KeyAt(const KeyColumn& key, int32_t entry) {
+    return key.bytes.data() + static_cast<size_t>(entry - 1) * static_cast<size_t>(key.width);
+}
+
+// True when entry a of the key comes strictly before entry b in the key's direction.
+bool Before(const KeyColumn& key, int32_t a, int32_t b) {
+    int c = Compare(key.kind, KeyAt(key, a), KeyAt(key, b), key.width);
+    return key.descending ? c > 0 : c < 0;
+}
+
+bool SameBytes(const KeyColumn& key, int32_t a, int32_t b) {
+    return std::memcmp(KeyAt(key, a), KeyAt(key, b), static_cast<size_t>(key.width)) == 0;
+}
+
+struct KeySpec {
+    int position = 0, width = 0, kind = 0;
+    bool descending = false;
+};
+
+// Sorts positions 1..len of a chunk whose keys are loaded: key 1, then each
+// run of identical key 1 bytes by key 2.
+void SortChunk(const KeyColumn& k1, const KeyColumn* k2, std::vector<int32_t>& index, int32_t len, int row) {
+    SortIndex(k1, index, 1, len - 1, true);
+    if (k2 == nullptr) return;
+    Status(row, "Sorting second key . . .");
+    int32_t i = 1;
+    while (i < len) {
+        int32_t j = i;
+        while (j < len && SameBytes(k1, index[static_cast<size_t>(i)], index[static_cast<size_t>(j + 1)])) ++j;
+        if (j > i) SortIndex(*k2, index, i, j - i, false);
+        i = j + 1;
+    }
+}
+
+// Loads the key bytes of source[from + 1 .. from + len] into the key columns.
+bool LoadKeys(DataFile& file, const std::vector<int32_t>& source, int32_t from, int32_t len,
+              const KeySpec* specs, KeyColumn* columns, int keyCount) {
+    for (int k = 0; k < keyCount; ++k)
+        columns[k].bytes.assign(static_cast<size_t>(len) * static_cast<size_t>(specs[k].width), ' ');
+    for (int32_t i = 1; i <= len; ++i) {
+        std::string_view rec = RecordView(file, source[static_cast<size_t>(from + i)]);
+        for (int k = 0; k < keyCount; ++k) {
+            char* to = columns[k].bytes.data() + static_cast<size_t>(i - 1) * static_cast<size_t>(specs[k].width);
+            size_t at = static_cast<size_t>(specs[k].position - 1);
+            // A record that cannot be read, or lies short of the key, sorts by blanks.
+            if (at < rec.size())
+                std::memcpy(to, rec.data() + at, std::min(static_cast<size_t>(specs[k].width), rec.size() - at));
+        }
+    }
+    return true;
+}
+
+// One pass's sorted entries on disk, read back in order.
+struct PassReader {
+    std::string name;
+    int32_t offset = static_cast<int32_t>(kImageHeader), length = 0;
+    std::vector<char> buffer;
+    size_t at = 0, have = 0;
+};
+
+bool Refill(PassReader& r, size_t capacity, size_t entryBytes) {
+    int32_t left = r.length - r.offset;
+    size_t want = std::min<size_t>(capacity / entryBytes * entryBytes, static_cast<size_t>(std::max(left, 0)));
+    if (want == 0) return false;
+    int handle = -1;
+    FileOpenRead(r.name, handle);
+    if (DosError() != 0) return false;
+    FileSeek(handle, r.offset);
+    r.buffer.resize(want);
+    if (DosError() == 0) FileReadFar(handle, r.buffer.data(), static_cast<int32_t>(want));
+    bool ok = DosError() == 0;
+    FileClose(handle);
+    if (!ok) return false;
+    r.offset += static_cast<int32_t>(want);
+    r.at = 0;
+    r.have = want;
+    return true;
+}
+
+}  // namespace
+
+std::string PassFileName(int pass) { return "$QPass" + std::to_string(pass) + ".Tmp"; }
+
+void DeletePassFiles() {
+    for (const std::string& name : ListFiles("$QPass*.Tmp")) FileDelete(name);
+}
+
+std::vector<SortKey> SortKeysOf(const std::vector<std::string>& fieldEntries, const Layout& layout) {
+    std::vector<SortKey> keys;
+    bool groupedSeen = false;
+    auto take = [&](int field, bool descending) {
+        if (keys.size() == 1 && keys[0].field == 0)
+            keys[0] = SortKey{field, descending};
+        else if (keys.size() < 2)
+            keys.push_back(SortKey{field, descending});
+    };
+    for (const std::string& entry : fieldEntries) {
+        if (keys.size() == 2 && keys[0].field != 0) break;
+        bool grouped = Contains(entry, "Grouped");
+        bool ascending = Contains(entry, "Sorted") || (grouped && !groupedSeen);
+        if (grouped) groupedSeen = true;
+        int field = ascending || Contains(entry, "Reverse") ? FieldIndexOf(FirstWord(entry), layout) : 0;
+        if (ascending) take(field, false);
+        if (Contains(entry, "Reverse")) take(field, true);
+    }
+    return keys;
+}
+
+void SortIndex(const KeyColumn& key, std::vector<int32_t>& index, int32_t first, int32_t count, bool fill) {
+    int32_t lo = first, hi = first + count;
+    if (fill)
+        for (int32_t i = lo; i <= hi; ++i) index[static_cast<size_t>(i)] = i;
+    std::vector<std::pair<int32_t, int32_t>> stack;
+    auto at = [&](int32_t p) { return index[static_cast<size_t>(p)]; };
+    for (;;) {
+        int32_t mid = (lo + hi) / 2, i = lo, j = hi;
+        do {
+            while (Before(key, at(i), at(mid))) ++i;
+            while (Before(key, at(mid), at(j))) --j;
+            if (j < i) break;
+            if (i < j) {
+                std::swap(index[static_cast<size_t>(i)], index[static_cast<size_t>(j)]);
+                if (mid == i)
+                    mid = j;
+                else if (mid == j)
+                    mid = i;
+            }
+            ++i;
+            --j;
+        } while (!(j < i));
+        if (i < hi) stack.emplace_back(i, hi);
+        hi = j;
+        if (lo < hi) continue;
+        if (stack.empty()) return;
+        lo = stack.back().first;
+        hi = stack.back().second;
+        stack.pop_back();
+    }
+}
+
+SortResult SortMatches(std::string_view dataFileName, const std::vector<SortKey>& keys,
+                       const std::vector<int32_t>& source, std::vector<int32_t>& target, int32_t n,
+                       void (*statusBox)()) {
+    SortResult result;
+    if (target.size() < static_cast<size_t>(std::max(n, 0)) + 1) target.resize(static_cast<size_t>(n) + 1, 0);
+    if (keys.empty() || keys[0].field == 0 || n < 1) return result;
+    if (n < 2) {
+        target[1] = source[1];
+        return result;
+    }
+    std::string base = StripExtension(dataFileName);
+    Layout layout;
+    if (!ReadLayout(base, layout)) {
+        result.ok = false;
+        result.missing = LayoutFileName(base);
+        return result;
+    }
+    int keyCount = std::min<int>(2, static_cast<int>(keys.size()));
+    if (keyCount == 2 && keys[1].field == 0) keyCount = 1;
+    KeySpec specs[2];
+    for (int k = 0; k < keyCount; ++k) {
+        int f = keys[static_cast<size_t>(k)].field;
+        if (f < 1 || f > layout.FieldCount) {
+            keyCount = k;
+            break;
+        }
+        const LayoutField& field = layout.fields[static_cast<size_t>(f)];
+        int type = field.FieldType;
+        if (type == FieldKind::Indirect) {
+            std::string missing;
+            type = IndirectType(field, missing);
+            if (type == 0 && !missing.empty()) {
+                result.ok = false;
+                result.missing = missing;
+                return result;
+            }
+        }
+        FieldPosition(layout, f, specs[k].position, specs[k].width);
+        specs[k].kind = KindOf(type);
+        // A numeric key narrower than its number compares as bytes.
+        static const int kNeeded[] = {0, 2, 4, 8};
+        if (specs[k].width < kNeeded[specs[k].kind]) specs[k].kind = 0;
+        specs[k].width = std::max(specs[k].width, 0);
+        specs[k].descending = keys[static_cast<size_t>(k)].descending;
+    }
+    if (keyCount == 0) return result;
+    DataFile file;
+    std::string dbName = DataFileNameOf(dataFileName);
+    if (!OpenDataFile(file, dbName, layout.RecordLength)) {
+        result.ok = false;
+        result.missing = dbName;
+        return result;
+    }
+    KeyColumn columns[2];
+    for (int k = 0; k < keyCount; ++k) {
+        columns[k].kind = specs[k].kind;
+        columns[k].width = specs[k].width;
+        columns[k].descending = specs[k].descending;
+    }
+    const KeyColumn* second = keyCount == 2 ? &columns[1] : nullptr;
+
+    long perEntry = specs[0].width + (keyCount == 2 ? specs[1].width + 12 : 6);
+    double chunk = std::nearbyint(static_cast<double>(FreeStringSpace() - kReservedSpace) / static_cast<double>(perEntry));
+    int32_t K = chunk < 1 ? 1 : (chunk > 2147483647.0 ? 2147483647 : static_cast<int32_t>(chunk));
+    if (statusBox) statusBox();
+
+    if (K >= n) {
+        Status(2, "Sorting" + NumberText(n) + " records in one pass . . .");
+        Status(3, "Sorting first key . . . ");
+        LoadKeys(file, source, 0, n, specs, columns, keyCount);
+        std::vector<int32_t> index(static_cast<size_t>(n) + 1, 0);
+        SortChunk(columns[0], second, index, n, 3);
+        for (int32_t i = 1; i <= n; ++i) target[static_cast<size_t>(i)] = source[static_cast<size_t>(index[static_cast<size_t>(i)])];
+        CloseDataFile(file);
+        result.passes = 1;
+        return result;
+    }
+
+    // Several passes: sorted chunks on disk, then merged.
+    if (!gExitHookSet) {
+        std::atexit(RemoveAtExit);
+        gExitHookSet = true;
+    }
+    gPassFilesPending = true;
+    DeletePassFiles();
+    int32_t planned = (n + K - 1) / K;
+    Status(2, "Sorting" + NumberText(n) + " records in" + NumberText(planned) + " passes");
+    size_t entryBytes = 4 + static_cast<size_t>(specs[0].width) + (keyCount == 2 ? static_cast<size_t>(specs[1].width) : 0);
+    std::vector<PassReader> readers;
+    int32_t done = 0;
+    int pass = 0;
+    std::vector<int32_t> index;
+    auto fail = [&](const std::string& text) {
+        CloseDataFile(file);
+        DeletePassFiles();
+        gPassFilesPending = false;
+        result.ok = false;
+        result.error = text;
+        return result;
+    };
+    while (done < n) {
+        ++pass;
+        Status(3, "Processing pass" + NumberText(pass) + ". . .");
+        Status(4, "Sorting first key . . . ");
+        int32_t len = std::min(K, n - done);
+        LoadKeys(file, source, done, len, specs, columns, keyCount);
+        if (second && done + len < n) {
+            int32_t j = len;
+            while (j > 1 && SameBytes(columns[0], j - 1, len)) --j;
+            if (j > 1) len = j - 1;
+        }
+        index.assign(static_cast<size_t>(len) + 1, 0);
+        SortChunk(columns[0], second, index, len, 4);
+        std::string image(kImageHeader, '\0');
+        image[0] = static_cast<char>(0xFD);
+        image.reserve(kImageHeader + static_cast<size_t>(len) * entryBytes + 1);
+        for (int32_t i = 1; i <= len; ++i) {
+            int32_t e = index[static_cast<size_t>(i)];
+            int32_t position = e + done;
+            image.append(reinterpret_cast<const char*>(&position), 4);
+            for (int k = 0; k < keyCount; ++k) image.append(KeyAt(columns[k], e), static_cast<size_t>(specs[k].width));
+        }
+        uint16_t imageLength = static_cast<uint16_t>(std::min<size_t>(image.size() - kImageHeader, 65535));
+        std::memcpy(&image[5], &imageLength, 2);
+        PassReader reader;
+        reader.name = PassFileName(pass);
+        int handle = -1;
+        FileCreate(reader.name, handle);
+        if (DosError() != 0) return fail("Cannot create the sort file " + reader.name + ".");
+        FileWrite(handle, image);
+        bool written = DosError() == 0;
+        FileClose(handle);
+        if (!written || DosError() != 0) return fail("Cannot write the sort file " + reader.name + ".");
+        reader.length = static_cast<int32_t>(image.size());
+        readers.push_back(std::move(reader));
+        done += len;
+    }
+    CloseDataFile(file);
+
+    // The merge: the head that comes first by key 1, then (identical key 1
+    // bytes) by key 2; on a tie the lower-numbered pass.
+    size_t passes = readers.size();
+    size_t capacity = std::max<size_t>(entryBytes, std::clamp<size_t>((16u << 20) / std::max<size_t>(passes, 1), 4096, 65536));
+    KeyColumn heads[2];
+    for (int k = 0; k < keyCount; ++k) {
+        heads[k] = columns[k];
+        heads[k].bytes.assign(passes * static_cast<size_t>(specs[k].width), ' ');
+    }
+    std::vector<int32_t> headRecord(passes, 0);
+    auto advance = [&](size_t p) -> bool {
+        PassReader& r = readers[p];
+        if (r.at >= r.have && !Refill(r, capacity, entryBytes)) return false;
+        const char* e = r.buffer.data() + r.at;
+        int32_t position;
+        std::memcpy(&position, e, 4);
+        headRecord[p] = position;
+        size_t off = 4;
+        for (int k = 0; k < keyCount; ++k) {
+            std::memcpy(heads[k].bytes.data() + p * static_cast<size_t>(specs[k].width), e + off,
+                        static_cast<size_t>(specs[k].width));
+            off += static_cast<size_t>(specs[k].width);
+        }
+        r.at += entryBytes;
+        return true;
+    };
+    // Heads are entries p + 1 of the head key columns.
+    auto first = [&](size_t a, size_t b) {
+        int32_t x = static_cast<int32_t>(a) + 1, y = static_cast<int32_t>(b) + 1;
+        if (Before(heads[0], x, y)) return true;
+        if (Before(heads[0], y, x)) return false;
+        if (second && SameBytes(heads[0], x, y)) {
+            if (Before(heads[1], x, y)) return true;
+            if (Before(heads[1], y, x)) return false;
+        }
+        return a < b;
+    };
+    std::vector<size_t> heap;
+    for (size_t p = 0; p < passes; ++p)
+        if (advance(p)) heap.push_back(p);
+    auto later = [&](size_t a, size_t b) { return first(b, a); };
+    std::make_heap(heap.begin(), heap.end(), later);
+    int32_t out = 0;
+    while (!heap.empty() && out < n) {
+        std::pop_heap(heap.begin(), heap.end(), later);
+        size_t p = heap.back();
+        heap.pop_back();
+        int32_t position = headRecord[p];
+        if (position < 1 || position > n) return fail("The sort file " + readers[p].name + " is damaged.");
+        target[static_cast<size_t>(++out)] = source[static_cast<size_t>(position)];
+        if (advance(p)) {
+            heap.push_back(p);
+            std::push_heap(heap.begin(), heap.end(), later);
+        } else if (readers[p].offset < readers[p].length) {
+            return fail("Cannot read the sort file " + readers[p].name + ".");
+        }
+    }
+    DeletePassFiles();
+    gPassFilesPending = false;
+    if (out != n) {
+        result.ok = false;
+        result.error = "The sort files ended early.";
+        return result;
+    }
+    result.passes = static_cast<int>(passes);
+    return result;
+}

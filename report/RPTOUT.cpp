@@ -1,0 +1,582 @@
+// Report output (see RPTOUT.h).
+#include "RPTOUT.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "FILES.h"
+#include "KEYBOARD.h"
+#include "SCREEN.h"
+#include "TEXTLIB.h"
+#include "TIMING.h"
+
+namespace {
+
+constexpr int kStatusAttr = 48;
+constexpr int kCounterAttr = 112;
+constexpr int kAbandonAttr = 31;
+constexpr int kPromptAttr = 12;
+constexpr size_t kFlushBytes = 64 * 1024;
+constexpr int kScreenLines = 24;
+const char kEsc[] = "\x1B";
+
+std::string NextKey() {
+    std::string key;
+    while ((key = InKey()).empty()) {
+    }
+    return key;
+}
+
+// A look at the keyboard between records: takes a waiting key, never waits,
+// and does not count as idle (an unattended run goes on to its end).
+std::string KeyBetweenRecords() { return InKeyBusy(); }
+
+bool Contains(const std::string& text, const char* part) { return text.find(part) != std::string::npos; }
+
+// Placeholder runs of a section: (0-based start, length).
+struct Run {
+    size_t start = 0, length = 0;
+};
+bool NextPlaceholder(const std::string& text, size_t from, Run& run) {
+    size_t s = text.find(kPlaceholderChar, from);
+    if (s == std::string::npos) return false;
+    size_t e = s;
+    while (e < text.size() && text[e] == kPlaceholderChar) ++e;
+    run.start = s;
+    run.length = e - s;
+    return true;
+}
+std::vector<Run> Placeholders(const std::string& text) {
+    std::vector<Run> runs;
+    Run r;
+    size_t from = 0;
+    while (NextPlaceholder(text, from, r)) {
+        runs.push_back(r);
+        from = r.start + r.length;
+    }
+    return runs;
+}
+
+// The output channel: the screen, a port, or a report file.
+struct Channel {
+    enum Kind { None, Screen, Port, File } kind = None;
+    PortOutput port;
+    int handle = -1;
+    std::string name;
+    std::string buffer;
+    bool failed = false;
+    std::string error;
+};
+
+// What the user can do about a failed output, shown below its message.
+std::string Advice(const Channel& c) {
+    if (c.kind == Channel::Port)
+        return "Check the port in VOSK15.INI or the printer, then run the report again.";
+    return "Check the file name and the disk space, then run the report again.";
+}
+
+void ShowFailure(const Channel& c, const std::string& text) {
+    Print(text + "\r\n" + Advice(c));
+}
+
+bool Flush(Channel& c) {
+    if (c.buffer.empty() || c.failed) {
+        c.buffer.clear();
+        return !c.failed;
+    }
+    if (c.kind == Channel::Port) {
+        if (!PortWrite(c.port, c.buffer)) {
+            c.failed = true;
+            c.error = "Cannot send the report to " + c.name + ".";
+        }
+    } else if (c.kind == Channel::File) {
+        FileWrite(c.handle, c.buffer);
+        if (DosError() != 0) {
+            c.failed = true;
+            c.error = "Cannot write the report file " + c.name + " (the disk may be full).";
+        }
+    }
+    c.buffer.clear();
+    return !c.failed;
+}
+
+bool OpenChannel(Channel& c, const ReportJob& job) {
+    std::string five = job.reportType.substr(0, 5);
+    c.name = job.reportType;
+    if (Contains(five, "Scrn:")) {
+        c.kind = Channel::Screen;
+        return true;
+    }
+    bool port = five == "Lpt1:" || five == "Lpt2:" || five == "Lpt3:" || job.reportType.rfind("Com", 0) == 0;
+    if (port) {
+        c.kind = Channel::Port;
+        // "Com1: 9600,N,8,1": the port is the name up to its colon; the line
+        // settings are the device's own.
+        c.name = five;
+        std::string why;
+        if (!OpenPortOutput(c.name, c.port, &why)) {
+            c.error = "Cannot send the report to " + c.name + ": " + why + ".";
+            return false;
+        }
+        return true;
+    }
+    c.kind = Channel::File;
+    if (!ReportFileNameAllowed(job.reportType)) {
+        c.error = "The report file " + job.reportType + " must be in the practice folder.";
+        return false;
+    }
+    if (job.appendOutput) {
+        FileCreateOrOpen(job.reportType, c.handle);
+        if (DosError() == 0) {
+            int32_t end = FileLength(c.handle);
+            if (end >= 0) FileSeek(c.handle, end);
+        }
+    } else {
+        FileCreate(job.reportType, c.handle);
+    }
+    if (DosError() != 0) {
+        c.error = "Cannot write the report file " + job.reportType + ".";
+        return false;
+    }
+    return true;
+}
+
+bool CloseChannel(Channel& c) {
+    Flush(c);
+    if (c.kind == Channel::Port) {
+        std::string why;
+        if (!ClosePortOutput(c.port, &why) && !c.failed) {
+            c.failed = true;
+            c.error = "Cannot send the report to " + c.name + ": " + why + ".";
+        }
+    } else if (c.kind == Channel::File && c.handle >= 0) {
+        FileFlush(c.handle);
+        FileClose(c.handle);
+        c.handle = -1;
+    }
+    c.kind = Channel::None;
+    return !c.failed;
+}
+
+// Screen output: a CR alone ends the line.
+void ShowOnScreen(const std::string& text) {
+    std::string shown;
+    shown.reserve(text.size() + 8);
+    for (size_t i = 0; i < text.size(); ++i) {
+        shown += text[i];
+        if (text[i] == '\r' && (i + 1 >= text.size() || text[i + 1] != '\n')) shown += '\n';
+    }
+    Print(shown);
+}
+
+// Everything one PrintReport keeps.
+struct Printer {
+    ReportJob* job = nullptr;
+    Channel channel;
+    LayoutSets sets;
+    ColumnValues values;
+    bool screen = false;
+    int page = 1;
+    int used = 0;
+    int shown = 0;
+    int lineCharacters = 0;
+    size_t formRef = 0;
+    std::vector<double> grand, last, group;
+    bool abandoned = false;
+    // The records of matches cacheFirst .. cacheFirst + cacheCount - 1, read
+    // ahead in file order: sorted matches would otherwise cost a read each.
+    int32_t cacheFirst = 0, cacheCount = 0;
+    std::vector<char> cache;
+};
+
+constexpr size_t kReadAheadBytes = 8u << 20;
+
+// Reads match q of the list into set 1 (its record blank when it cannot be
+// read).
+void ReadMatch(Printer& p, int32_t q) {
+    LayoutSet& set1 = p.sets[1];
+    const std::vector<int32_t>& matches = p.job->matches;
+    size_t length = set1.record.size();
+    if (length == 0) return;
+    if (q < p.cacheFirst || q >= p.cacheFirst + p.cacheCount) {
+        if (q != p.cacheFirst + p.cacheCount && p.cacheCount != 0) {
+            ReadSetRecord(set1, matches[static_cast<size_t>(q)]);
+            return;
+        }
+        int32_t m = static_cast<int32_t>(matches.size()) - 1;
+        int32_t count = static_cast<int32_t>(std::min<size_t>(std::max<size_t>(1, kReadAheadBytes / length),
+                                                              static_cast<size_t>(m - q + 1)));
+        std::vector<std::pair<int32_t, int32_t>> order;  // (record, position in the batch)
+        order.reserve(static_cast<size_t>(count));
+        for (int32_t i = 0; i < count; ++i) order.emplace_back(matches[static_cast<size_t>(q + i)], i);
+        std::sort(order.begin(), order.end());
+        p.cache.assign(static_cast<size_t>(count) * length, ' ');
+        for (const auto& [record, i] : order) {
+            std::string_view r = RecordView(set1.file, record);
+            if (r.size() == length) std::memcpy(p.cache.data() + static_cast<size_t>(i) * length, r.data(), length);
+        }
+        p.cacheFirst = q;
+        p.cacheCount = count;
+    }
+    std::memcpy(set1.record.data(), p.cache.data() + static_cast<size_t>(q - p.cacheFirst) * length, length);
+}
+
+void ShowAbandoned() {
+    Color(kAbandonAttr);
+    Print("Report Abandoned!");
+    Color(7);
+}
+
+// Writes text to the channel; false when the report was abandoned at a
+// screen pause.
+bool OutputText(Printer& p, const std::string& text) {
+    if (p.abandoned) return false;
+    if (p.screen) {
+        int lines = ScreenLinesOf(text, p.lineCharacters);
+        if (lines + p.shown > kScreenLines) {
+            if (NextKey() == kEsc) {
+                ShowAbandoned();
+                p.abandoned = true;
+                return false;
+            }
+            p.shown = 0;
+        }
+        p.shown += lines;
+        ShowOnScreen(text);
+        return true;
+    }
+    p.channel.buffer += text;
+    if (p.channel.buffer.size() >= kFlushBytes) Flush(p.channel);
+    return true;
+}
+
+std::string SpecialValue(Printer& p, const std::string& special, size_t width) {
+    if (special.rfind("Today ", 0) == 0) return DateText();
+    if (special.rfind("Now ", 0) == 0) return TimeText();
+    if (special.rfind("Page ", 0) == 0) return FitLeft(NumberText(p.page), static_cast<int>(width));
+    if (special.rfind("Form; ", 0) == 0) {
+        std::string t = p.formRef < p.job->formRefTexts.size() ? p.job->formRefTexts[p.formRef] : std::string();
+        ++p.formRef;
+        return t;
+    }
+    return std::string();
+}
+
+bool StartPage(Printer& p) {
+    std::string copy = p.job->pageHeader;
+    p.formRef = 0;
+    size_t from = 0;
+    for (const std::string& special : p.job->headerSpecials) {
+        Run run;
+        if (!NextPlaceholder(copy, from, run)) break;
+        std::string value = SpecialValue(p, special, run.length);
+        copy.replace(run.start, std::min(value.size(), run.length), value.substr(0, run.length));
+        from = run.start + run.length;
+    }
+    bool ok = OutputText(p, copy);
+    ++p.page;
+    return ok;
+}
+
+bool EndPage(Printer& p, int headerLines, int footerLines) {
+    p.used += footerLines;
+    for (int t = p.used; t <= p.job->pageSize - headerLines - 1; ++t)
+        if (!OutputText(p, p.job->lineEnd)) return false;
+    bool ok = OutputText(p, p.job->pageFooter);
+    p.used = 0;
+    return ok;
+}
+
+// A page break at a group change: the data line about to be printed (already
+// counted) belongs to the new page, so the old page is filled without it.
+bool NewPageBefore(Printer& p, int headerLines, int footerLines, int dataLines) {
+    p.used -= dataLines;
+    bool ok = EndPage(p, headerLines, footerLines) && StartPage(p);
+    p.used += dataLines;
+    return ok;
+}
+
+bool PrintGroupHeader(Printer& p) {
+    const std::string& section = p.job->groupHeader;
+    std::vector<Run> runs = Placeholders(section);
+    size_t at = 0;
+    for (size_t i = 0; i < runs.size(); ++i) {
+        if (!OutputText(p, section.substr(at, runs[i].start - at))) return false;
+        std::string text = i < p.job->columns.groupFields.size()
+                               ? GroupFieldText(p.sets, p.job->columns.groupFields[i], static_cast<int>(runs[i].length))
+                               : section.substr(runs[i].start, runs[i].length);
+        if (!OutputText(p, text)) return false;
+        at = runs[i].start + runs[i].length;
+    }
+    return OutputText(p, section.substr(at));
+}
+
+bool PrintDataLine(Printer& p, const std::vector<Run>& runs) {
+    const std::string& section = p.job->dataSection;
+    std::vector<ReportColumn>& columns = p.job->columns.columns;
+    StartDataLine(p.values);
+    size_t at = 0;
+    size_t count = std::max(runs.size(), columns.size());
+    for (size_t i = 0; i < count; ++i) {
+        if (i < runs.size() && !OutputText(p, section.substr(at, runs[i].start - at))) return false;
+        if (i < columns.size()) {
+            double value = ColumnValue(p.values, columns[i]);
+            for (size_t k = 0; k < p.job->columns.totals.size(); ++k)
+                if (p.job->columns.totals[k].column == static_cast<int>(i) + 1) p.grand[k] += value;
+            if (i < runs.size() && !OutputText(p, columns[i].text)) return false;
+        } else if (!OutputText(p, section.substr(runs[i].start, runs[i].length))) {
+            return false;
+        }
+        if (i < runs.size()) at = runs[i].start + runs[i].length;
+    }
+    return OutputText(p, section.substr(at));
+}
+
+bool PrintTotals(Printer& p, const std::string& section, const std::vector<double>& values) {
+    if (section.empty()) return true;
+    std::string copy = section;
+    size_t from = 0;
+    const std::vector<ReportTotal>& totals = p.job->columns.totals;
+    for (size_t k = 0; k < totals.size() && k < values.size(); ++k) {
+        Run run;
+        if (!NextPlaceholder(section, from, run)) break;
+        from = run.start + run.length;
+        int start = static_cast<int>(run.start) + 1, width = static_cast<int>(run.length);
+        int field = totals[k].field;
+        int type = field ? EffectiveType(p.sets, 1, field) : 0;
+        const Layout& l = p.sets[1].layout;
+        int decimals = field > 0 && field <= l.FieldCount ? l.fields[static_cast<size_t>(field)].Decimals : 0;
+        NumberMaskResult m = NumberMask(type, decimals, width, values[k]);
+        while (m.overflow) {
+            if (start > 1) --start;
+            ++width;
+            m = NumberMask(type, decimals, width, values[k]);
+        }
+        std::string text = FormatNumber(m.mask, NumberText(values[k]));
+        for (size_t i = 0; i < text.size() && static_cast<size_t>(start - 1) + i < copy.size(); ++i)
+            copy[static_cast<size_t>(start - 1) + i] = text[i];
+    }
+    return OutputText(p, copy);
+}
+
+void GroupDifference(Printer& p) {
+    for (size_t k = 0; k < p.grand.size(); ++k) {
+        p.group[k] = p.grand[k] - p.last[k];
+        p.last[k] = p.grand[k];
+    }
+}
+
+void CloseSets(Printer& p) {
+    for (int s = 1; s <= p.sets.Count(); ++s) CloseDataFile(p.sets[s].file);
+}
+
+ReportOutcome Finish(Printer& p, ReportEnd end, const std::string& text = std::string()) {
+    CloseSets(p);
+    bool closed = CloseChannel(p.channel);
+    ReportOutcome o{end, text};
+    if (!closed && end == ReportEnd::Done) o = {ReportEnd::Failed, p.channel.error};
+    if (o.end == ReportEnd::Failed && p.channel.failed && o.text.empty()) o.text = p.channel.error;
+    return o;
+}
+
+}  // namespace
+
+int SectionLines(const std::string& section) {
+    return static_cast<int>(std::count(section.begin(), section.end(), '\r'));
+}
+
+int BodyLimit(int pageSize, int headerLines, int footerLines, int dataLines) {
+    if (pageSize == 0) return 32767;
+    int room = pageSize - headerLines - footerLines;
+    if (dataLines > 0) return dataLines * (room / dataLines) - 1;
+    return room;
+}
+
+int ScreenLinesOf(const std::string& text, int& lineCharacters) {
+    int lines = 0;
+    size_t p = 0;
+    for (;;) {
+        size_t cr = text.find('\r', p);
+        if (cr == std::string::npos) break;
+        lines += static_cast<int>((cr - p) / 80) + 1;
+        lineCharacters = 0;
+        p = cr + 1;
+        if (p < text.size() && text[p] == '\n') ++p;
+    }
+    lineCharacters += static_cast<int>(text.size());
+    lines += (lineCharacters - static_cast<int>(p)) / 80;
+    if (lines != 0) lineCharacters = 0;
+    return lines;
+}
+
+bool ReportFileNameAllowed(const std::string& name) {
+    std::string n = name;
+    std::replace(n.begin(), n.end(), '\\', '/');
+    if (n.size() >= 2 && n[1] == ':') n = n.substr(2);
+    if (n.empty() || n[0] == '/') return false;
+    size_t at = 0;
+    while (at <= n.size()) {
+        size_t slash = n.find('/', at);
+        std::string part = n.substr(at, slash == std::string::npos ? std::string::npos : slash - at);
+        if (part == "..") return false;
+        if (slash == std::string::npos) break;
+        at = slash + 1;
+    }
+    return true;
+}
+
+bool TestPrinter(int port) {
+    for (;;) {
+        if (PrinterReady(port) != 0) return true;
+        Bell();
+        std::string prompt = "Printer not Ready!   Press any key to try again or [Esc] to cancel report";
+        PrintAt(FitLeft(prompt, 79), 25, 1, kPromptAttr);
+        std::string key = NextKey();
+        PrintAt(std::string(79, ' '), 25, 1, 7);
+        if (key == kEsc) return false;
+    }
+}
+
+ReportOutcome PrintReport(ReportJob& job, void (*statusBox)()) {
+    Printer p;
+    p.job = &job;
+    int32_t m = job.matches.empty() ? 0 : job.matches[0];
+    std::string five = job.reportType.substr(0, 5);
+    bool lpt1 = Contains(five, "Lpt1:");
+    if (lpt1) {
+        if (statusBox) statusBox();
+        PrintAt("Printing record        of " + NumberText(m) + " matching records.", 3, 3, kStatusAttr);
+        Locate(3, 19);
+        if (!TestPrinter(1)) return {ReportEnd::Cancelled, ""};
+    } else {
+        Cls();
+    }
+    p.screen = Contains(job.reportType, "Scrn:");
+    if (!OpenChannel(p.channel, job)) {
+        ShowFailure(p.channel, p.channel.error);
+        return {ReportEnd::Failed, p.channel.error};
+    }
+    OutputText(p, job.initCodes);
+
+    // The data file as set 1 and its linked forms.
+    std::string base = StripExtension(job.dataFileName);
+    if (!ReadLayout(base, p.sets[1].layout)) return Finish(p, ReportEnd::Missing, LayoutFileName(base));
+    std::string dbName = base + ".DB";
+    if (!FileExists(dbName) || !OpenRecordFile(dbName, p.sets[1])) return Finish(p, ReportEnd::Missing, dbName);
+    std::string missing;
+    if (LoadLinkedSets(p.sets, job.dataFileName, missing) == 0) return Finish(p, ReportEnd::Missing, missing);
+    // Taken after the linked sets are loaded: loading them moves the sets.
+    LayoutSet& set1 = p.sets[1];
+    p.values.sets = &p.sets;
+    p.values.dataFileName = job.dataFileName;
+    ReportColumns& cols = job.columns;
+    bool related = std::any_of(cols.columns.begin(), cols.columns.end(), [](const ReportColumn& c) { return c.field == 0; });
+    if (related) ParseRelatedColumns(p.values, cols.columns);
+
+    const int H = SectionLines(job.pageHeader), GH = SectionLines(job.groupHeader),
+              D = SectionLines(job.dataSection), GT = SectionLines(job.groupTotals),
+              GTr = SectionLines(job.groupTrailer), RT = SectionLines(job.reportTotals),
+              F = SectionLines(job.pageFooter);
+    const int L = BodyLimit(job.pageSize, H, F, D);
+    std::vector<Run> dataRuns = Placeholders(job.dataSection);
+    for (size_t i = 0; i < cols.columns.size(); ++i) {
+        cols.columns[i].width = i < dataRuns.size() ? static_cast<int>(dataRuns[i].length) : 0;
+        cols.columns[i].text.assign(static_cast<size_t>(cols.columns[i].width), ' ');
+    }
+    size_t totals = cols.totals.size();
+    p.grand.assign(totals, 0);
+    p.last.assign(totals, 0);
+    p.group.assign(totals, 0);
+    bool grouped = !cols.groupFields.empty();
+    int groupField = grouped ? cols.groupFields[0] : 0;
+    std::string groupValue;
+    bool groupValueSet = false;
+
+    auto abandonedOutcome = [&]() { return Finish(p, ReportEnd::Abandoned); };
+    p.page = 1;
+    if (!StartPage(p)) return abandonedOutcome();
+    p.used = 0;
+    for (int32_t q = 1; q <= m; ++q) {
+        if (KeyBetweenRecords() == kEsc) {
+            ShowAbandoned();
+            return abandonedOutcome();
+        }
+        if (lpt1) {
+            std::string count = NumberText(q);
+            PrintAt(std::string(count.size() < 6 ? 6 - count.size() : 0, ' ') + count, CursorRow(), CursorCol(),
+                    kCounterAttr);
+        }
+        p.used += D;
+        ReadMatch(p, q);
+        bool ok = true;
+        if (grouped) {
+            std::string value(FieldBytes(set1, groupField));
+            if (!groupValueSet || value != groupValue) {
+                groupValue = value;
+                groupValueSet = true;
+                if (q > 1) {
+                    if (p.used >= L - GT - GTr) {
+                        ok = ok && NewPageBefore(p, H, F, D);
+                        ReadMatch(p, q - 1);
+                        ok = ok && PrintGroupHeader(p);
+                        p.used += GH;
+                        ReadMatch(p, q);
+                    }
+                    if (totals > 0) {
+                        GroupDifference(p);
+                        ok = ok && PrintTotals(p, job.groupTotals, p.group);
+                        p.used += GT;
+                    }
+                    ok = ok && OutputText(p, job.groupTrailer);
+                    p.used += GTr;
+                }
+                if (p.used >= L - GH - D - GT - GTr || cols.pagePerGroup) ok = ok && NewPageBefore(p, H, F, D);
+                ok = ok && PrintGroupHeader(p);
+                p.used += GH;
+            }
+        }
+        ok = ok && PrintDataLine(p, dataRuns);
+        if (ok && L < p.used) {
+            ok = EndPage(p, H, F) && StartPage(p);
+            if (ok && grouped) {
+                ok = PrintGroupHeader(p);
+                p.used += GH;
+            }
+        }
+        if (!ok) return abandonedOutcome();
+        if (p.channel.failed) break;
+    }
+    bool ok = !p.channel.failed;
+    // The last group's totals (only when there was a group) and the report totals.
+    if (ok && grouped && m > 0) {
+        if (totals > 0) {
+            for (size_t k = 0; k < totals; ++k) p.group[k] = p.grand[k] - p.last[k];
+            if (job.pageSize != 0 && job.pageSize - H - GT - GTr - RT - F < p.used)
+                ok = EndPage(p, H, F) && StartPage(p);
+            ok = ok && PrintTotals(p, job.groupTotals, p.group);
+            p.used += GT;
+        }
+        ok = ok && OutputText(p, job.groupTrailer);
+        p.used += GTr;
+    }
+    if (ok && RT > 0) {
+        if (job.pageSize != 0 && job.pageSize - H - RT - F < p.used) ok = EndPage(p, H, F) && StartPage(p);
+        ok = ok && PrintTotals(p, job.reportTotals, p.grand);
+        p.used += RT;
+    }
+    ok = ok && EndPage(p, H, F);
+    if (!ok && p.abandoned) return abandonedOutcome();
+    OutputText(p, job.uninitCodes);
+    if (p.channel.failed) {
+        Channel::Kind kind = p.channel.kind;
+        ReportOutcome o = Finish(p, ReportEnd::Failed, p.channel.error);
+        p.channel.kind = kind;
+        ShowFailure(p.channel, o.text);
+        return o;
+    }
+    Channel::Kind kind = p.channel.kind;
+    ReportOutcome o = Finish(p, ReportEnd::Done);
+    p.channel.kind = kind;
+    if (o.end == ReportEnd::Failed) ShowFailure(p.channel, o.text);
+    return o;
+}

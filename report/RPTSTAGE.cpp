@@ -1,0 +1,84 @@
+// The sort, column and report stages of a job pass (STAGES.h): the run loop's
+// state handed to QSORT, COLVALS and RPTOUT, and their failures told to the
+// user before the run ends.
+#include <utility>
+
+#include "COLVALS.h"
+#include "QSORT.h"
+#include "RPTOUT.h"
+#include "RPTRUN.h"
+#include "SCREEN.h"
+#include "STAGES.h"
+
+namespace {
+
+// Printed pages to a "pdf:" port need the renderer of console/ESCPPDF; once
+// that module is in the tree this is where the report program registers it:
+//     RegisterPdfPrinting("REPORT");
+// Until then a pdf: destination reports that no renderer is available.
+void PreparePrinting() {}
+
+}  // namespace
+
+void SortStage(JobPass& pass) {
+    const ReportDefinition& def = *pass.def;
+    std::vector<SortKey> keys = SortKeysOf(def.FieldEntries, pass.layout);
+    int32_t n = pass.matches.empty() ? 0 : pass.matches[0];
+    if (keys.empty() || keys[0].field == 0 || n < 1) return;
+    MatchList sorted = pass.matches;
+    SortResult r = SortMatches(def.DataFileName, keys, pass.matches, sorted, n, StatusBox);
+    if (!r.missing.empty()) ShowFileNotFound(r.missing);
+    if (!r.ok) {
+        Locate(7, 1);
+        Print(r.error + "\r\n");
+        Print("Check the folder can be written and has space, then run the report again.");
+        EndRun();
+    }
+    pass.matches = std::move(sorted);
+}
+
+void ColumnSetupStage(JobPass& pass) {
+    const ReportDefinition& def = *pass.def;
+    std::vector<std::pair<int, std::string>> totals;
+    for (const TotalEntry& t : def.TotalEntries) totals.emplace_back(t.entry, t.name);
+    std::string bad;
+    if (!SetUpColumns(def.FieldEntries, totals, pass.layout, pass.columns, bad)) {
+        Print("Bad Field Name!  -->" + bad);
+        EndRun();
+    }
+}
+
+void PrintReportStage(RunState&, JobPass& pass) {
+    PreparePrinting();
+    const ReportDefinition& def = *pass.def;
+    ReportJob job;
+    job.reportType = pass.jobType;
+    job.appendOutput = def.AppendOutput;
+    job.lineEnd = def.LineEnd;
+    job.initCodes = def.InitCodes;
+    job.uninitCodes = def.UninitCodes;
+    job.pageSize = def.PageSize;
+    job.dataFileName = def.DataFileName;
+    job.pageHeader = def.PageHeader;
+    job.groupHeader = def.GroupHeader;
+    job.dataSection = def.DataSection;
+    job.groupTotals = def.GroupTotals;
+    job.groupTrailer = def.GroupTrailer;
+    job.reportTotals = def.ReportTotals;
+    job.pageFooter = def.PageFooter;
+    job.headerSpecials = def.HeaderSpecials;
+    job.formRefTexts = pass.formRefTexts;
+    job.columns = pass.columns;
+    job.matches = pass.matches;
+    ReportOutcome o = PrintReport(job, StatusBox);
+    switch (o.end) {
+        case ReportEnd::Done:
+            return;
+        case ReportEnd::Missing:
+            ShowFileNotFound(o.text);
+        case ReportEnd::Abandoned:
+        case ReportEnd::Cancelled:
+        case ReportEnd::Failed:
+            EndRun();
+    }
+}

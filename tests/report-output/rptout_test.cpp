@@ -1,0 +1,288 @@
+// Report output: page, group and total arithmetic, header specials, screen
+// pausing, printer and file destinations, checked on the bytes written.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+#include "KEYBOARD.h"
+#include "OUTKIT.h"
+#include "RPTOUT.h"
+#include "SETTINGS.h"
+
+using outkit::FieldSpec;
+using reportkit::RecordBuilder;
+
+namespace {
+
+const std::string P3 = "\xF0\xF0\xF0", P2 = "\xF0\xF0", P6 = "\xF0\xF0\xF0\xF0\xF0\xF0";
+
+class Output : public ::testing::Test {
+protected:
+    outkit::InFolder folder;
+    Layout layout;
+    ReportJob job;
+
+    // EMP: NAME, DEPT, HOURS; one record per (name, dept, hours).
+    void Write(const std::vector<std::tuple<std::string, std::string, double>>& rows) {
+        layout = outkit::WriteLayout("EMP", {FieldSpec("NAME", FieldKind::Text, 6), FieldSpec("DEPT", FieldKind::Text, 2),
+                                             FieldSpec("HOURS", FieldKind::Double, 8)});
+        std::vector<std::string> records;
+        for (const auto& [name, dept, hours] : rows)
+            records.push_back(RecordBuilder(layout).Put("NAME", name).Put("DEPT", dept).PutDouble("HOURS", hours).bytes);
+        outkit::WriteRecords("EMP", records);
+        job = ReportJob{};
+        job.dataFileName = "EMP.DB";
+        job.reportType = "OUT.TXT";
+        job.lineEnd = "\r\n";
+        job.matches = {static_cast<int32_t>(rows.size())};
+        for (size_t i = 1; i <= rows.size(); ++i) job.matches.push_back(static_cast<int32_t>(i));
+    }
+    void Columns(const std::vector<std::string>& entries, const std::vector<std::pair<int, std::string>>& totals = {}) {
+        std::string bad;
+        ASSERT_TRUE(SetUpColumns(entries, totals, layout, job.columns, bad)) << bad;
+    }
+    std::string Print() {
+        ReportOutcome o = PrintReport(job);
+        EXPECT_EQ(o.end, ReportEnd::Done) << o.text;
+        return testkit::ReadFile("OUT.TXT");
+    }
+    static std::vector<std::string> Lines(const std::string& text) {
+        std::vector<std::string> lines;
+        size_t at = 0, e;
+        while ((e = text.find("\r\n", at)) != std::string::npos) {
+            lines.push_back(text.substr(at, e - at));
+            at = e + 2;
+        }
+        return lines;
+    }
+};
+
+TEST(PageArithmetic, BodyLimits) {
+    struct Case {
+        int size, header, footer, data, limit;
+    } cases[] = {{66, 3, 2, 1, 60}, {66, 3, 2, 2, 59}, {66, 3, 2, 0, 61}, {0, 3, 2, 1, 32767}};
+    for (const Case& c : cases) EXPECT_EQ(BodyLimit(c.size, c.header, c.footer, c.data), c.limit) << c.data;
+}
+
+TEST(PageArithmetic, ScreenLinesOfAPiece) {
+    struct Case {
+        std::string text;
+        int carriedIn, lines, carriedOut;
+    } cases[] = {
+        {"abc\r", 0, 1, 0},
+        {std::string(100, 'x') + "\r\n", 0, 2, 0},
+        {"abc", 0, 0, 3},
+        {std::string(80, 'x'), 3, 1, 0},
+        {"ab\rcd\r\n", 0, 2, 0},
+    };
+    for (const Case& c : cases) {
+        int carried = c.carriedIn;
+        EXPECT_EQ(ScreenLinesOf(c.text, carried), c.lines) << c.text.size();
+        EXPECT_EQ(carried, c.carriedOut) << c.text.size();
+    }
+}
+
+TEST_F(Output, EveryPageHasItsSizeAndTheLastIsFilled) {
+    std::vector<std::tuple<std::string, std::string, double>> rows;
+    for (int i = 0; i < 130; ++i) rows.emplace_back("N" + std::to_string(i), "X", i);
+    Write(rows);
+    Columns({"NAME"});
+    job.pageSize = 66;
+    job.pageHeader = "H1\r\nH2\r\nH3\r\n";
+    job.dataSection = P6 + "\r\n";
+    job.pageFooter = "F1\r\nF2\r\n";
+    std::vector<std::string> lines = Lines(Print());
+    ASSERT_EQ(lines.size(), 3u * 66u);
+    for (int page = 0; page < 3; ++page) {
+        const std::string* at = &lines[static_cast<size_t>(page * 66)];
+        EXPECT_EQ(at[0], "H1");
+        EXPECT_EQ(at[2], "H3");
+        EXPECT_EQ(at[64], "F1");
+        EXPECT_EQ(at[65], "F2");
+    }
+    // 61 records a page (the limit 60 is passed by one before the page ends).
+    EXPECT_EQ(lines[3], "N0    ");
+    EXPECT_EQ(lines[63], "N60   ");
+    EXPECT_EQ(lines[66 + 3], "N61   ");
+    EXPECT_EQ(lines[132 + 3 + 7], "N129  ");
+    for (int i = 132 + 3 + 8; i < 132 + 64; ++i) EXPECT_EQ(lines[static_cast<size_t>(i)], "") << i;
+}
+
+// Groups by DEPT with hours totals, and no paging.
+TEST_F(Output, GroupAndReportTotalsWithoutPaging) {
+    Write({{"A", "X", 1}, {"B", "X", 2}, {"C", "Y", 4}});
+    Columns({"DEPT Grouped", "NAME", "HOURS"}, {{3, "HOURS"}});
+    job.pageHeader = "HDR\r\n";
+    job.groupHeader = "Dept " + P2 + "\r\n";
+    job.dataSection = " " + P6 + " " + P3 + "\r\n";
+    job.groupTotals = "Sum " + P3 + "\r\n";
+    job.groupTrailer = "--\r\n";
+    job.reportTotals = "All " + P3 + "\r\n";
+    job.pageFooter = "END\r\n";
+    EXPECT_EQ(Print(),
+              "HDR\r\n"
+              "Dept X \r\n"
+              " A        1\r\n"
+              " B        2\r\n"
+              "Sum   3\r\n"
+              "--\r\n"
+              "Dept Y \r\n"
+              " C        4\r\n"
+              "Sum   4\r\n"
+              "--\r\n"
+              "All   7\r\n"
+              "END\r\n");
+}
+
+TEST_F(Output, APagePerGroupStartsWithAnEmptyPage) {
+    Write({{"A", "X", 1}, {"B", "X", 2}, {"C", "Y", 4}});
+    Columns({"DEPT Grouped Page", "NAME"});
+    job.pageSize = 8;
+    job.pageHeader = "HDR\r\n";
+    job.dataSection = P6 + "\r\n";
+    job.pageFooter = "END\r\n";
+    EXPECT_EQ(Print(),
+              "HDR\r\n\r\n\r\n\r\n\r\n\r\n\r\nEND\r\n"
+              "HDR\r\nA     \r\nB     \r\n\r\n\r\n\r\n\r\nEND\r\n"
+              "HDR\r\nC     \r\n\r\n\r\n\r\n\r\n\r\nEND\r\n");
+}
+
+TEST_F(Output, AGroupChangeAtTheBottomMovesTheTotalsToTheNextPage) {
+    std::vector<std::tuple<std::string, std::string, double>> rows;
+    for (int i = 1; i <= 8; ++i) rows.emplace_back("X" + std::to_string(i), "X", 1);
+    rows.emplace_back("Y1", "Y", 5);
+    Write(rows);
+    Columns({"DEPT Grouped", "NAME", "HOURS"}, {{3, "HOURS"}});
+    job.pageSize = 12;
+    job.pageHeader = "HDR\r\n";
+    job.groupHeader = "Dept " + P2 + "\r\n";
+    job.dataSection = P6 + "\r\n";
+    job.groupTotals = "Sum " + P3 + "\r\n";
+    job.reportTotals = "All " + P3 + "\r\n";
+    job.pageFooter = "END\r\n";
+    std::string page1 = "HDR\r\nDept X \r\n";
+    for (int i = 1; i <= 8; ++i) page1 += "X" + std::to_string(i) + "    \r\n";
+    page1 += "\r\nEND\r\n";
+    std::string page2 = "HDR\r\nDept X \r\nSum   8\r\nDept Y \r\nY1    \r\nSum   5\r\nAll  13\r\n\r\n\r\n\r\n\r\nEND\r\n";
+    std::string out = Print();
+    EXPECT_EQ(out, page1 + page2);
+    EXPECT_EQ(Lines(page1).size(), 12u);
+    EXPECT_EQ(Lines(page2).size(), 12u);
+}
+
+TEST_F(Output, ATotalGrowsOverItsLabel) {
+    Write({{"A", "X", 12000}, {"B", "X", 345}});
+    Columns({"NAME", "HOURS"}, {{2, "HOURS"}});
+    job.dataSection = P6 + "\r\n";
+    job.reportTotals = "Total:" + P2 + "|\r\n";
+    EXPECT_EQ(Print(), "A     \r\nB     \r\nTo12,345|\r\n");
+}
+
+TEST_F(Output, HeaderSpecialsFillTheirPlaceholders) {
+    Write({{"A", "X", 1}, {"B", "X", 2}});
+    Columns({"NAME"});
+    job.pageSize = 3;
+    job.headerSpecials = {"Today ", "Page ", "Form; "};
+    job.formRefTexts = {"TX-only"};
+    job.pageHeader = "Date " + std::string(10, '\xF0') + " Page " + std::string(4, '\xF0') + " " + P3 + "\r\n";
+    job.dataSection = P6 + "\r\n";
+    std::vector<std::string> lines = Lines(Print());
+    ASSERT_EQ(lines.size(), 6u);
+    EXPECT_EQ(lines[0], "Date 03-14-2026 Page  1   TX-");
+    EXPECT_EQ(lines[3], "Date 03-14-2026 Page  2   TX-");
+}
+
+TEST_F(Output, ExtraColumnsPrintNothingAndTheLineStillEnds) {
+    Write({{"A", "X", 1}});
+    Columns({"NAME", "DEPT", "HOURS"}, {{3, "HOURS"}});
+    job.dataSection = "<" + P2 + ">\r\n";
+    job.reportTotals = "=" + P3 + "\r\n";
+    EXPECT_EQ(Print(), "<A >\r\n=  1\r\n");
+}
+
+TEST_F(Output, PrinterPortsAndInitCodes) {
+    Write({{"A", "X", 1}});
+    Columns({"NAME"});
+    testkit::WriteFile("VOSK15.INI", "LPT1=device:/nonexistent/lpt1\nLPT2=file:lpt2.out\nCOM2=file:com2.out\n");
+    ReloadSettings();
+    job.reportType = "Lpt2:";
+    job.lineEnd = "\r";
+    job.initCodes = "\x1B@";
+    job.uninitCodes = "\x0C";
+    job.dataSection = P6 + "\r";
+    PrintAt("left on the screen", 3, 3, 7);
+    EXPECT_EQ(PrintReport(job).end, ReportEnd::Done);
+    EXPECT_EQ(testkit::ReadFile("lpt2.out"), "\x1B@A     \r\x0C");
+    // No printer test: the screen was cleared and no prompt shown.
+    EXPECT_EQ(TrimText(ScreenRowText(3)), "");
+    EXPECT_EQ(TrimText(ScreenRowText(25)), "");
+    // A serial port: the name up to its colon, whatever settings follow.
+    job.reportType = "Com2: 9600,N,8,1";
+    EXPECT_EQ(PrintReport(job).end, ReportEnd::Done);
+    EXPECT_EQ(testkit::ReadFile("com2.out"), "\x1B@A     \r\x0C");
+
+    // Lpt1 is not ready: the prompt, and Esc cancels before anything is sent.
+    job.reportType = "Lpt1:";
+    StuffKeys("\x1B");
+    EXPECT_EQ(PrintReport(job).end, ReportEnd::Cancelled);
+    EXPECT_EQ(TrimText(ScreenRowText(25)), "");
+    EXPECT_EQ(TrimText(ScreenRowText(3)).rfind("Printing record        of  1 matching records.", 0), 0u);
+    EXPECT_FALSE(testkit::Exists("/nonexistent/lpt1"));
+    testkit::WriteFile("VOSK15.INI", "");
+    ReloadSettings();
+}
+
+TEST_F(Output, EscBetweenRecordsKeepsWhatWasWritten) {
+    Write({{"A", "X", 1}, {"B", "X", 2}});
+    Columns({"NAME"});
+    job.pageHeader = "HDR\r\n";
+    job.dataSection = P6 + "\r\n";
+    StuffKeys("\x1B");
+    EXPECT_EQ(PrintReport(job).end, ReportEnd::Abandoned);
+    EXPECT_EQ(testkit::ReadFile("OUT.TXT"), "HDR\r\n");
+    EXPECT_NE(ScreenRowText(1).find("Report Abandoned!"), std::string::npos);
+}
+
+TEST_F(Output, TheScreenPausesAfterAScreenful) {
+    Write({{"A", "X", 1}});
+    Columns({"NAME"});
+    job.reportType = "Scrn:";
+    job.lineEnd = "\r";
+    for (int i = 1; i <= 30; ++i) job.pageHeader += "line " + std::to_string(i) + "\r";
+    job.dataSection = P6 + "\r";
+    // A key at the pause goes on: the header is shown (scrolled) and the record
+    // follows.  The screen, already past 24 lines, pauses again before the
+    // first piece of the data line; the key between them is the look for Esc
+    // before the record.
+    StuffKeys("xxx");
+    EXPECT_EQ(PrintReport(job).end, ReportEnd::Done);
+    EXPECT_EQ(TrimText(ScreenRowText(24)), "A");
+    EXPECT_EQ(TrimText(ScreenRowText(23)), "line 30");
+    // Esc at the pause abandons the report before the header is shown.
+    StuffKeys("\x1B");
+    EXPECT_EQ(PrintReport(job).end, ReportEnd::Abandoned);
+    EXPECT_EQ(TrimText(ScreenRowText(1)), "Report Abandoned!");
+    EXPECT_EQ(TrimText(ScreenRowText(2)), "");
+}
+
+TEST_F(Output, AFileIsReplacedOrAddedTo) {
+    Write({{"A", "X", 1}});
+    Columns({"NAME"});
+    job.dataSection = P2 + "\r\n";
+    testkit::WriteFile("OUT.TXT", "old text\r\n");
+    EXPECT_EQ(Print(), "A \r\n");
+    job.appendOutput = true;
+    EXPECT_EQ(Print(), "A \r\nA \r\n");
+}
+
+TEST_F(Output, AFileNameOutsideThePracticeIsRefused) {
+    for (const char* name : {"/tmp/out.txt", "..\\OUT.TXT", "C:\\x\\..\\..\\y", "sub/../../z"})
+        EXPECT_FALSE(ReportFileNameAllowed(name)) << name;
+    for (const char* name : {"OUT.TXT", "C:REPORT.TXT", "sub/out.txt"}) EXPECT_TRUE(ReportFileNameAllowed(name)) << name;
+    Write({{"A", "X", 1}});
+    Columns({"NAME"});
+    job.reportType = "../OUT.TXT";
+    EXPECT_EQ(PrintReport(job).end, ReportEnd::Failed);
+}
+
+}  // namespace

@@ -1,0 +1,103 @@
+// VOSK-1 run on the headless console from a definition to the report file:
+// selection, a sort in passes, groups with totals, page-header specials and
+// pages of a fixed size, checked byte for byte.
+#include <gtest/gtest.h>
+
+#include "FILES.h"
+#include "OUTKIT.h"
+
+using outkit::FieldSpec;
+using reportkit::RecordBuilder;
+
+namespace {
+
+std::string Pad(const std::string& text, size_t width, bool right = false) {
+    if (text.size() >= width) return text.substr(0, width);
+    return right ? std::string(width - text.size(), ' ') + text : text + std::string(width - text.size(), ' ');
+}
+
+TEST(Vosk1Report, ADefinitionBecomesItsReportFile) {
+    testkit::TempDir dir;
+    std::string bytes = outkit::LayoutBytes({FieldSpec("NAME", FieldKind::Text, 6), FieldSpec("DEPT", FieldKind::Text, 2),
+                                             FieldSpec("HOURS", FieldKind::Double, 8)});
+    testkit::WriteFile(dir / "EMP.AFF", bytes);
+    Layout layout;
+    DecodeLayout(bytes, layout);
+    std::string data;
+    for (auto [name, dept, hours] : std::vector<std::tuple<const char*, const char*, double>>{
+             {"Evans", "B", 3}, {"Adams", "A", 2}, {"Gray", "C", 7}, {"Dunn", "B", 4}, {"Clark", "A", 5}, {"Baker", "A", 1}})
+        data += RecordBuilder(layout).Put("NAME", name).Put("DEPT", dept).PutDouble("HOURS", hours).bytes;
+    testkit::WriteFile(dir / "EMP.DB", data);
+    auto run = [](int n) { return std::string(static_cast<size_t>(n), '\xF0'); };
+    std::vector<std::string> lines = {
+        "File: EMP",        "Type: HOURS.TXT",  "Pagesize: 12",      "Init: 27,64",
+        "Criteria: HOURS<5", "Fields: Today",   "Fields: Page",      "Fields: DEPT Grouped",
+        "Fields: NAME Sorted", "Fields: Total HOURS", ".Enddef",
+        "Date " + run(10) + " Page " + run(3), ".Group", "Dept " + run(2), ".Data",
+        " " + run(6) + " " + run(3), ".Enddata", " Sum " + run(3), ".Endgroup", "Total " + run(3), "-- end --"};
+    std::string def;
+    for (const std::string& l : lines) def += l + "\r\n";
+    testkit::WriteFile(dir / "HOURS.RPT", def);
+    testkit::WriteFile(dir / ".keys", "");
+    testkit::WriteFile(dir / "$QPass4.Tmp", "from an earlier run");
+    // Chunks of two records: (5040 - 5000) / (2 + 6 + 12).
+    testkit::RunResult r = testkit::Run({testkit::Bin("VOSK-1"), "HOURS"}, dir.path,
+                                        {"VOSK_CONSOLE=headless", "VOSK_SCREEN=" + dir / ".snaps", "VOSK_KEYS=" + dir / ".keys",
+                                         "VOSK_NOW=2026-03-15T10:00:00", "VOSK_HANDOVER=", "VOSK_STRING_SPACE=5040"});
+    EXPECT_EQ(r.status, 3) << r.out;  // the closing line waited for a key
+    auto line = [&](const std::string& name, int hours) {
+        return " " + Pad(name, 6) + " " + Pad(std::to_string(hours), 3, true) + "\r\n";
+    };
+    std::string blank5 = "\r\n\r\n\r\n\r\n\r\n";
+    std::string expected = "\x1B@";
+    expected += "Date 03-15-2026 Page  1 \r\nDept A \r\n" + line("Adams", 2) + line("Baker", 1) + line("Clark", 5) +
+                " Sum   8\r\n" + blank5 + "-- end --\r\n";
+    expected += "Date 03-15-2026 Page  2 \r\nDept B \r\n" + line("Dunn", 4) + line("Evans", 3) + " Sum   7\r\n" +
+                "Total  15\r\n" + blank5 + "-- end --\r\n";
+    EXPECT_EQ(testkit::ReadFile(dir / "HOURS.TXT"), expected);
+    EXPECT_FALSE(testkit::Exists(dir / "$QPass1.Tmp"));
+    EXPECT_FALSE(testkit::Exists(dir / "$QPass4.Tmp"));
+}
+
+}  // namespace
+
+namespace {
+
+TEST(Vosk1Report, AColumnOrDestinationItCannotUseEndsTheRun) {
+    struct Case {
+        const char* what;
+        const char* type;
+        const char* fields;
+        std::vector<std::string> rows;  // from row 1, right-trimmed
+    } cases[] = {
+        {"a field the layout does not have", "OUT.TXT", "NAMES",
+         {"Bad Field Name!  -->NAMES"}},
+        {"a file outside the practice", "../OUT.TXT", "NAME",
+         {"The report file ../OUT.TXT must be in the practice folder.",
+          "Check the file name and the disk space, then run the report again."}},
+    };
+    for (const Case& c : cases) {
+        testkit::TempDir dir;
+        std::string bytes = outkit::LayoutBytes({FieldSpec("NAME", FieldKind::Text, 6)});
+        testkit::WriteFile(dir / "EMP.AFF", bytes);
+        testkit::WriteFile(dir / "EMP.DB", " SMITH ");
+        testkit::WriteFile(dir / "BAD.RPT", std::string("File: EMP\r\nType: ") + c.type + "\r\nFields: " + c.fields +
+                                                "\r\n.Enddef\r\n.Data\r\n\xF0\xF0\r\n");
+        testkit::WriteFile(dir / ".keys", "");
+        testkit::RunResult r = testkit::Run({testkit::Bin("VOSK-1"), "BAD"}, dir.path,
+                                            {"VOSK_CONSOLE=headless", "VOSK_SCREEN=" + dir / ".snaps",
+                                             "VOSK_KEYS=" + dir / ".keys", "VOSK_HANDOVER="});
+        EXPECT_EQ(r.status, 3) << c.what << r.out;
+        std::vector<testkit::Snap> snaps = testkit::ReadSnaps(dir / ".snaps");
+        ASSERT_FALSE(snaps.empty()) << c.what;
+        const testkit::Snap& s = snaps.back();
+        int first = 1;
+        while (first < 25 && testkit::RTrim(s.Row(first)).find(c.rows[0]) == std::string::npos) ++first;
+        for (size_t i = 0; i < c.rows.size(); ++i)
+            EXPECT_EQ(testkit::RTrim(s.Row(first + static_cast<int>(i))), c.rows[i]) << c.what;
+        EXPECT_EQ(s.Row(25).substr(0, 10), "..........") << c.what;
+        EXPECT_FALSE(testkit::Exists(dir.path + "/../OUT.TXT")) << c.what;
+    }
+}
+
+}  // namespace
