@@ -33,6 +33,10 @@
 #include "VOSKDEF.h"
 #include "VOSKEMP.h"
 #include "VOSKDLG.h"
+#include "VOSKINV.h"
+#include "VOSKRET.h"
+#include "VOSKSUB.h"
+#include "VOSKTIM.h"
 
 namespace {
 
@@ -99,15 +103,15 @@ const std::array<std::array<Command, kTextEntries>, kMenus> kCommands = [] {
     t[2][4] = Command{ReturnTypes, true, After::Inner, "RETTYPE"};
     t[2][5] = Command{WorkCodes, true, After::Inner, "WORKCO"};
     // Invoices: entry, then printing.
-    t[3][1] = Command{nullptr, true, After::Inner, "INVINP"};
-    t[3][2] = Command{nullptr, true, After::Inner, nullptr};
+    t[3][1] = Command{EnterInvoices, true, After::Inner, "INVINP"};
+    t[3][2] = Command{PrintInvoices, true, After::Inner, nullptr};
     // Enter.
     t[4][1] = Command{Employees, true, After::Inner, "EMPLOY"};
     t[4][2] = Command{Clients, true, After::Inner, "CLIENT"};
-    t[4][3] = Command{nullptr, true, After::Inner, "RETINP"};
-    t[4][4] = Command{nullptr, true, After::Inner, "TIMESH"};
-    t[4][5] = Command{nullptr, true, After::Inner, "STATUSCH"};
-    t[4][6] = Command{nullptr, true, After::Inner, "RETNUM"};
+    t[4][3] = Command{RunReturns, true, After::Inner, "RETINP"};
+    t[4][4] = Command{RunTimeSheets, true, After::Inner, "TIMESH"};
+    t[4][5] = Command{RunStatusChange, true, After::Inner, "STATUSCH"};
+    t[4][6] = Command{RunReturnCounter, true, After::Inner, "RETNUM"};
     // Reports: the employee, client, return and invoice report menus.
     for (int item = 1; item <= 4; ++item)
         t[5][static_cast<size_t>(item)] = Command{nullptr, true, After::ReportMenu, nullptr};

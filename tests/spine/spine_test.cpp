@@ -200,21 +200,16 @@ TEST(MainProgram, BackupPutsTheScreenBackExactly) {
 }
 
 TEST(MainProgram, ItemsWithoutACommandLeaveTheMenuOpen) {
-    // The items of Invoices, Enter (from Returns on) and Reports, which have
-    // no command in this release, chosen with Enter: nothing happens and the
-    // screen stays as it was.
-    std::string script = "{Right}{Right}{Right}";
-    for (int i = 1; i <= 2; ++i) script += "{Snap}{Enter}{Snap}{Down}";
-    script += "{Right}{Down}{Down}";
-    for (int i = 3; i <= 6; ++i) script += "{Snap}{Enter}{Snap}{Down}";
-    script += "{Right}";
+    // The items of Reports, which have no command in this release, chosen
+    // with Enter: nothing happens and the screen stays as it was.
+    std::string script = "{Right}{Right}{Right}{Right}{Right}";
     for (int i = 1; i <= 4; ++i) script += "{Snap}{Enter}{Snap}{Down}";
     // The place of a third Invoices item (row 5 under "Invoices"): no entry
     // there, so the click cancels and closes the menu.
     script += "{Left}{Left}{Snap}{Click 5 45}{Snap}";
     Session s;
     s.Run(script);
-    ASSERT_EQ(s.snaps.size(), 2u * (2 + 4 + 4 + 1)) << s.out;
+    ASSERT_EQ(s.snaps.size(), 2u * (4 + 1)) << s.out;
     for (size_t i = 0; i + 1 < s.snaps.size() - 2; i += 2)
         EXPECT_TRUE(SameButClock(s.snaps[i], s.snaps[i + 1])) << "pair " << i / 2;
     const Snap& before = s.snaps[s.snaps.size() - 2];

@@ -209,16 +209,16 @@ TEST_F(TmuxTest, MenuBarBoxClockAndQuit) {
             << s[static_cast<size_t>(2 + i)];
     EXPECT_NE(s[7].find("\u2514\u2500"), std::string::npos) << s[7];
 
-    // Invoices has no commands yet: Enter on its items leaves the menu open.
-    pane.Keys({"Right"});
-    ASSERT_TRUE(pane.WaitFor("Enter Invoices.", 3));
+    // Reports has no commands yet: Enter on its items leaves the menu open.
+    pane.Keys({"Right", "Right", "Right"});
+    ASSERT_TRUE(pane.WaitFor("Employee.......", 3));
     std::string before = WithoutClock(pane.Settled());
     pane.Keys({"Enter"});
     pane.Keys({"Down", "Enter", "Up"});
     EXPECT_EQ(WithoutClock(pane.Settled()), before);
 
     // Quit ends the program and leaves the terminal as it was.
-    pane.Keys({"Left", "Left", "End", "Enter"});
+    pane.Keys({"Left", "Left", "Left", "Left", "End", "Enter"});
     ASSERT_TRUE(pane.WaitFor("MARKER-AFTER")) << pane.Colours();
     std::vector<std::string> after = pane.Screen();
     EXPECT_EQ(after[0], "MARKER-BEFORE");

@@ -116,8 +116,8 @@ TEST(Clients, TheLookUpListsClientsByNameAndShowsTheStoredForms) {
     EXPECT_EQ(a.Text(13, 19, 14), "(123) 456-7890");
     const testkit::Snap& z = p.snaps[2];
     EXPECT_EQ(z.Text(5, 19, 10), "Zeta, Zoe ");
-    EXPECT_EQ(z.Text(4, 18, 10), "  -  -19  ") << "an empty date, not Adams'";
-    EXPECT_EQ(z.Text(6, 19, 10), "  -  -19  ");
+    EXPECT_EQ(z.Text(4, 18, 10), "  -  -20  ") << "an empty date, not Adams'";
+    EXPECT_EQ(z.Text(6, 19, 10), "  -  -20  ");
     EXPECT_EQ(z.Text(6, 36, 11), "   -  -    ");
     EXPECT_EQ(z.Text(13, 19, 14), "(   )    -    ");
     EXPECT_TRUE(p.snaps[3].SameCells(z)) << "Esc in the look-up loads nothing";

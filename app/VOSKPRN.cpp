@@ -1,0 +1,245 @@
+// The printed invoice as a byte stream for the printer.
+//
+// One copy is 59 lines, each ended by CR LF.  The company block (lines 2-4)
+// and the column heading (lines 15-16) print emphasized and double-struck;
+// the page length is set to 64 lines at the top and the copy ends with a
+// form feed.  The amount line and the total line differ between the two
+// printing paths: entry prints its form's field texts (columns 67 and 56),
+// the batch print the stored numbers through the printer's number images
+// (columns 65 and 57).
+#include "VOSKPRN.h"
+
+#include <bit>
+#include <cerrno>
+#include <cstdint>
+#include <cstring>
+
+#include "FIELDVAL.h"
+#include "INVREC.h"
+#include "SETTINGS.h"
+#include "TEXTLIB.h"
+
+namespace {
+
+constexpr char kEsc = 27;
+constexpr std::string_view kLineEnd = "\r\n";
+constexpr std::string_view kBoldOn = "\x1b" "E" "\x1b" "G";   // emphasized, double strike
+constexpr std::string_view kBoldOff = "\x1b" "F" "\x1b" "H";
+constexpr std::string_view kPageLength64 = "\x1b" "C" "\x40";  // 64 lines
+constexpr std::string_view kHeading =
+    "Description Of Service                                                 Amount";
+constexpr int kRuleWidth = 80;
+constexpr char kRuleCharacter = static_cast<char>(196);  // ─ in code page 437
+constexpr char kFormFeed = 12;
+
+constexpr std::string_view kAmountMask = "$$#######.##";
+constexpr std::string_view kTotalMask = "$$########.##";
+
+// The widths a text may take on the paper: the widths of the record fields
+// the texts come from.
+constexpr int kCompanyNameWidth = 30;
+constexpr int kCompanyCityWidth = 20;
+constexpr int kStateWidth = 2;
+constexpr int kZipWidth = 5;
+constexpr int kClientStreetWidth = 28;
+constexpr int kClientCityWidth = 13;
+constexpr int kDateWidth = 10;
+// Entry prints its field texts up to the right edge of the paper.
+constexpr int kPaperColumns = 80;
+
+// A line being put together: its bytes and the print position reached.
+struct PrintLine {
+    std::string bytes;
+    int printed = 0;  // characters printed since the last line end
+};
+
+void Codes(PrintLine& line, std::string_view codes) { line.bytes += codes; }
+
+void Text(PrintLine& line, std::string_view text) {
+    line.bytes += text;
+    line.printed += static_cast<int>(text.size());
+}
+
+// Blanks up to the column, then the text.  The texts are cut to their
+// widths, so the position is never past the column already.
+void At(PrintLine& line, int column, std::string_view text) {
+    if (line.printed < column - 1) Text(line, std::string(column - 1 - line.printed, ' '));
+    Text(line, text);
+}
+
+void End(std::string& out, PrintLine& line) {
+    out += line.bytes;
+    out += kLineEnd;
+    line = PrintLine{};
+}
+
+void EmptyLines(std::string& out, int count) {
+    for (int i = 0; i < count; ++i) out += kLineEnd;
+}
+
+// A text as it goes on the paper: control characters as blanks, cut to
+// width, trailing blanks dropped.
+std::string Printable(std::string_view text, int width) {
+    std::string s(text);
+    for (char& c : s) {
+        const auto u = static_cast<unsigned char>(c);
+        if (u < 32 || u == 127) c = ' ';
+    }
+    if (static_cast<int>(s.size()) > width) s.resize(static_cast<size_t>(width));
+    return RTrimText(s);
+}
+
+// The same for a code (invoice number, account): outer blanks dropped.
+std::string PrintableCode(std::string_view text, int width) {
+    return Printable(TrimText(Printable(text, static_cast<int>(text.size()))), width);
+}
+
+// A number through a printer image; when it does not fit, the whole image
+// after a "%" (the mask is widened until the number fits, so every digit
+// is kept).
+std::string NumberImage(std::string_view mask, double value) {
+    const std::string text = NumberText(value);
+    std::string image = FormatNumber(mask, text);
+    if (image.empty() || image[0] != '%') return image;
+    std::string wide(mask);
+    // The widest number text a double can give has a few hundred digits.
+    for (int extra = 1; extra <= 400; ++extra) {
+        wide.insert(2, "#");  // one more digit position after the "$$"
+        std::string fitted = FormatNumber(wide, text);
+        if (!fitted.empty() && fitted[0] != '%') return "%" + TrimText(fitted);
+    }
+    return image;
+}
+
+double DoubleAt(std::string_view record, InvoiceRecord::Slot slot) {
+    if (record.size() < static_cast<size_t>(slot.offset + 8)) return 0;
+    uint64_t bits = 0;
+    for (int i = 7; i >= 0; --i)
+        bits = bits << 8 | static_cast<unsigned char>(record[static_cast<size_t>(slot.offset + i)]);
+    // An empty number field holds its blank marker: it prints as nothing owed.
+    if (bits == kBlankDoubleBits) return 0;
+    return std::bit_cast<double>(bits);
+}
+
+std::string TextAt(std::string_view record, InvoiceRecord::Slot slot) {
+    if (record.size() <= static_cast<size_t>(slot.offset)) return std::string();
+    return std::string(record.substr(static_cast<size_t>(slot.offset), static_cast<size_t>(slot.width)));
+}
+
+int DayAt(std::string_view record, InvoiceRecord::Slot slot) {
+    if (record.size() < static_cast<size_t>(slot.offset + 2)) return kNoDate;
+    const auto lo = static_cast<unsigned char>(record[static_cast<size_t>(slot.offset)]);
+    const auto hi = static_cast<unsigned char>(record[static_cast<size_t>(slot.offset + 1)]);
+    return static_cast<int16_t>(static_cast<uint16_t>(lo | hi << 8));
+}
+
+}  // namespace
+
+std::string AmountImage(double amount) { return NumberImage(kAmountMask, amount); }
+
+std::string TotalImage(double total) { return NumberImage(kTotalMask, total); }
+
+std::string InvoiceCopy(const InvoicePrint& in) {
+    using namespace InvoiceRecord;
+    std::string out;
+    PrintLine line;
+
+    Codes(line, kPageLength64);  // 1
+    End(out, line);
+
+    Codes(line, kBoldOn);  // 2
+    At(line, 2, Printable(in.companyName, kCompanyNameWidth));
+    At(line, 60, "Invoice #: " + PrintableCode(in.invoiceNumber, kNumber.width));
+    End(out, line);
+
+    At(line, 2, Printable(in.companySecondLine, kCompanyNameWidth));  // 3
+    At(line, 60, "Date: " + Printable(in.dateText, kDateWidth));
+    End(out, line);
+
+    At(line, 2, Printable(in.companyCity, kCompanyCityWidth));  // 4
+    At(line, 22, Printable(in.companyState, kStateWidth));
+    At(line, 27, Printable(in.companyZip, kZipWidth));
+    At(line, 60, "Cust Id:" + PrintableCode(in.clientAccount, kAccount.width));
+    End(out, line);
+
+    Codes(line, kBoldOff);  // 5
+    End(out, line);
+    EmptyLines(out, 5);  // 6-10
+
+    At(line, 5, Printable(in.clientName, kClientName.width));  // 11
+    End(out, line);
+    At(line, 5, Printable(in.clientStreet, kClientStreetWidth));  // 12
+    End(out, line);
+    At(line, 5, Printable(in.clientCity, kClientCityWidth));  // 13
+    At(line, 24, Printable(in.clientState, kStateWidth));
+    At(line, 28, Printable(in.clientZip, kZipWidth));
+    End(out, line);
+    EmptyLines(out, 1);  // 14
+
+    Codes(line, kBoldOn);  // 15
+    Text(line, kHeading);
+    End(out, line);
+    Text(line, std::string(kRuleWidth, kRuleCharacter));  // 16
+    End(out, line);
+
+    Codes(line, kBoldOff);  // 17
+    Text(line, Printable(in.description, kDescription.width));
+    if (in.source == InvoiceSource::Entry) {
+        At(line, 67, Printable(in.amountText, kPaperColumns - 66));
+    } else {
+        At(line, 65, AmountImage(in.amount));
+    }
+    End(out, line);
+    EmptyLines(out, 7);  // 18-24
+
+    if (in.source == InvoiceSource::Entry) {  // 25
+        At(line, 56, "Total: " + Printable(in.totalText, kPaperColumns - 62));
+    } else {
+        At(line, 57, "Total: " + TotalImage(in.total));
+    }
+    End(out, line);
+    EmptyLines(out, 31);  // 26-56
+
+    Text(line, " Terms:   " + Printable(in.termsText, kTermsText.width));  // 57
+    End(out, line);
+    Codes(line, std::string(1, kFormFeed));  // 58
+    End(out, line);
+    Codes(line, std::string(1, kEsc));  // 59
+    End(out, line);
+    return out;
+}
+
+std::string InvoiceCopies(const InvoicePrint& invoice, int copies) {
+    const std::string one = InvoiceCopy(invoice);
+    std::string out;
+    for (int i = 0; i < copies; ++i) out += one;
+    return out;
+}
+
+void FillFromInvoiceRecord(std::string_view record, InvoicePrint& invoice) {
+    using namespace InvoiceRecord;
+    invoice.invoiceNumber = TrimText(TextAt(record, kNumber));
+    invoice.dateText = DaysToDate(DayAt(record, kDate));
+    invoice.clientAccount = TextAt(record, kAccount);
+    invoice.clientName = TextAt(record, kClientName);
+    invoice.description = TextAt(record, kDescription);
+    invoice.termsText = TextAt(record, kTermsText);
+    invoice.source = InvoiceSource::Batch;
+    invoice.amount = DoubleAt(record, kAmount);
+    invoice.total = DoubleAt(record, kTotal);
+}
+
+bool SendInvoice(const InvoicePrint& invoice, std::string* errorText) {
+    PortOutput out;
+    if (!OpenPortOutput("Lpt1:", out, errorText)) return false;
+    const bool written = PortWrite(out, InvoiceCopies(invoice, 2));
+    const int writeError = errno;
+    std::string closeError;
+    const bool closed = ClosePortOutput(out, &closeError);
+    if (!written) {
+        if (errorText != nullptr) *errorText = std::string("cannot print: ") + std::strerror(writeError);
+        return false;
+    }
+    if (!closed && errorText != nullptr) *errorText = closeError;
+    return closed;
+}

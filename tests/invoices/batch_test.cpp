@@ -1,0 +1,174 @@
+// "Print Invoices." run in VOSK15 on the headless console: the invoices of
+// a date range printed in two copies each and marked, the reprint, the
+// client's address, a printer that fails half way, and a PDF printer.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+
+#include "INVFIX.h"
+#include "VOSKPRN.h"
+
+namespace {
+
+using invfix::Hex;
+using invfix::Invoice;
+using invfix::PrintRange;
+using practice::Shows;
+namespace I = InvoiceRecord;
+
+// Baker's invoice 0015 of the day, whose client is on file; Smith's 0017 of
+// the day as the printed-invoice fixture shows it (its client is not on
+// file, so its address is empty); 0014 of the day, printed already; 0018
+// the day after and 0013 the day before.
+const Invoice kBaker{"12-20-2026", "0015", "BAK1", "Baker Ann", "1040EZ", 120, 129.6, "Due on receipt"};
+const Invoice kSmith{"12-20-2026", "0017", "SMI1", "Smith, John and Mary", "1040 with Schedule C",
+                     30.30000114440918, 32.72, "Net 30 days"};
+const Invoice kPrinted{"12-20-2026", "0014", "BAK1", "Baker Ann", "W-2 review", 50, 50, "", 'P'};
+const Invoice kLater{"12-21-2026", "0018", "BAK1", "Baker Ann", "Amended return", 80, 80, ""};
+const Invoice kEarlier{"12-19-2026", "0013", "BAK1", "Baker Ann", "Estimate", 40, 40, ""};
+
+void WriteOffice(const invfix::Office& f, const std::vector<Invoice>& invoices) {
+    f.Write("COMPINF.DB", invfix::Company());
+    f.Write("CLIENT.DB", invfix::Client("BAK1", "Baker Ann", "9 Oak Lane", "Riverton", "IL", "62561"));
+    std::string file;
+    for (const Invoice& in : invoices) file += invfix::InvoiceRecord(in);
+    f.Write("INVINP.DB", file);
+}
+
+const std::vector<Invoice> kDay = {kBaker, kSmith, kPrinted, kLater, kEarlier};
+
+// Baker's two copies, as the print helper lays them out, with the
+// client's address.
+std::string BakersCopies() {
+    InvoicePrint p;
+    p.companyName = "Harbor Tax & Books";
+    p.companySecondLine = "Bookkeeping and Returns";
+    p.companyCity = "Springfield";
+    p.companyState = "IL";
+    p.companyZip = "62704";
+    FillFromInvoiceRecord(invfix::InvoiceRecord(kBaker), p);
+    p.clientStreet = "9 Oak Lane";
+    p.clientCity = "Riverton";
+    p.clientState = "IL";
+    p.clientZip = "62561";
+    return InvoiceCopies(p, 2);
+}
+
+std::string Marks(const std::string& file) {
+    std::string marks;
+    for (size_t at = 0; at + I::kLength <= file.size(); at += I::kLength) marks += file[at + I::kPrinted.offset];
+    return marks;
+}
+
+TEST(PrintInvoices, PrintsTheDaysUnprintedInvoicesTwiceEachAndOnlyOnce) {
+    invfix::Office f;
+    WriteOffice(f, kDay);
+    f.Run(PrintRange('P', "12-20-2026", "12-20-2026") + "{Snap}");
+    ASSERT_EQ(f.snaps.size(), 1u) << f.out;
+    EXPECT_FALSE(Shows(f.snaps[0], "No Invoices Printed"));
+    const std::string smith = invfix::PrintFixture("invoice-batch.txt");
+    EXPECT_EQ(Hex(f.Printed()), Hex(BakersCopies() + smith + smith));
+    // Only the marks of the two printed invoices changed.
+    std::string expected;
+    for (Invoice in : kDay) {
+        if (in.number == "0015" || in.number == "0017") in.printed = 'P';
+        expected += invfix::InvoiceRecord(in);
+    }
+    EXPECT_EQ(Hex(f.Read("INVINP.DB")), Hex(expected));
+
+    // Again: nothing is left to print.
+    f.Run(PrintRange('P', "12-20-2026", "12-20-2026") + "{Snap}O");
+    ASSERT_EQ(f.snaps.size(), 1u) << f.out;
+    EXPECT_TRUE(Shows(f.snaps[0], "No Invoices Printed"));
+    EXPECT_EQ(Hex(f.Printed()), Hex(BakersCopies() + smith + smith));
+    EXPECT_EQ(Hex(f.Read("INVINP.DB")), Hex(expected));
+
+    // The reprint takes the printed invoices of the range and changes no
+    // mark.
+    std::filesystem::remove(f.dir / "PRINTED.PRN");
+    f.Run(PrintRange('R', "12-20-2026", "12-20-2026") + "{Snap}");
+    ASSERT_EQ(f.snaps.size(), 1u) << f.out;
+    EXPECT_FALSE(Shows(f.snaps[0], "No Invoices Printed"));
+    const std::string printed = f.Printed();
+    EXPECT_EQ(printed.substr(0, BakersCopies().size() + 2 * smith.size()), BakersCopies() + smith + smith);
+    EXPECT_NE(printed.find("W-2 review"), std::string::npos);
+    EXPECT_EQ(printed.find("Amended return"), std::string::npos);
+    EXPECT_EQ(Hex(f.Read("INVINP.DB")), Hex(expected));
+}
+
+TEST(PrintInvoices, RangesAndAnswers) {
+    Invoice free = kLater;
+    free.amount = free.total = 0;
+    const std::vector<Invoice> lastIsFree = {kBaker, free};
+    struct Case {
+        const char* what;
+        std::vector<Invoice> invoices;
+        std::string keys;
+        std::string marks;  // after the run
+        bool noInvoices;
+    } cases[] = {
+        {"three days", kDay, PrintRange('P', "12-19-2026", "12-21-2026"), "PPPPP", false},
+        {"a day without invoices", kDay, PrintRange('P', "12-22-2026", "12-31-2026"), "  P  ", true},
+        {"the range the wrong way round", kDay, PrintRange('P', "12-21-2026", "12-19-2026"), "  P  ", true},
+        {"Esc in the date dialog", kDay, invfix::InvoicesMenuItem(2) + "P{Esc}", "  P  ", false},
+        {"Esc at the question", kDay, invfix::InvoicesMenuItem(2) + "{Esc}", "  P  ", false},
+        // An invoice of nothing owed printed last is still a job done.
+        {"the last invoice printed is of no amount", lastIsFree, PrintRange('P', "12-20-2026", "12-21-2026"),
+         "PP", false},
+    };
+    for (const Case& c : cases) {
+        invfix::Office f;
+        WriteOffice(f, c.invoices);
+        f.Run(c.keys + "{Snap}");
+        ASSERT_EQ(f.snaps.size(), 1u) << c.what << f.out;
+        EXPECT_EQ(Shows(f.snaps[0], "No Invoices Printed"), c.noInvoices) << c.what;
+        EXPECT_EQ(Marks(f.Read("INVINP.DB")), c.marks) << c.what;
+        const std::string printed = f.Printed();
+        const size_t pages = static_cast<size_t>(std::count(printed.begin(), printed.end(), '\f'));
+        const auto before = std::count_if(c.invoices.begin(), c.invoices.end(),
+                                          [](const Invoice& in) { return in.printed == 'P'; });
+        EXPECT_EQ(pages, 2 * static_cast<size_t>(std::count(c.marks.begin(), c.marks.end(), 'P') - before)) << c.what;
+    }
+}
+
+TEST(PrintInvoices, APrinterFailingHalfWayEndsThroughTheErrorHandler) {
+    invfix::Office f;
+    WriteOffice(f, kDay);
+    // The printer takes the first job and fails on the second.
+    f.Write("VOSK15.INI", "LPT1=command:/bin/sh printer.sh\n");
+    f.Write("printer.sh", "if [ -e taken ]; then exit 1; fi\ncat > JOB1.PRN\n: > taken\n");
+    f.Run(PrintRange('P', "12-20-2026", "12-20-2026") + "{Snap}O{Wait 1000}{Snap}");
+    ASSERT_EQ(f.snaps.size(), 2u) << f.out;
+    EXPECT_TRUE(Shows(f.snaps[0], "Printer not ready"));
+    EXPECT_TRUE(Shows(f.snaps[1], "Practice Management for Tax"));
+    EXPECT_EQ(Hex(f.Read("JOB1.PRN")), Hex(BakersCopies()));
+    // Baker's invoice went out and keeps its mark; Smith's did not and
+    // comes again with the next batch.
+    EXPECT_EQ(Marks(f.Read("INVINP.DB")), "P P  ");
+    const std::string log = f.Read("ERCODE.DB");
+    ASSERT_EQ(log.size(), 25u);
+    EXPECT_EQ(log.substr(0, 10), "12-20-2026");
+}
+
+TEST(PrintInvoices, APdfPrinterMakesOneFileAnInvoiceWithAPageACopy) {
+    invfix::Office f;
+    WriteOffice(f, {kSmith});
+    f.Write("VOSK15.INI", "LPT1=pdf:PDF\n");
+    f.Run(PrintRange('P', "12-20-2026", "12-20-2026"));
+    const std::string pdf = f.dir / "PDF/INV-2026-12-20-0900-0001.pdf";
+    ASSERT_TRUE(testkit::Exists(pdf)) << f.out;
+    std::string pages;
+    for (const std::string& line : testkit::Lines(testkit::Capture({"pdfinfo", pdf})))
+        if (line.rfind("Pages:", 0) == 0) pages = testkit::Trim(line.substr(6));
+    EXPECT_EQ(pages, "2");
+    const std::string text = testkit::Capture({"pdftotext", "-layout", pdf, "-"});
+    EXPECT_EQ(std::count(text.begin(), text.end(), '\f'), 2);
+    for (const char* expected : {"Harbor Tax & Books", "Invoice #: 0017", "Date: 12-20-2026", "Cust Id:SMI1",
+                                 "Smith, John and Mary", "1040 with Schedule C", "$30.30", "Total:", "$32.72",
+                                 "Terms:   Net 30 days"})
+        EXPECT_NE(text.find(expected), std::string::npos) << expected;
+    EXPECT_EQ(Marks(f.Read("INVINP.DB")), "P");
+}
+
+}  // namespace

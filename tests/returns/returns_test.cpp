@@ -1,0 +1,290 @@
+// "Returns...........", "Change Status....." and "Next Return Number" run
+// in VOSK15 on the headless console, with the data files checked byte for
+// byte afterwards.
+#include <gtest/gtest.h>
+
+#include "PRACTICE.h"
+#include "RECORDS.h"
+#include "TEXTLIB.h"
+
+namespace {
+
+using fixtures::Put;
+using fixtures::PutBytes;
+using practice::EnterMenuItem;
+using practice::Shows;
+
+// Two clients, SMIT (record 1) and BAKE (record 2), with their name index.
+void WriteClients(const practice::Folder& f) {
+    f.Write("CLIENT.DB", fixtures::Client("SMIT", "Smith John") + fixtures::Client("BAKE", "Baker Ann"));
+    f.Write("CLIENT.NDX", fixtures::IndexEntry(2, "BAKE", "Baker Ann") +
+                              fixtures::IndexEntry(1, "SMIT", "Smith John"));
+}
+
+std::string Hex(const std::string& s) { return testkit::Hex(s, " "); }
+
+TEST(Returns, EachReturnGetsTheNumberAfterTheCounter) {
+    const struct {
+        const char* counter;
+        const char* next;
+    } cases[] = {{"0009", "0010"}, {"A99Z", "B00A"}, {"12-9", "13-0"}};
+    for (const auto& c : cases) {
+        practice::Folder f;
+        WriteClients(f);
+        f.Write("RETNUM.DB", c.counter);
+        // The account fills its field, so the cursor moves on by itself.
+        f.Run(EnterMenuItem(practice::kReturns) + "{Tab}SMIT{Snap}2025{F3}{Esc}");
+        ASSERT_EQ(f.snaps.size(), 1u) << f.out;
+        EXPECT_EQ(f.snaps[0].Text(4, 24, 4), c.next);
+        EXPECT_EQ(f.snaps[0].Text(6, 30, 10), "Smith John");
+        EXPECT_EQ(Hex(f.Read("RETINP.DB")), Hex(fixtures::SavedReturn(c.next, "SMIT", "Smith John", 2025)))
+            << c.counter;
+        EXPECT_EQ(f.Read("RETNUM.DB"), c.next);
+        // The client list of the command, sorted by name.
+        std::string index;
+        for (const auto& [record, account, name] :
+             {std::tuple{2, "BAKE", "Baker Ann"}, std::tuple{1, "SMIT", "Smith John"}}) {
+            std::string e = fixtures::Long(record) + std::string(4, '\0') + std::string(30, ' ');
+            Put(e, ReturnIndexRec::kAccount, 4, account);
+            Put(e, ReturnIndexRec::kName, 26, name);
+            index += e;
+        }
+        EXPECT_EQ(Hex(f.Read("RETINP.NDX")), Hex(index));
+    }
+}
+
+TEST(Returns, ASaveBeforeTheClientFieldWasLeftNumbersTheReturnThen) {
+    practice::Folder f;
+    WriteClients(f);
+    f.Write("RETNUM.DB", "0009");
+    // Two saves in a row, neither after the client field: two numbers.
+    f.Run(EnterMenuItem(practice::kReturns) + "{F3}{F3}{Esc}");
+    std::string empty = fixtures::SavedReturn("0010", "", "", 0);
+    PutBytes(empty, fixtures::kTaxYear, fixtures::Word(-32767));
+    std::string second = empty;
+    Put(second, ReturnRec::kNumber, 4, "0011");
+    EXPECT_EQ(Hex(f.Read("RETINP.DB")), Hex(empty + second));
+    EXPECT_EQ(f.Read("RETNUM.DB"), "0011");
+}
+
+TEST(Returns, ARetrievedReturnSavedAgainIsANewReturnWithTheNextNumber) {
+    practice::Folder f;
+    WriteClients(f);
+    const std::string onFile = fixtures::SavedReturn("0010", "SMIT", "Smith John", 2025);
+    f.Write("RETINP.DB", onFile);
+    f.Write("RETNUM.DB", "0010");
+    // Also when the client field was left before the retrieve.
+    f.Run(EnterMenuItem(practice::kReturns) + "{Tab}{Tab}{F4}1{Enter}{F3}{Esc}");
+    std::string copy = onFile;
+    Put(copy, ReturnRec::kNumber, 4, "0011");
+    EXPECT_EQ(Hex(f.Read("RETINP.DB")), Hex(onFile + copy));
+    EXPECT_EQ(f.Read("RETNUM.DB"), "0011");
+}
+
+TEST(Returns, ANumberAlreadyOnFileIsRefused) {
+    practice::Folder f;
+    WriteClients(f);
+    const std::string onFile = fixtures::Return("0010", "BAKE", "Baker Ann");
+    f.Write("RETINP.DB", onFile);
+    f.Write("RETNUM.DB", "0009");
+    // Refused when the client field is left, and again by F3 on the
+    // emptied number field: nothing is saved.
+    f.Run(EnterMenuItem(practice::kReturns) + "{Tab}SMIT{Snap}O{Snap}{F3}{Snap}O{Esc}");
+    ASSERT_EQ(f.snaps.size(), 3u) << f.out;
+    EXPECT_TRUE(Shows(f.snaps[0], "Return number used"));
+    EXPECT_TRUE(Shows(f.snaps[0], "Next Return Number"));
+    const testkit::Snap& after = f.snaps[1];
+    EXPECT_EQ(after.Text(4, 24, 4), "    ");
+    EXPECT_EQ(after.cursorRow, 4);
+    EXPECT_EQ(after.cursorCol, 24);
+    EXPECT_TRUE(Shows(f.snaps[2], "Return number used"));
+    EXPECT_EQ(Hex(f.Read("RETINP.DB")), Hex(onFile));
+    EXPECT_EQ(f.Read("RETNUM.DB"), "0009");
+}
+
+TEST(Returns, ANumberGivenAtTheSaveIsCheckedToo) {
+    practice::Folder f;
+    WriteClients(f);
+    const std::string onFile = fixtures::Return("0010", "BAKE", "Baker Ann");
+    f.Write("RETINP.DB", onFile);
+    f.Write("RETNUM.DB", "0009");
+    f.Run(EnterMenuItem(practice::kReturns) + "{F3}{Snap}O{Esc}");
+    ASSERT_EQ(f.snaps.size(), 1u) << f.out;
+    EXPECT_TRUE(Shows(f.snaps[0], "Return number used"));
+    EXPECT_EQ(Hex(f.Read("RETINP.DB")), Hex(onFile));
+    EXPECT_EQ(f.Read("RETNUM.DB"), "0009");
+}
+
+TEST(Returns, AnAccountNotOnFileIsRefused) {
+    practice::Folder f;
+    WriteClients(f);
+    f.Run(EnterMenuItem(practice::kReturns) + "{Tab}SMIX{Snap}O{Snap}{Esc}");
+    ASSERT_EQ(f.snaps.size(), 2u) << f.out;
+    EXPECT_TRUE(Shows(f.snaps[0], "Account not found"));
+    const testkit::Snap& after = f.snaps[1];
+    EXPECT_EQ(after.Text(6, 24, 4), "    ");
+    EXPECT_EQ(after.cursorRow, 6);
+    EXPECT_EQ(after.cursorCol, 24);
+    EXPECT_EQ(f.Read("RETINP.DB"), "");
+}
+
+TEST(Returns, TheClientCanBePickedByNameAndEscCancelsThePick) {
+    practice::Folder f;
+    WriteClients(f);
+    f.Write("RETNUM.DB", "0009");
+    // Esc in the list loads nothing; Enter on "Baker Ann" (first by name)
+    // loads her.
+    f.Run(EnterMenuItem(practice::kReturns) + "{Tab}{F5}{Esc}{Snap}{F5}{Enter}{Snap}{Esc}");
+    ASSERT_EQ(f.snaps.size(), 2u) << f.out;
+    EXPECT_EQ(f.snaps[0].Text(6, 24, 4), "    ");
+    EXPECT_EQ(f.snaps[1].Text(6, 24, 4), "BAKE");
+    EXPECT_EQ(f.snaps[1].Text(6, 30, 9), "Baker Ann");
+}
+
+TEST(Returns, TheStatusAndTheReturnTypeAreChosenFromTheirCodeTables) {
+    practice::Folder f;
+    WriteClients(f);
+    f.Write("RETNUM.DB", "0009");
+    auto code = [](int length, int codeWidth, int meaningAt, const char* c, const char* meaning) {
+        std::string r(static_cast<size_t>(length), ' ');
+        Put(r, 1, codeWidth, c);
+        Put(r, meaningAt, length - meaningAt, meaning);
+        return r;
+    };
+    f.Write("STATUS.DB", code(StatusRec::kLength, 1, StatusRec::kMeaning, "A", "Awaiting papers") +
+                             code(StatusRec::kLength, 1, StatusRec::kMeaning, "C", "Completed"));
+    f.Write("RETTYPE.DB",
+            code(ReturnTypeRec::kLength, ReturnTypeRec::kCodeWidth, ReturnTypeRec::kDescription, "1040",
+                 "Individual income tax") +
+                code(ReturnTypeRec::kLength, ReturnTypeRec::kCodeWidth, ReturnTypeRec::kDescription,
+                     "1120", "Corporation income tax"));
+    // Tax year, due date, extension, then the status list (second entry)
+    // and, after the service fields and the date received, the return type
+    // list (second entry).
+    f.Run(EnterMenuItem(practice::kReturns) + "{Tab}SMIT2025{Tab}{Tab}{Enter}{Down}{Snap}{Enter}" +
+          "{Tab}{Tab}{Tab}{Enter}{Down}{Enter}{Snap}{F3}{Esc}");
+    ASSERT_EQ(f.snaps.size(), 2u) << f.out;
+    EXPECT_TRUE(Shows(f.snaps[0], "C  Completed"));
+    EXPECT_EQ(f.snaps[1].Text(10, 63, 1), "C");
+    EXPECT_EQ(f.snaps[1].Text(15, 63, 12), "1120        ");
+    const std::string saved = f.Read("RETINP.DB");
+    ASSERT_EQ(saved.size(), static_cast<size_t>(ReturnRec::kLength));
+    EXPECT_EQ(saved[ReturnRec::kStatus], 'C');
+    EXPECT_EQ(saved.substr(91, 12), "1120        ");
+}
+
+// ---- Change status -------------------------------------------------------------------
+
+struct StatusFiles {
+    std::vector<std::string> returns, sheets;
+    std::string ReturnBytes() const {
+        std::string b;
+        for (const std::string& r : returns) b += r;
+        return b;
+    }
+    std::string SheetBytes() const {
+        std::string b;
+        for (const std::string& t : sheets) b += t;
+        return b;
+    }
+};
+
+// Returns 0001 and 0002 of SMIT, 0001 of BAKE and 0001 of SMIT once more,
+// each with time sheets.
+StatusFiles ReturnsAndTheirSheets(char returnStatus, char sheetStatus) {
+    using fixtures::Return;
+    using fixtures::TimeSheet;
+    return {{Return("0001", "SMIT", "Smith John", returnStatus),
+             Return("0002", "SMIT", "Smith John", returnStatus),
+             Return("0001", "BAKE", "Baker Ann", returnStatus),
+             Return("0001", "SMIT", "Smith John", returnStatus)},
+            {TimeSheet("E1", "0001", "SMIT", sheetStatus), TimeSheet("E1", "0002", "SMIT", sheetStatus),
+             TimeSheet("E2", "0001", "BAKE", sheetStatus), TimeSheet("E2", "0001", "SMIT", sheetStatus)}};
+}
+
+TEST(ChangeStatus, TheNewCodeGoesIntoEveryReturnAndTimeSheetOfTheReturn) {
+    // The one-character code moves the cursor on to the button by itself,
+    // which applies it; Enter on the button then records the change in the
+    // log of changes.
+    const struct {
+        const char* after;
+        const char* log;
+    } cases[] = {{"", ""}, {"{Enter}", " SMIT0001C"}};
+    for (const auto& c : cases) {
+        practice::Folder f;
+        StatusFiles files = ReturnsAndTheirSheets('A', 'A');
+        f.Write("RETINP.DB", files.ReturnBytes());
+        f.Write("TIMESH.DB", files.SheetBytes());
+        f.Run(EnterMenuItem(practice::kChangeStatus) + "SMIT0001C{Snap}" + c.after + "{Esc}");
+        ASSERT_EQ(f.snaps.size(), 1u) << f.out;
+        EXPECT_EQ(f.snaps[0].cursorRow, 15);
+        for (int k : {0, 3}) {
+            files.returns[static_cast<size_t>(k)][ReturnRec::kStatus] = 'C';
+            files.sheets[static_cast<size_t>(k)][TimeSheetRec::kStatus] = 'C';
+        }
+        EXPECT_EQ(Hex(f.Read("RETINP.DB")), Hex(files.ReturnBytes())) << c.after;
+        EXPECT_EQ(Hex(f.Read("TIMESH.DB")), Hex(files.SheetBytes())) << c.after;
+        EXPECT_EQ(f.Read("STATUSCH.DB"), c.log) << c.after;
+    }
+}
+
+TEST(ChangeStatus, AnUnchangedCodeStillGoesIntoTheTimeSheetsHoweverTheCursorLeavesIt) {
+    // Leaving the code field by Tab, by Enter, by a click on the account
+    // field and by Shift+Tab.
+    for (const char* leave : {"{Tab}", "{Enter}", "{Click 9 36}", "{ShiftTab}"}) {
+        practice::Folder f;
+        StatusFiles files = ReturnsAndTheirSheets('B', 'A');
+        f.Write("RETINP.DB", files.ReturnBytes());
+        f.Write("TIMESH.DB", files.SheetBytes());
+        f.Write("STATUSCH.DB", " SMIT0001C");
+        // The change recorded before is retrieved and each field left as
+        // it is.
+        f.Run(EnterMenuItem(practice::kChangeStatus) + "{F4}1{Enter}{Tab}{Tab}" + leave + "{Esc}");
+        for (int k : {0, 3}) files.sheets[static_cast<size_t>(k)][TimeSheetRec::kStatus] = 'C';
+        EXPECT_EQ(Hex(f.Read("RETINP.DB")), Hex(files.ReturnBytes())) << leave;
+        EXPECT_EQ(Hex(f.Read("TIMESH.DB")), Hex(files.SheetBytes())) << leave;
+    }
+}
+
+TEST(ChangeStatus, AnAccountOrNumberNoReturnCarriesIsRefused) {
+    const struct {
+        const char* keys;
+        const char* title;
+        int row;
+    } cases[] = {
+        {"JONE", "Account not found", 9},
+        {"SMIT0007", "Return not found", 11},
+    };
+    for (const auto& c : cases) {
+        practice::Folder f;
+        StatusFiles files = ReturnsAndTheirSheets('A', 'A');
+        f.Write("RETINP.DB", files.ReturnBytes());
+        f.Run(EnterMenuItem(practice::kChangeStatus) + c.keys + "{Snap}O{Snap}{Esc}");
+        ASSERT_EQ(f.snaps.size(), 2u) << c.keys << f.out;
+        EXPECT_TRUE(Shows(f.snaps[0], c.title)) << c.keys;
+        EXPECT_EQ(f.snaps[1].cursorRow, c.row) << c.keys;
+        EXPECT_EQ(f.snaps[1].Text(c.row, 36, 4), "    ") << c.keys;
+        EXPECT_EQ(Hex(f.Read("RETINP.DB")), Hex(files.ReturnBytes()));
+    }
+}
+
+TEST(ChangeStatus, WithoutReturnsTheNumbersAreNotChecked) {
+    practice::Folder f;
+    f.Run(EnterMenuItem(practice::kChangeStatus) + "JONE0007{Snap}{Esc}");
+    ASSERT_EQ(f.snaps.size(), 1u) << f.out;
+    EXPECT_EQ(f.snaps[0].cursorRow, 13);
+    EXPECT_EQ(f.snaps[0].Text(9, 36, 4), "JONE");
+}
+
+// ---- The counter -------------------------------------------------------------------------
+
+TEST(NextReturnNumber, ShowsTheCounterAndSavesWhatIsTyped) {
+    practice::Folder f;
+    f.Write("RETNUM.DB", "0009");
+    f.Run(EnterMenuItem(practice::kNextNumber) + "{Snap}0041{F3}{Esc}");
+    ASSERT_EQ(f.snaps.size(), 1u) << f.out;
+    EXPECT_EQ(f.snaps[0].Text(11, 44, 4), "0009");
+    EXPECT_EQ(f.Read("RETNUM.DB"), "0041");
+}
+
+}  // namespace
