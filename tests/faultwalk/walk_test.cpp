@@ -16,6 +16,7 @@
 #include "CLIENTREC.h"
 #include "CODEREC.h"
 #include "EMPLOYREC.h"
+#include "RETREC.h"
 
 namespace {
 
@@ -24,6 +25,7 @@ using Files = std::map<std::string, std::string>;
 
 struct Scenario {
     const char* name;
+    Files start;         // files the practice starts with
     std::string setup;   // keys of the run that prepares the practice
     std::string action;  // keys of the run walked
     // The data files checked, with their record lengths.
@@ -32,6 +34,7 @@ struct Scenario {
 
 constexpr size_t kLogRecord = 25;       // ERCODE.DB
 constexpr int kNameEntry = 4 + 4 + 26;  // CLIENT.NDX, EMPLOY.NDX
+constexpr const char* kReturnsItem = "{Right}{Right}{Right}{Right}{Down}{Down}{Enter}";
 
 Files DataFiles(const std::string& dir) {
     Files files;
@@ -135,29 +138,36 @@ std::string RecordProblem(const std::string& bytes, const std::string& before, c
 }
 
 const Scenario kScenarios[] = {
-    {"a new client among two (the name index shifts)",
+    {"a new client among two (the name index shifts)", {},
      std::string(kClientsItem) + "{Tab}A1{Tab}{Tab}adams, ann{F3}{Tab}C1{Tab}{Tab}carter, cy{F3}{Esc}",
      std::string(kClientsItem) + "{Tab}B1{Tab}{Tab}baker, bill{F3}{Snap}{Esc}",
      {{"CLIENT.DB", ClientRec::kLength}, {"CLIENT.NDX", kNameEntry}}},
-    {"the company record rewritten in place",
+    {"the company record rewritten in place", {},
      std::string(kCompanyItem) + "First name{Tab}Line{Tab}Albany{Tab}NY12207{F3}{Esc}",
      std::string(kCompanyItem) + "{Del}{Del}{Del}{Del}{Del}Z{F3}{Snap}{Esc}",
      {{"COMPINF.DB", CompanyRec::kLength}}},
-    {"an invoice terms code appended",
+    {"an invoice terms code appended", {},
      std::string(kTermsItem) + "AFirst terms{F3}{Esc}",
      std::string(kTermsItem) + "ZOn account{F3}{Snap}{Esc}",
      {{"INVTERM.DB", TermsRec::kLength}}},
-    {"a new employee with its index entry",
+    {"a new employee with its index entry", {},
      std::string(kEmployeesItem) + "E2{Tab}{Tab}zeller, zed{F3}{Esc}",
      std::string(kEmployeesItem) + "E1{Tab}{Tab}baker, bill{F3}{Snap}{Esc}",
      {{"EMPLOY.DB", EmployRec::kLength}, {"EMPLOY.NDX", kNameEntry}}},
+    {"a return numbered from the counter, with the return index",
+     {{"RETNUM.DB", "0009"}},
+     std::string(kClientsItem) + "{Tab}SMIT{Tab}{Tab}smith, john{F3}{Tab}BAKE{Tab}{Tab}baker, ann{F3}{Esc}" +
+         kReturnsItem + "{Tab}SMIT2025{F3}{Esc}",
+     std::string(kReturnsItem) + "{Tab}BAKE2025{F3}{Snap}{Esc}",
+     {{"RETINP.DB", ReturnRec::kLength}, {"RETNUM.DB", ReturnNumRec::kLength},
+      {"RETINP.NDX", ReturnIndexRec::kLength}}},
 };
 
 TEST(FaultWalk, EveryFailingOperationOfASaveIsShownAndLeavesWholeRecords) {
     const char* kKinds[] = {"write", "flush", "rename", "open", "read"};
     for (const Scenario& sc : kScenarios) {
         SCOPED_TRACE(sc.name);
-        Outcome setup = RunOn({}, sc.setup, "");
+        Outcome setup = RunOn(sc.start, sc.setup, "");
         ASSERT_EQ(setup.status, 3);
         const std::string action = SnapAfterEachKey(sc.action);
         Outcome clean = RunOn(setup.files, action, "");
