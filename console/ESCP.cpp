@@ -36,7 +36,13 @@ private:
     void Byte(uint8_t c) {
         switch (c) {
             case kEsc: Escape(); break;
-            case '\r': column_ = 0; break;
+            case '\r':
+                // A CR that no LF follows ends the line as well: printer
+                // ports are run with automatic line feed, and the report
+                // program ends its printer lines with CR alone.
+                column_ = 0;
+                if (pos_ >= s_.size() || s_[pos_] != '\n') NextLine();
+                break;
             case '\n':
             case '\v': NextLine(); break;
             case '\f':

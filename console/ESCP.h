@@ -4,7 +4,8 @@
 // The paper is 80 columns wide; lines are 1/6 inch apart.  Understood:
 // ESC @ (reset), ESC E / ESC F (emphasized on / off), ESC G / ESC H (double
 // strike on / off), ESC ! (its emphasized and double-strike bits), ESC C n
-// (page length n lines) and ESC C 0 n (n inches), CR, LF, VT (as LF),
+// (page length n lines) and ESC C 0 n (n inches), CR, LF, VT (as LF), a CR
+// without an LF after it as CR LF (automatic line feed),
 // FF (next page), BS, HT (every 8 columns).  Other ESC codes are skipped
 // with their parameters (and graphics data) where their length is known,
 // otherwise with their code byte alone; other control bytes take no

@@ -10,16 +10,6 @@
 #include "SCREEN.h"
 #include "STAGES.h"
 
-namespace {
-
-// Printed pages to a "pdf:" port need the renderer of console/ESCPPDF; once
-// that module is in the tree this is where the report program registers it:
-//     RegisterPdfPrinting("REPORT");
-// Until then a pdf: destination reports that no renderer is available.
-void PreparePrinting() {}
-
-}  // namespace
-
 void SortStage(JobPass& pass) {
     const ReportDefinition& def = *pass.def;
     std::vector<SortKey> keys = SortKeysOf(def.FieldEntries, pass.layout);
@@ -49,7 +39,6 @@ void ColumnSetupStage(JobPass& pass) {
 }
 
 void PrintReportStage(RunState&, JobPass& pass) {
-    PreparePrinting();
     const ReportDefinition& def = *pass.def;
     ReportJob job;
     job.reportType = pass.jobType;

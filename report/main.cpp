@@ -3,10 +3,13 @@
 // shows its closing line and ends.
 #include <string>
 
+#include "ESCPPDF.h"
 #include "RPTRUN.h"
 #include "SCREEN.h"
 
 int main(int argc, char** argv) {
+    // Reports sent to a pdf: port become REPORT-....pdf files.
+    RegisterPdfPrinting("REPORT");
     ConsoleOpen();
     std::string tail;
     for (int i = 1; i < argc; ++i) tail += (i > 1 ? " " : "") + std::string(argv[i]);

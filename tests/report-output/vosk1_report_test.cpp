@@ -101,3 +101,36 @@ TEST(Vosk1Report, AColumnOrDestinationItCannotUseEndsTheRun) {
 }
 
 }  // namespace
+
+namespace {
+
+// A report sent to a printer port whose destination is pdf:FOLDER becomes one
+// PDF file of its pages, with the report's text in it.
+TEST(Vosk1Report, APrinterPortSetToPdfGetsTheReportAsAPdfFile) {
+    if (std::system("command -v pdftotext >/dev/null 2>&1") != 0) GTEST_SKIP() << "no pdftotext";
+    testkit::TempDir dir;
+    std::string bytes = outkit::LayoutBytes({FieldSpec("NAME", FieldKind::Text, 8)});
+    testkit::WriteFile(dir / "EMP.AFF", bytes);
+    Layout layout;
+    DecodeLayout(bytes, layout);
+    std::string data;
+    for (const char* name : {"Adams", "Baker"}) data += RecordBuilder(layout).Put("NAME", name).bytes;
+    testkit::WriteFile(dir / "EMP.DB", data);
+    std::string run(8, '\xF0');
+    testkit::WriteFile(dir / "NAMES.RPT", "File: EMP\r\nType: Lpt2:\r\nFields: NAME\r\n.Enddef\r\nStaff list\r\n.Data\r\n" +
+                                               run + "\r\n.Enddata\r\n");
+    testkit::WriteFile(dir / "VOSK15.INI", "LPT2=pdf:Reports\n");
+    testkit::WriteFile(dir / ".keys", "");
+    testkit::RunResult r = testkit::Run({testkit::Bin("VOSK-1"), "NAMES"}, dir.path,
+                                        {"VOSK_CONSOLE=headless", "VOSK_SCREEN=" + dir / ".snaps", "VOSK_KEYS=" + dir / ".keys",
+                                         "VOSK_NOW=2026-03-15T10:00:00", "VOSK_HANDOVER="});
+    EXPECT_EQ(r.status, 3) << r.out;
+    const std::string pdf = dir / "Reports/REPORT-2026-03-15-1000-0001.pdf";
+    ASSERT_TRUE(testkit::Exists(pdf)) << testkit::Shell("ls -R " + testkit::Quote(dir.path));
+    std::string text = testkit::Shell("pdftotext " + testkit::Quote(pdf) + " - 2>&1");
+    EXPECT_NE(text.find("Staff list"), std::string::npos) << text;
+    EXPECT_NE(text.find("Adams"), std::string::npos) << text;
+    EXPECT_NE(text.find("Baker"), std::string::npos) << text;
+}
+
+}  // namespace
