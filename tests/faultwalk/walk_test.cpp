@@ -5,7 +5,8 @@
 // per operation with that one failing (VOSK_FAIL=KIND:N).  Each faulted run
 // must end by itself (no crash, no hang), show the error screen whenever
 // the save did not fully happen, and leave every data file holding whole
-// records only, each either as before or as the clean run left it.
+// records only, each either as before or as the clean run left it, the
+// notes file as before or as saved, every note position on a whole note.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -30,10 +31,17 @@ struct Scenario {
     std::string action;  // keys of the run walked
     // The data files checked, with their record lengths.
     std::map<std::string, int> records;
+    bool note = false;  // the action saves a client's note (CLIENT.NOT)
 };
 
 constexpr size_t kLogRecord = 25;       // ERCODE.DB
 constexpr int kNameEntry = 4 + 4 + 26;  // CLIENT.NDX, EMPLOY.NDX
+// From the client's name to the notes.
+const std::string kToNotes = [] {
+    std::string keys;
+    for (int i = 0; i < 17; ++i) keys += "{Tab}";
+    return keys;
+}();
 constexpr const char* kReturnsItem = "{Right}{Right}{Right}{Right}{Down}{Down}{Enter}";
 
 Files DataFiles(const std::string& dir) {
@@ -100,6 +108,21 @@ std::string SnapAfterEachKey(const std::string& keys) {
     return out;
 }
 
+// Every client's note position is 0 or the start of a whole note (a
+// 16-bit length, then that many bytes) in the notes file.
+std::string NoteProblem(const std::string& clients, const std::string& notes) {
+    for (size_t at = 0; at + ClientRec::kLength <= clients.size(); at += ClientRec::kLength) {
+        const unsigned char* p = reinterpret_cast<const unsigned char*>(clients.data() + at + ClientRec::kNotes);
+        uint32_t position = p[0] | (p[1] << 8) | (p[2] << 16) | (static_cast<uint32_t>(p[3]) << 24);
+        if (position == 0) continue;
+        size_t start = position - 1;
+        if (start + 2 > notes.size()) return "a note position past the notes file";
+        size_t length = static_cast<unsigned char>(notes[start]) | (static_cast<unsigned char>(notes[start + 1]) << 8);
+        if (start + 2 + length > notes.size()) return "a note that runs past the notes file";
+    }
+    return "";
+}
+
 // The titles of the error screens.
 bool ShowsAnError(const std::vector<testkit::Snap>& snaps) {
     const char* kTitles[] = {"Unexpected error", "File damaged", "File missing", "File cannot be used",
@@ -138,10 +161,12 @@ std::string RecordProblem(const std::string& bytes, const std::string& before, c
 }
 
 const Scenario kScenarios[] = {
-    {"a new client among two (the name index shifts)", {},
-     std::string(kClientsItem) + "{Tab}A1{Tab}{Tab}adams, ann{F3}{Tab}C1{Tab}{Tab}carter, cy{F3}{Esc}",
-     std::string(kClientsItem) + "{Tab}B1{Tab}{Tab}baker, bill{F3}{Snap}{Esc}",
-     {{"CLIENT.DB", ClientRec::kLength}, {"CLIENT.NDX", kNameEntry}}},
+    {"a new client among two (the name index shifts) with a note", {},
+     std::string(kClientsItem) + "{Tab}A1{Tab}{Tab}adams, ann" + kToNotes + "First.{F3}" +
+         "{Tab}C1{Tab}{Tab}carter, cy{F3}{Esc}",
+     std::string(kClientsItem) + "{Tab}B1{Tab}{Tab}baker, bill" + kToNotes + "Brings papers.{F3}{Snap}{Esc}",
+     {{"CLIENT.DB", ClientRec::kLength}, {"CLIENT.NDX", kNameEntry}},
+     true},
     {"the company record rewritten in place", {},
      std::string(kCompanyItem) + "First name{Tab}Line{Tab}Albany{Tab}NY12207{F3}{Esc}",
      std::string(kCompanyItem) + "{Del}{Del}{Del}{Del}{Del}Z{F3}{Snap}{Esc}",
@@ -175,6 +200,9 @@ TEST(FaultWalk, EveryFailingOperationOfASaveIsShownAndLeavesWholeRecords) {
         ASSERT_FALSE(ShowsAnError(clean.snaps)) << "the clean run fails by itself";
         for (const auto& [file, length] : sc.records)
             ASSERT_NE(clean.files[file], setup.files[file]) << file << " is not saved";
+        if (sc.note) {
+            ASSERT_NE(clean.files["CLIENT.NOT"], setup.files["CLIENT.NOT"]) << "the note is not saved";
+        }
         int walked = 0, unsaved = 0;
         std::string counts;
         for (const char* kind : kKinds) {
@@ -197,6 +225,13 @@ TEST(FaultWalk, EveryFailingOperationOfASaveIsShownAndLeavesWholeRecords) {
                     if (o.files[file] != clean.files[file]) saved = false;
                 }
                 EXPECT_EQ(LogProblem(o.files["ERCODE.DB"], setup.files["ERCODE.DB"]), "");
+                if (sc.note) {
+                    const std::string& notes = o.files["CLIENT.NOT"];
+                    EXPECT_TRUE(notes == setup.files["CLIENT.NOT"] || notes == clean.files["CLIENT.NOT"])
+                        << "the notes file is neither as before nor as saved";
+                    EXPECT_EQ(NoteProblem(o.files["CLIENT.DB"], notes), "");
+                }
+                if (sc.note && o.files["CLIENT.NOT"] != clean.files["CLIENT.NOT"]) saved = false;
                 if (!saved) ++unsaved;
                 // A write, flush or rename that fails always leaves something
                 // not on the disk as it should be; an open or read that fails
