@@ -8,7 +8,7 @@ ASAN  = build/asan
 
 FUZZ_TARGETS = fuzz_screenlib fuzz_formlib fuzz_formfile fuzz_layout fuzz_keys fuzz_settings \
                fuzz_backup fuzz_backuptar fuzz_snapshot fuzz_rptdef fuzz_rptdata fuzz_critimage \
-               $(if $(wildcard console/ESCP.cpp),fuzz_escp)
+               fuzz_escp
 FUZZ_RUNS ?= 10000000
 
 .PHONY: all deps build asan test test-plain test-asan test-fuzz demo docs fuzz fuzz-long bench clean
