@@ -6,7 +6,12 @@ JOBS ?= $(shell nproc)
 PLAIN = build/plain
 ASAN  = build/asan
 
-.PHONY: all deps build asan test test-plain test-asan test-fuzz demo docs fuzz bench clean
+FUZZ_TARGETS = fuzz_screenlib fuzz_formlib fuzz_formfile fuzz_layout fuzz_keys fuzz_settings \
+               fuzz_backup fuzz_backuptar fuzz_snapshot fuzz_rptdef fuzz_rptdata fuzz_critimage \
+               fuzz_escp
+FUZZ_RUNS ?= 10000000
+
+.PHONY: all deps build asan test test-plain test-asan test-fuzz demo docs fuzz fuzz-long bench clean
 
 all: build
 
@@ -29,13 +34,30 @@ test-asan: asan
 	  ctest --output-on-failure -j $(JOBS) --timeout 600
 
 test-fuzz: fuzz
-	@cd build/fuzz && ctest --output-on-failure -R '^fuzz_' --timeout 300
+	@cd build/fuzz && ctest -j 2 --output-on-failure -R '^fuzz_' --timeout 300
 
 test: test-plain test-asan test-fuzz
 
 fuzz: deps
 	@CXX=clang++ cmake -S . -B build/fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVOSK_FUZZ=ON >/dev/null
-	@cmake --build build/fuzz -j $(JOBS) --target fuzz_screenlib fuzz_formlib fuzz_formfile fuzz_layout
+	@cmake --build build/fuzz -j $(JOBS) --target $(FUZZ_TARGETS)
+
+# make fuzz-long   runs every fuzz target for FUZZ_RUNS executions (make -j
+# runs several at once); what each finds beyond its seeds is kept in
+# build/fuzz/long/TARGET, a crash in build/fuzz/long/TARGET-crash-*, and the
+# fuzzer's output in build/fuzz/long/TARGET.log.
+fuzz-long: $(addprefix fuzz-long-,$(FUZZ_TARGETS))
+
+fuzz-long-%: fuzz
+	@mkdir -p build/fuzz/long/$*
+	@echo "$*: $(FUZZ_RUNS) runs (log in build/fuzz/long/$*.log)"
+	@seeds=$(CURDIR)/tests/fuzz/corpus/$(*:fuzz_%=%); built=$(CURDIR)/build/fuzz/tests/fuzz/seeds/$(*:fuzz_%=%); \
+	  test -d $$built || built=; \
+	  build/fuzz/bin/$* -runs=$(FUZZ_RUNS) -timeout=10 -rss_limit_mb=2048 \
+	    -artifact_prefix=$(CURDIR)/build/fuzz/long/$*- $(CURDIR)/build/fuzz/long/$* $$seeds $$built \
+	    >build/fuzz/long/$*.log 2>&1 \
+	  || { tail -40 build/fuzz/long/$*.log; exit 1; }
+	@grep -E '^(#[0-9]+|Done)' build/fuzz/long/$*.log | tail -1
 
 bench: build
 	@cmake --build $(PLAIN) -j $(JOBS) --target select_bench client_bench

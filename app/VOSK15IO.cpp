@@ -176,9 +176,14 @@ void OpenDataForm(DataForm& form, const std::string& name) {
 }
 
 void CloseDataForm(DataForm& form) {
+    // Closing flushes what was written to the disk; a flush that fails there
+    // leaves saved records that may not be on the disk, which is a file
+    // error like any other.
     CloseAllFiles();
+    const bool failed = DosError() != 0;
     form.data = RecordFile{};
     form.notes = -1;
+    if (failed) RaiseFileError();
     SetDosError(0);
 }
 

@@ -19,7 +19,8 @@
 //            pass where a key handler ran, no field-left check follows it
 //            (the handler has restarted the form or dealt with the field);
 //   end      Esc: atEnd, then every file of the command is flushed and
-//            closed.  Esc never asks to save.
+//            closed (a flush that fails is a file error, shown and logged
+//            by the error handler).  Esc never asks to save.
 //
 // Files a command writes are locked (flock, exclusive, without waiting) for
 // as long as it has them open: the data and notes file by the driver, any

@@ -3,6 +3,7 @@
 #pragma once
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "BACKEND.h"
 
@@ -65,3 +66,7 @@ bool HeadlessWriteHandover(const std::string& path, std::string& error);
 bool HeadlessReadHandover(const std::string& path);
 // Writes pending snapshot output before another process writes to the file.
 void HeadlessFlushOutput();
+// Reads the text of a key script as ConsoleOpen reads the one VOSK_KEYS
+// names, without running it: the number of items it holds, or false with
+// "LINE:COL: message" in error.
+bool HeadlessCheckScript(std::string_view text, size_t& items, std::string& error);

@@ -18,6 +18,7 @@
 #include <cctype>
 #include <cerrno>
 #include <climits>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <dirent.h>
@@ -244,6 +245,134 @@ bool MatchingFiles(std::string_view name, std::vector<std::string>& out,
     return true;
 }
 
+// ---- The fault switch (tests) ------------------------------------------------
+// VOSK_FAIL (and VOSK_FAIL_WRITE, the shorthand for write:N), read at the
+// first operation that can fail by it; the syntax is at the top of FILES.h.
+
+enum class FaultOp { Read, Write, Open, Flush, Rename, Count };
+constexpr const char* kFaultOpNames[] = {"read", "write", "open", "flush", "rename"};
+constexpr int kFaultDefaultErrno[] = {EIO, ENOSPC, EACCES, EIO, EACCES};
+
+struct NamedErrno {
+    const char* name;
+    int value;
+};
+constexpr NamedErrno kFaultErrnos[] = {
+    {"ENOSPC", ENOSPC}, {"EIO", EIO},       {"EACCES", EACCES}, {"EROFS", EROFS},
+    {"EDQUOT", EDQUOT}, {"EMFILE", EMFILE}, {"ENOENT", ENOENT}, {"EBUSY", EBUSY},
+    {"EXDEV", EXDEV},   {"EPERM", EPERM},   {"EINTR", EINTR},   {"EFBIG", EFBIG},
+};
+
+struct FaultRule {
+    FaultOp op;
+    long at = 0;         // the Nth operation of its kind, from 1
+    bool onward = false; // "N+": the Nth and every later one
+    int err = 0;
+};
+
+struct FaultSwitch {
+    bool loaded = false;
+    std::vector<FaultRule> rules;
+    std::string countsFile;  // VOSK_FAIL_COUNTS
+    long counts[static_cast<int>(FaultOp::Count)] = {};
+};
+FaultSwitch gFaults;
+
+// Writes the counts for VOSK_FAIL_COUNTS at the end of the process (not
+// through this module, so that the writing counts nothing).
+void WriteFaultCounts() {
+    if (gFaults.countsFile.empty()) return;
+    std::FILE* f = std::fopen(gFaults.countsFile.c_str(), "w");
+    if (f == nullptr) return;
+    for (int k = 0; k < static_cast<int>(FaultOp::Count); ++k)
+        std::fprintf(f, "%s %ld\n", kFaultOpNames[k], gFaults.counts[k]);
+    std::fclose(f);
+}
+
+[[noreturn]] void BadFaultSwitch(const std::string& text, const std::string& why) {
+    std::fprintf(stderr, "VOSK_FAIL: \"%s\": %s\n", text.c_str(), why.c_str());
+    std::fflush(stderr);
+    std::_Exit(2);
+}
+
+bool ParseCount(std::string_view t, long& n) {
+    if (t.empty() || t.size() > 9) return false;
+    n = 0;
+    for (char c : t) {
+        if (c < '0' || c > '9') return false;
+        n = n * 10 + (c - '0');
+    }
+    return n > 0;
+}
+
+// One item OP:N, OP:N+ or either followed by :ERRNO.
+FaultRule ParseFaultItem(const std::string& text, std::string_view item) {
+    size_t colon = item.find(':');
+    if (colon == std::string_view::npos)
+        BadFaultSwitch(text, "each item is OP:N (OP read, write, open, flush or rename)");
+    std::string_view opName = item.substr(0, colon), rest = item.substr(colon + 1);
+    FaultRule rule{FaultOp::Count};
+    for (int k = 0; k < static_cast<int>(FaultOp::Count); ++k)
+        if (opName == kFaultOpNames[k]) rule.op = static_cast<FaultOp>(k);
+    if (rule.op == FaultOp::Count)
+        BadFaultSwitch(text, "unknown operation \"" + std::string(opName) +
+                                 "\" (read, write, open, flush or rename)");
+    rule.err = kFaultDefaultErrno[static_cast<int>(rule.op)];
+    size_t second = rest.find(':');
+    std::string_view count = rest.substr(0, second);
+    if (!count.empty() && count.back() == '+') {
+        rule.onward = true;
+        count.remove_suffix(1);
+    }
+    if (!ParseCount(count, rule.at))
+        BadFaultSwitch(text, "\"" + std::string(count) + "\" is not a count from 1");
+    if (second != std::string_view::npos) {
+        std::string_view name = rest.substr(second + 1);
+        rule.err = 0;
+        for (const NamedErrno& e : kFaultErrnos)
+            if (name == e.name) rule.err = e.value;
+        if (rule.err == 0) BadFaultSwitch(text, "unknown error name \"" + std::string(name) + "\"");
+    }
+    return rule;
+}
+
+void LoadFaultSwitch() {
+    gFaults = FaultSwitch{};
+    gFaults.loaded = true;
+    const char* all = std::getenv("VOSK_FAIL");
+    if (all != nullptr && *all != '\0') {
+        std::string text = all;
+        size_t from = 0;
+        while (from <= text.size()) {
+            size_t comma = text.find(',', from);
+            if (comma == std::string::npos) comma = text.size();
+            std::string_view item = std::string_view(text).substr(from, comma - from);
+            if (!item.empty()) gFaults.rules.push_back(ParseFaultItem(text, item));
+            from = comma + 1;
+        }
+    }
+    const char* writes = std::getenv("VOSK_FAIL_WRITE");
+    if (writes != nullptr && *writes != '\0')
+        gFaults.rules.push_back(ParseFaultItem(writes, "write:" + std::string(writes)));
+    const char* counts = std::getenv("VOSK_FAIL_COUNTS");
+    if (counts != nullptr && *counts != '\0') {
+        static bool registered = false;
+        gFaults.countsFile = counts;
+        if (!registered) std::atexit(WriteFaultCounts);
+        registered = true;
+    }
+}
+
+// Counts one operation of its kind; the errno to fail it with, or 0.
+int InjectedFault(FaultOp op) {
+    if (!gFaults.loaded) LoadFaultSwitch();
+    if (gFaults.rules.empty() && gFaults.countsFile.empty()) return 0;
+    long n = ++gFaults.counts[static_cast<int>(op)];
+    for (const FaultRule& r : gFaults.rules)
+        if (r.op == op && (n == r.at || (r.onward && n > r.at))) return r.err;
+    return 0;
+}
+
 // Opens a file and enters it in the handle table.  Directories are refused,
 // and so is writing to a regular file that carries no write permission for
 // anyone (the read-only attribute), even for a user whom the system would
@@ -251,6 +380,10 @@ bool MatchingFiles(std::string_view name, std::vector<std::string>& out,
 int OpenHandle(std::string_view name, int flags, size_t nameLimit) {
     if (!NameUsable(name, nameLimit)) {
         Fail(BadName);
+        return -1;
+    }
+    if (int err = InjectedFault(FaultOp::Open)) {
+        Fail(err);
         return -1;
     }
     std::string path = ResolveName(name);
@@ -293,6 +426,11 @@ int OpenHandle(std::string_view name, int flags, size_t nameLimit) {
 // are in buf; *got tells how many).
 ssize_t ReadLoop(int fd, char* buf, size_t count, off_t at, size_t* got) {
     NoteFileWork();
+    if (int err = InjectedFault(FaultOp::Read)) {
+        errno = err;
+        *got = 0;
+        return -1;
+    }
     size_t done = 0;
     while (done < count) {
         ssize_t r = at < 0 ? read(fd, buf + done, count - done)
@@ -323,22 +461,10 @@ bool Vanished(int fd) {
     return fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_nlink == 0;
 }
 
-// A test switch: VOSK_FAIL_WRITE=N makes the Nth write through this module
-// (counted from the start of the process) fail as on a full disk, before
-// any byte of it is written.
-bool WriteMadeToFail() {
-    static const long failAt = [] {
-        const char* v = std::getenv("VOSK_FAIL_WRITE");
-        return v != nullptr ? std::atol(v) : 0L;
-    }();
-    static long writes = 0;
-    return failAt > 0 && ++writes == failAt;
-}
-
 bool WriteFully(int fd, const char* data, size_t count, const off_t* at) {
     NoteFileWork();
-    if (WriteMadeToFail()) {
-        Fail(ENOSPC);
+    if (int err = InjectedFault(FaultOp::Write)) {
+        Fail(err);
         return false;
     }
     if (Vanished(fd)) {
@@ -366,6 +492,10 @@ bool WriteFully(int fd, const char* data, size_t count, const off_t* at) {
 // fsync, where the descriptor supports it (pipes and character devices do
 // not, which is no failure).
 bool SyncFd(int fd) {
+    if (int err = InjectedFault(FaultOp::Flush)) {
+        Fail(err);
+        return false;
+    }
     if (fsync(fd) == 0) return true;
     if (errno == EINVAL || errno == EROFS || errno == ENOTSUP) return true;
     FailErrno();
@@ -704,6 +834,10 @@ void FileRename(std::string_view from, std::string_view to) {
     }
     std::string src = ResolveName(from);
     std::string dst = ResolveName(to);
+    if (int err = InjectedFault(FaultOp::Rename)) {
+        Fail(err);
+        return;
+    }
     if (rename(src.c_str(), dst.c_str()) != 0) FailErrno();
 }
 
@@ -873,3 +1007,5 @@ void CloseRecordFile(RecordFile& file) {
     }
     file = RecordFile{};
 }
+
+void ReloadFaultSwitch() { LoadFaultSwitch(); }

@@ -7,8 +7,29 @@
 // (when the exact name is missing, the directory is searched for one that
 // differs only in case); "\" counts as "/" and a drive prefix "C:" is ignored.
 // Handles 0..4 stand for the standard devices and are never given out.
-// Tests: VOSK_FAIL_WRITE=N makes the Nth write of the process fail as on a
-// full disk.
+//
+// Fault switch, for tests (compiled into every build, inert without it):
+//   VOSK_FAIL=ITEM[,ITEM...]   ITEM is OP:N, OP:N+ or either with :ERRNO
+//     OP     read, write, open, flush or rename
+//     N      the Nth operation of that kind in the process, counted from 1
+//     N+     the Nth and every later one (a disk that stays full)
+//     ERRNO  the error to fail with, by name (ENOSPC, EIO, EACCES, EROFS,
+//            EDQUOT, EMFILE, ENOENT, EBUSY, EXDEV, EPERM, EINTR, EFBIG);
+//            without it: write ENOSPC, read EIO, open EACCES, flush EIO,
+//            rename EACCES
+//   e.g. VOSK_FAIL=write:3   VOSK_FAIL=open:2,rename:1   VOSK_FAIL=flush:1+:EIO
+//   VOSK_FAIL_WRITE=N is the same as VOSK_FAIL=write:N (both may be given).
+//   VOSK_FAIL_COUNTS=FILE writes, when the process ends normally, how many
+//   operations of each kind it made ("read N" ... "rename N", one a line),
+//   so that a test can walk a run's operations one by one.
+// A failed operation does nothing and leaves the errno value in the error
+// state, as the system's own failure would: a write writes no byte, a read
+// reads none, an open opens nothing, a rename moves nothing.  What counts:
+// every read or write of bytes through this module (a record read or write
+// is one), every open or creation of a file, every flush to disk (FileFlush,
+// and the flush of FileClose after writing), every FileRename.  A malformed
+// switch ends the program at its first file operation with a message on
+// standard error and exit status 2.
 #pragma once
 #include <cstddef>
 #include <cstdint>
@@ -71,6 +92,9 @@ int FileLock(int handle);
 int FileLockFree(std::string_view name);
 // Closes every file opened through this module.
 void CloseAllFiles();
+// Reads the fault switch again and starts its counts afresh (tests that set
+// it within one process).
+void ReloadFaultSwitch();
 // Names in the current directory matching a pattern with * and ?, sorted.
 std::vector<std::string> ListFiles(std::string_view pattern);
 

@@ -363,6 +363,11 @@ bool ParseScript(std::string_view text, std::vector<Item>& items, ParseFailure& 
     return true;
 }
 
+std::string FailureText(const ParseFailure& failure) {
+    return std::to_string(failure.line) + ":" + std::to_string(failure.col) + ": " +
+           failure.message;
+}
+
 // ---- Running state ---------------------------------------------------------
 
 struct State {
@@ -650,8 +655,7 @@ bool OpenHeadless(std::string& error) {
             }
             ParseFailure failure;
             if (!ParseScript(text, st.items, failure)) {
-                error = std::string(keys) + ":" + std::to_string(failure.line) + ":" +
-                        std::to_string(failure.col) + ": " + failure.message;
+                error = std::string(keys) + ":" + FailureText(failure);
                 return false;
             }
         }
@@ -843,4 +847,13 @@ bool HeadlessReadHandover(const std::string& path) {
     st.idleStartMs = -1;
     st.lastGeneration = Model().generation;
     return true;
+}
+
+bool HeadlessCheckScript(std::string_view text, size_t& items, std::string& error) {
+    std::vector<Item> parsed;
+    ParseFailure failure;
+    bool ok = ParseScript(text, parsed, failure);
+    items = parsed.size();
+    if (!ok) error = FailureText(failure);
+    return ok;
 }

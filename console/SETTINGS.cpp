@@ -114,6 +114,12 @@ bool SplitArguments(std::string_view text, std::vector<std::string>& argv) {
 // Parses a destination value; false (with a reason) when it cannot be used.
 bool ParseDestination(std::string_view value, Destination& d, std::string& why) {
     d = Destination{};
+    // No file name or command argument can hold a NUL byte; the system
+    // would see the text cut short at it.
+    if (value.find('\0') != std::string_view::npos) {
+        why = "the destination holds a NUL byte";
+        return false;
+    }
     size_t colon = value.find(':');
     if (colon == std::string_view::npos) {
         why = "a destination is file:PATH, device:PATH, command:ARGS or pdf:FOLDER";
@@ -122,7 +128,9 @@ bool ParseDestination(std::string_view value, Destination& d, std::string& why) 
     std::string kind = Upper(Trim(value.substr(0, colon)));
     std::string rest = Trim(value.substr(colon + 1));
     if (kind == "FILE" || kind == "DEVICE" || kind == "PDF") {
-        if (rest.empty()) {
+        // A file or folder named by a drive prefix alone ("C:") names none:
+        // the prefix is dropped like that of every file name.
+        if (rest.empty() || (kind != "DEVICE" && ResolveName(rest).empty())) {
             why = "the destination names no path";
             return false;
         }

@@ -428,14 +428,9 @@ bool ShowNumber(const LayoutField& f, int type, double value) {
     return false;
 }
 
-int CriteriaForm(const std::string& formName, CriteriaFormState& form, CriteriaTable* table,
-                 const DisplayConfig& config) {
-    const std::string name = TrimText(formName);
-    if (FileExists(name + ".Scr") == 0) ShowFileNotFound(name + ".SCR");
-    std::string image;
-    if (!ReadWholeFile(name + ".Scr", image)) ShowFileNotFound(name + ".SCR");
+bool DrawCriteriaImage(const std::string& image) {
     size_t words = image.size() >= 8 ? (image.size() - 8) / 2 : 0;
-    if (words > kMaxImageWords) DamagedImage(name + ".SCR");
+    if (words > kMaxImageWords) return false;
     if (words >= 1) {
         int offset = static_cast<uint8_t>(image[7]) | (static_cast<uint8_t>(image[8]) << 8);
         int row = offset / 160 + 1;
@@ -446,6 +441,16 @@ int CriteriaForm(const std::string& formName, CriteriaFormState& form, CriteriaT
                 PrintAt(std::string(1, image[at]), row + static_cast<int>(r), c + 1, static_cast<uint8_t>(image[at + 1]));
             }
     }
+    return true;
+}
+
+int CriteriaForm(const std::string& formName, CriteriaFormState& form, CriteriaTable* table,
+                 const DisplayConfig& config) {
+    const std::string name = TrimText(formName);
+    if (FileExists(name + ".Scr") == 0) ShowFileNotFound(name + ".SCR");
+    std::string image;
+    if (!ReadWholeFile(name + ".Scr", image)) ShowFileNotFound(name + ".SCR");
+    if (!DrawCriteriaImage(image)) DamagedImage(name + ".SCR");
     PrintAt(kPrompt, ScreenRows(), 1, 30);
 
     if (!ReadLayoutFile(name + ".AFF", form.layout)) ShowFileNotFound(name + ".AFF");

@@ -40,6 +40,12 @@ struct CriteriaFormState {
 int CriteriaForm(const std::string& formName, CriteriaFormState& form, CriteriaTable* table,
                  const DisplayConfig& config);
 
+// Draws the bytes of a criteria image (NAME.SCR) on the screen: whole rows
+// of 80 cells from the row its start offset names, rows past the screen
+// left out.  False, with nothing drawn, when it holds more words than an
+// image may.
+bool DrawCriteriaImage(const std::string& image);
+
 // The characters on the screen, codes below 32 as blanks, the double quote
 // as an apostrophe and ";" as "|".
 std::string ReadScreenText(int row, int first, int last);

@@ -62,7 +62,10 @@ TEST_F(SettingsTest, ParsingCommentsCaseAndBadLines) {
         "LPT3=command:lp \"unclosed\n"
         "COM1=file:\n"
         "COM2 = device:/dev/null\n"
-        "   # indented comment = not a setting\n");
+        "   # indented comment = not a setting\n"
+        "COM3=file:LPT\x01" + std::string(3, '\0') + "1.PRN\n"
+        "COM4=command:lp -d a" + std::string(1, '\0') + "b\n"
+        "LPT1=pdf:e:\n");
     EXPECT_EQ(Setting("CITY"), "Ann Arbor");
     EXPECT_EQ(Setting("state"), "MI");
     EXPECT_EQ(Setting("Zip"), "48104");
@@ -70,18 +73,26 @@ TEST_F(SettingsTest, ParsingCommentsCaseAndBadLines) {
     EXPECT_EQ(Setting("COLOR", "none"), "none");
 
     const std::vector<std::string>& w = SettingsWarnings();
-    ASSERT_EQ(w.size(), 5u);
-    const char* lines[] = {"line 7:", "line 8:", "line 9:", "line 10:", "line 11:"};
-    for (size_t i = 0; i < 5; ++i) EXPECT_NE(w[i].find(lines[i]), std::string::npos) << w[i];
+    ASSERT_EQ(w.size(), 8u);
+    const char* lines[] = {"line 7:", "line 8:", "line 9:", "line 10:", "line 11:", "line 14:",
+                           "line 15:", "line 16:"};
+    for (size_t i = 0; i < 8; ++i) EXPECT_NE(w[i].find(lines[i]), std::string::npos) << w[i];
+    EXPECT_NE(w[5].find("NUL byte"), std::string::npos) << w[5];
+    EXPECT_NE(w[7].find("names no path"), std::string::npos) << w[7];
     // Asking again reports nothing new.
-    EXPECT_EQ(SettingsWarnings().size(), 5u);
+    EXPECT_EQ(SettingsWarnings().size(), 8u);
     EXPECT_EQ(Setting("CITY"), "Ann Arbor");
-    EXPECT_EQ(SettingsWarnings().size(), 5u);
+    EXPECT_EQ(SettingsWarnings().size(), 8u);
 
     // A rejected destination leaves the default in force.
     EXPECT_EQ(PortDestination("Lpt2:").path, "LPT2.PRN");
     EXPECT_EQ(PortDestination("Lpt3:").kind, Destination::File);
     EXPECT_EQ(PortDestination("Com2:").kind, Destination::Device);
+    // A path or a command cut short at a NUL byte is never used.
+    EXPECT_EQ(PortDestination("Com3:").path, "COM3.TXT");
+    EXPECT_EQ(PortDestination("Com4:").kind, Destination::File);
+    // Nor a folder that is only a drive prefix (it would be no folder).
+    EXPECT_EQ(PortDestination("Lpt1:").path, "LPT1.PRN");
 }
 
 TEST_F(SettingsTest, DestinationKinds) {

@@ -106,6 +106,20 @@ TEST(ErrorHandler, AWriteThatFailsShowsTheScreenAndLeavesTheOtherRecords) {
     EXPECT_EQ(testkit::ReadFile(p.dir / "ERCODE.DB"), "03-15-2024  10:00:00   61");
 }
 
+TEST(ErrorHandler, AFlushThatFailsWhenTheCommandEndsIsShownAndLogged) {
+    Program p;
+    testkit::WriteFile(p.dir / "INVTERM.DB", Terms(3));
+    // The record is written, but flushing it to the disk at Esc fails.
+    setenv("VOSK_FAIL", "flush:1", 1);
+    p.Run(std::string(kInvoiceTerms) + "ZOn account{F3}{Esc}{Snap}{Enter}");
+    unsetenv("VOSK_FAIL");
+    ASSERT_GE(p.snaps.size(), 2u);
+    EXPECT_TRUE(p.Shows(0, "Unexpected error"));
+    EXPECT_TRUE(p.Shows(1, "Company"));
+    EXPECT_EQ(testkit::ReadFile(p.dir / "INVTERM.DB").size(), 4u * 37);
+    EXPECT_EQ(testkit::ReadFile(p.dir / "ERCODE.DB"), "03-15-2024  10:00:00   57");
+}
+
 TEST(ErrorHandler, ANoteOutsideTheNotesFileIsADamagedFileNotACrash) {
     Program p;
     std::string client(215, ' ');

@@ -1,0 +1,253 @@
+// Every file operation of a command's save made to fail in turn: the main
+// program, run headless on a practice prepared by a first run, does one
+// thing (a save) once without a failure, to learn what it writes and how
+// many operations of each kind it makes (VOSK_FAIL_COUNTS), and then once
+// per operation with that one failing (VOSK_FAIL=KIND:N).  Each faulted run
+// must end by itself (no crash, no hang), show the error screen whenever
+// the save did not fully happen, and leave every data file holding whole
+// records only, each either as before or as the clean run left it, the
+// notes file as before or as saved, every note position on a whole note.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <map>
+
+#include "../support/TESTKIT.h"
+#include "../voskio/PROGRAM.h"
+#include "CLIENTREC.h"
+#include "CODEREC.h"
+#include "EMPLOYREC.h"
+#include "RETREC.h"
+
+namespace {
+
+// A practice's files by name.
+using Files = std::map<std::string, std::string>;
+
+struct Scenario {
+    const char* name;
+    Files start;         // files the practice starts with
+    std::string setup;   // keys of the run that prepares the practice
+    std::string action;  // keys of the run walked
+    // The data files checked, with their record lengths.
+    std::map<std::string, int> records;
+    bool note = false;  // the action saves a client's note (CLIENT.NOT)
+};
+
+constexpr size_t kLogRecord = 25;       // ERCODE.DB
+constexpr int kNameEntry = 4 + 4 + 26;  // CLIENT.NDX, EMPLOY.NDX
+// From the client's name to the notes.
+const std::string kToNotes = [] {
+    std::string keys;
+    for (int i = 0; i < 17; ++i) keys += "{Tab}";
+    return keys;
+}();
+constexpr const char* kReturnsItem = "{Right}{Right}{Right}{Right}{Down}{Down}{Enter}";
+
+Files DataFiles(const std::string& dir) {
+    Files files;
+    for (const char* pattern : {"*.DB", "*.NDX", "*.NOT"}) {
+        std::string list = testkit::Shell("cd " + testkit::Quote(dir) + " && ls " + pattern + " 2>/dev/null");
+        size_t from = 0;
+        while (from < list.size()) {
+            size_t end = list.find('\n', from);
+            if (end == std::string::npos) end = list.size();
+            std::string name = list.substr(from, end - from);
+            if (!name.empty()) files[name] = testkit::ReadFile(dir + "/" + name);
+            from = end + 1;
+        }
+    }
+    return files;
+}
+
+struct Outcome {
+    int status = -1;
+    std::vector<testkit::Snap> snaps;
+    Files files;
+    std::map<std::string, long> counts;
+};
+
+// Runs the keys on a copy of the practice start (empty when start is).
+Outcome RunOn(const Files& start, const std::string& keys, const std::string& fail) {
+    testkit::TempDir dir;
+    testkit::CopyLibrary(dir.path);
+    for (const auto& [name, bytes] : start) testkit::WriteFile(dir / name, bytes);
+    testkit::WriteFile(dir / ".keys", "{Enter}" + keys);
+    testkit::RunResult r = testkit::Run(
+        {"/usr/bin/timeout", "-s", "KILL", "60", testkit::Bin("VOSK15")}, dir.path,
+        {"VOSK_CONSOLE=headless", "VOSK_KEYS=" + dir / ".keys", "VOSK_SCREEN=" + dir / ".snaps",
+         "VOSK_NOW=2024-03-15T10:00:00", "VOSK_FAIL=" + fail, "VOSK_FAIL_WRITE=",
+         "VOSK_FAIL_COUNTS=" + dir / ".counts"});
+    Outcome o;
+    o.status = r.status;
+    o.snaps = testkit::ParseSnaps(testkit::ReadFile(dir / ".snaps"));
+    o.files = DataFiles(dir.path);
+    std::string counts = testkit::ReadFile(dir / ".counts");
+    size_t from = 0;
+    while (from < counts.size()) {
+        size_t blank = counts.find(' ', from), end = counts.find('\n', from);
+        if (blank == std::string::npos || end == std::string::npos) break;
+        o.counts[counts.substr(from, blank - from)] = std::stol(counts.substr(blank + 1, end - blank - 1));
+        from = end + 1;
+    }
+    return o;
+}
+
+// The script with a snapshot after every key, so that a screen shown for a
+// moment (an error screen that the next key takes away) is seen.
+std::string SnapAfterEachKey(const std::string& keys) {
+    std::string out;
+    for (size_t i = 0; i < keys.size();) {
+        size_t n = 1;
+        if (keys[i] == '{') n = keys.find('}', i) - i + 1;
+        else if (static_cast<unsigned char>(keys[i]) >= 0x80)
+            while (i + n < keys.size() && (static_cast<unsigned char>(keys[i + n]) & 0xC0) == 0x80) ++n;
+        out += keys.substr(i, n) + "{Snap}";
+        i += n;
+    }
+    return out;
+}
+
+// Every client's note position is 0 or the start of a whole note (a
+// 16-bit length, then that many bytes) in the notes file.
+std::string NoteProblem(const std::string& clients, const std::string& notes) {
+    for (size_t at = 0; at + ClientRec::kLength <= clients.size(); at += ClientRec::kLength) {
+        const unsigned char* p = reinterpret_cast<const unsigned char*>(clients.data() + at + ClientRec::kNotes);
+        uint32_t position = p[0] | (p[1] << 8) | (p[2] << 16) | (static_cast<uint32_t>(p[3]) << 24);
+        if (position == 0) continue;
+        size_t start = position - 1;
+        if (start + 2 > notes.size()) return "a note position past the notes file";
+        size_t length = static_cast<unsigned char>(notes[start]) | (static_cast<unsigned char>(notes[start + 1]) << 8);
+        if (start + 2 + length > notes.size()) return "a note that runs past the notes file";
+    }
+    return "";
+}
+
+// The titles of the error screens.
+bool ShowsAnError(const std::vector<testkit::Snap>& snaps) {
+    const char* kTitles[] = {"Unexpected error", "File damaged", "File missing", "File cannot be used",
+                             "Too many files", "Bad record number", "Out of memory"};
+    for (const testkit::Snap& s : snaps)
+        for (int r = 1; r <= s.rows; ++r)
+            for (const char* t : kTitles)
+                if (s.Row(r).find(t) != std::string::npos) return true;
+    return false;
+}
+
+// The error log: the records that were there, then whole new entries
+// "MM-DD-YYYY  HH:MM:SS  NN ".
+std::string LogProblem(const std::string& bytes, const std::string& before) {
+    if (bytes.size() % kLogRecord != 0 || bytes.compare(0, before.size(), before) != 0)
+        return "the earlier entries are not kept whole";
+    for (size_t at = before.size(); at < bytes.size(); at += kLogRecord) {
+        std::string r = bytes.substr(at, kLogRecord);
+        if (r.substr(0, 22) != "03-15-2024  10:00:00  ") return "a damaged entry \"" + r + "\"";
+    }
+    return "";
+}
+
+// Whole records only, record k either before[k] or after[k].
+std::string RecordProblem(const std::string& bytes, const std::string& before, const std::string& after,
+                          int length) {
+    if (bytes.size() % static_cast<size_t>(length) != 0)
+        return "holds " + std::to_string(bytes.size()) + " bytes, not whole records of " + std::to_string(length);
+    for (size_t at = 0; at < bytes.size(); at += static_cast<size_t>(length)) {
+        std::string r = bytes.substr(at, static_cast<size_t>(length));
+        bool old = at < before.size() && before.compare(at, static_cast<size_t>(length), r) == 0;
+        bool fresh = at < after.size() && after.compare(at, static_cast<size_t>(length), r) == 0;
+        if (!old && !fresh) return "record " + std::to_string(at / length + 1) + " is neither as before nor as saved";
+    }
+    return "";
+}
+
+const Scenario kScenarios[] = {
+    {"a new client among two (the name index shifts) with a note", {},
+     std::string(kClientsItem) + "{Tab}A1{Tab}{Tab}adams, ann" + kToNotes + "First.{F3}" +
+         "{Tab}C1{Tab}{Tab}carter, cy{F3}{Esc}",
+     std::string(kClientsItem) + "{Tab}B1{Tab}{Tab}baker, bill" + kToNotes + "Brings papers.{F3}{Snap}{Esc}",
+     {{"CLIENT.DB", ClientRec::kLength}, {"CLIENT.NDX", kNameEntry}},
+     true},
+    {"the company record rewritten in place", {},
+     std::string(kCompanyItem) + "First name{Tab}Line{Tab}Albany{Tab}NY12207{F3}{Esc}",
+     std::string(kCompanyItem) + "{Del}{Del}{Del}{Del}{Del}Z{F3}{Snap}{Esc}",
+     {{"COMPINF.DB", CompanyRec::kLength}}},
+    {"an invoice terms code appended", {},
+     std::string(kTermsItem) + "AFirst terms{F3}{Esc}",
+     std::string(kTermsItem) + "ZOn account{F3}{Snap}{Esc}",
+     {{"INVTERM.DB", TermsRec::kLength}}},
+    {"a new employee with its index entry", {},
+     std::string(kEmployeesItem) + "E2{Tab}{Tab}zeller, zed{F3}{Esc}",
+     std::string(kEmployeesItem) + "E1{Tab}{Tab}baker, bill{F3}{Snap}{Esc}",
+     {{"EMPLOY.DB", EmployRec::kLength}, {"EMPLOY.NDX", kNameEntry}}},
+    {"a return numbered from the counter, with the return index",
+     {{"RETNUM.DB", "0009"}},
+     std::string(kClientsItem) + "{Tab}SMIT{Tab}{Tab}smith, john{F3}{Tab}BAKE{Tab}{Tab}baker, ann{F3}{Esc}" +
+         kReturnsItem + "{Tab}SMIT2025{F3}{Esc}",
+     std::string(kReturnsItem) + "{Tab}BAKE2025{F3}{Snap}{Esc}",
+     {{"RETINP.DB", ReturnRec::kLength}, {"RETNUM.DB", ReturnNumRec::kLength},
+      {"RETINP.NDX", ReturnIndexRec::kLength}}},
+};
+
+TEST(FaultWalk, EveryFailingOperationOfASaveIsShownAndLeavesWholeRecords) {
+    const char* kKinds[] = {"write", "flush", "rename", "open", "read"};
+    for (const Scenario& sc : kScenarios) {
+        SCOPED_TRACE(sc.name);
+        Outcome setup = RunOn(sc.start, sc.setup, "");
+        ASSERT_EQ(setup.status, 3);
+        const std::string action = SnapAfterEachKey(sc.action);
+        Outcome clean = RunOn(setup.files, action, "");
+        ASSERT_EQ(clean.status, 3);
+        ASSERT_FALSE(ShowsAnError(clean.snaps)) << "the clean run fails by itself";
+        for (const auto& [file, length] : sc.records)
+            ASSERT_NE(clean.files[file], setup.files[file]) << file << " is not saved";
+        if (sc.note) {
+            ASSERT_NE(clean.files["CLIENT.NOT"], setup.files["CLIENT.NOT"]) << "the note is not saved";
+        }
+        int walked = 0, unsaved = 0;
+        std::string counts;
+        for (const char* kind : kKinds) {
+            long total = clean.counts[kind];
+            counts += " " + std::string(kind) + " " + std::to_string(total);
+            // Reads and opens are many (screens come from the library):
+            // every one up to 40, then a spread of them.
+            long step = total <= 40 ? 1 : total / 20;
+            for (long n = 1; n <= total; n += step) {
+                std::string fail = std::string(kind) + ":" + std::to_string(n);
+                SCOPED_TRACE(fail);
+                Outcome o = RunOn(setup.files, action, fail);
+                ++walked;
+                EXPECT_TRUE(o.status == 0 || o.status == 3) << "status " << o.status << " (124+: killed)";
+                EXPECT_FALSE(o.snaps.empty()) << "no screen at the end";
+                bool saved = true;
+                for (const auto& [file, length] : sc.records) {
+                    std::string problem = RecordProblem(o.files[file], setup.files[file], clean.files[file], length);
+                    EXPECT_EQ(problem, "") << file;
+                    if (o.files[file] != clean.files[file]) saved = false;
+                }
+                EXPECT_EQ(LogProblem(o.files["ERCODE.DB"], setup.files["ERCODE.DB"]), "");
+                if (sc.note) {
+                    const std::string& notes = o.files["CLIENT.NOT"];
+                    EXPECT_TRUE(notes == setup.files["CLIENT.NOT"] || notes == clean.files["CLIENT.NOT"])
+                        << "the notes file is neither as before nor as saved";
+                    EXPECT_EQ(NoteProblem(o.files["CLIENT.DB"], notes), "");
+                }
+                if (sc.note && o.files["CLIENT.NOT"] != clean.files["CLIENT.NOT"]) saved = false;
+                if (!saved) ++unsaved;
+                // A write, flush or rename that fails always leaves something
+                // not on the disk as it should be; an open or read that fails
+                // matters when the save did not happen.
+                bool mustReport = !saved || std::string(kind) == "write" || std::string(kind) == "flush" ||
+                                  std::string(kind) == "rename";
+                if (mustReport) {
+                    EXPECT_TRUE(ShowsAnError(o.snaps))
+                        << (saved ? "a failure on the way to the disk is not reported"
+                                  : "a save that did not happen is not reported");
+                }
+            }
+        }
+        EXPECT_GT(unsaved, 0) << "no failure kept the save from happening";
+        std::printf("%s:%s; %d runs, %d with the save not done\n", sc.name, counts.c_str(), walked, unsaved);
+    }
+}
+
+}  // namespace
