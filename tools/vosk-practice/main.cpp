@@ -24,6 +24,7 @@
 #include <vector>
 
 #include "PROCESS.h"
+#include "PROGINFO.h"
 
 namespace {
 
@@ -254,14 +255,17 @@ int NewPractice(const std::string& dir, bool demo) {
     return 0;
 }
 
+constexpr const char* kUsage = "usage: vosk-practice new DIR [--demo]\n";
+
 int Usage() {
-    std::fprintf(stderr, "usage: vosk-practice new DIR [--demo]\n");
+    std::fputs(kUsage, stderr);
     return 2;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (AnswerInfoOption(argc, argv, "vosk-practice", kUsage)) return 0;
     if (argc < 3 || std::strcmp(argv[1], "new") != 0) return Usage();
     std::string dir;
     bool demo = false;
