@@ -1,6 +1,7 @@
-// vosk-practice: sets up a practice folder.
+// vosk-practice: sets up a practice folder, and compacts one.
 //
 //   vosk-practice new DIR [--demo]
+//   vosk-practice compact DIR      (see COMPACT.h)
 //
 // Creates DIR (and any missing folders above it) with a commented
 // VOSK15.INI, the backup folder BACKUP, and the compiled application library
@@ -23,6 +24,7 @@
 #include <string>
 #include <vector>
 
+#include "COMPACT.h"
 #include "PROCESS.h"
 #include "PROGINFO.h"
 
@@ -255,7 +257,9 @@ int NewPractice(const std::string& dir, bool demo) {
     return 0;
 }
 
-constexpr const char* kUsage = "usage: vosk-practice new DIR [--demo]\n";
+constexpr const char* kUsage =
+    "usage: vosk-practice new DIR [--demo]\n"
+    "       vosk-practice compact DIR\n";
 
 int Usage() {
     std::fputs(kUsage, stderr);
@@ -266,6 +270,7 @@ int Usage() {
 
 int main(int argc, char** argv) {
     if (AnswerInfoOption(argc, argv, "vosk-practice", kUsage)) return 0;
+    if (argc == 3 && std::strcmp(argv[1], "compact") == 0 && argv[2][0] != '\0') return CompactPractice(argv[2]);
     if (argc < 3 || std::strcmp(argv[1], "new") != 0) return Usage();
     std::string dir;
     bool demo = false;
