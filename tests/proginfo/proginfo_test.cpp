@@ -15,15 +15,19 @@ namespace {
 const char* const kPrograms[] = {"VOSK15",        "VOSK-1",    "BUA",          "REA", "vosk-design",
                                  "vosk-practice", "vosk-keys", "vosk-snapshot"};
 
-// Runs a program with args in an empty folder on the headless console (so a
-// program that ignored the option would start and leave the folder changed
-// or print its screen, not hang on a terminal).
+// Runs a program with args in an empty folder on the headless console with
+// an empty key script, so a program that ignored the option would start,
+// wait idle for a key and end, not hang on a terminal.
 testkit::RunResult RunIn(const testkit::TempDir& dir, const std::string& program,
                          const std::vector<std::string>& args) {
+    static testkit::TempDir scratch;
+    const std::string keys = scratch / "no-keys";
+    if (!testkit::Exists(keys)) testkit::WriteFile(keys, "");
     std::vector<std::string> argv{testkit::Bin(program)};
     argv.insert(argv.end(), args.begin(), args.end());
     return testkit::Run(argv, dir.path,
-                        {"VOSK_CONSOLE=headless", "VOSK_SCREEN=/dev/null", "VOSK_KEYS=", "VOSK_HANDOVER="});
+                        {"VOSK_CONSOLE=headless", "VOSK_SCREEN=/dev/null", "VOSK_KEYS=" + keys,
+                         "VOSK_HANDOVER="});
 }
 
 TEST(ProgramInfo, EveryProgramAnswersHelpAndVersion) {
