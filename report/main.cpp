@@ -4,10 +4,18 @@
 #include <string>
 
 #include "ESCPPDF.h"
+#include "PROGINFO.h"
 #include "RPTRUN.h"
 #include "SCREEN.h"
 
 int main(int argc, char** argv) {
+    // The command line is the name of a report definition; only a single
+    // "--help" or "--version" is read as an option.
+    if (AnswerInfoOption(argc, argv, "VOSK-1",
+                         "usage: VOSK-1 DEFINITION\n"
+                         "Runs the report definition DEFINITION (DEFINITION.RPT when it has no dot)\n"
+                         "of the practice in the current folder: a report, a batch job or a browse.\n"))
+        return 0;
     // Reports sent to a pdf: port become REPORT-....pdf files.
     RegisterPdfPrinting("REPORT");
     ConsoleOpen();

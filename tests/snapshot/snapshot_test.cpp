@@ -252,7 +252,8 @@ TEST_F(Snapshot, ChoosesTheSnapshotCropsRowsAndDrawsTheCursor) {
     second.cursorRow = 2;
     second.cursorCol = 3;
     second.visible = true;
-    std::string both = first.Str() + second.Str();
+    // A bell rung before a snapshot is a line of its own between them.
+    std::string both = "--- bell\n" + first.Str() + "--- bell\n--- bell\n" + second.Str();
 
     struct Case {
         std::vector<std::string> options;

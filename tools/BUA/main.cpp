@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "ARCHIVE.h"
+#include "PROGINFO.h"
 #include "SETTINGS.h"
 
 namespace {
@@ -83,6 +84,7 @@ int Backup() {
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (AnswerInfoOption(argc, argv, "BUA", "usage: BUA [--wait]\nWrites every data file of the practice in the current folder into a dated\nbackup archive (.tar.gz) in its backup folder.  --wait waits for Enter at the end.\n")) return 0;
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--wait") != 0) {
             std::fprintf(stderr, "usage: BUA [--wait]\n");

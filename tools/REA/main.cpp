@@ -25,6 +25,7 @@
 
 #include "ARCHIVE.h"
 #include "FILES.h"
+#include "PROGINFO.h"
 
 namespace {
 
@@ -250,6 +251,7 @@ int Restore() {
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (AnswerInfoOption(argc, argv, "REA", "usage: REA [--wait]\nLists the backup archives of the practice in the current folder, and restores the\none chosen after saving the current data files.  --wait waits for Enter at the end.\n")) return 0;
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--wait") != 0) {
             std::fprintf(stderr, "usage: REA [--wait]\n");

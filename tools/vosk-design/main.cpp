@@ -20,6 +20,7 @@
 #include "DESIGN.h"
 #include "LIBFOLDER.h"
 #include "KEYBOARD.h"
+#include "PROGINFO.h"
 #include "SCREEN.h"
 #include "SCRNLIB.h"
 
@@ -27,12 +28,15 @@ namespace fs = std::filesystem;
 
 namespace {
 
+constexpr const char* kUsage =
+    "usage: vosk-design build [--name LIB] SRC-DIR OUT-DIR\n"
+    "       vosk-design dump FILE [NAME]\n"
+    "       vosk-design show LIBRARY NAME [COLOURMODE [SHOWMODE]]\n"
+    "       vosk-design try LIBRARY FORM\n"
+    "       vosk-design index PRACTICE-DIR\n";
+
 int Usage() {
-    std::fprintf(stderr,
-                 "usage: vosk-design build [--name LIB] SRC-DIR OUT-DIR\n"
-                 "       vosk-design dump FILE [NAME]\n"
-                 "       vosk-design show LIBRARY NAME [COLOURMODE [SHOWMODE]]\n"
-                 "       vosk-design index PRACTICE-DIR\n");
+    std::fputs(kUsage, stderr);
     return 2;
 }
 
@@ -138,6 +142,7 @@ int TryForm(int argc, char** argv);  // try.cpp: vosk-design try LIBRARY FORM
 int BuildQuickIndexes(int argc, char** argv);  // INDEX.cpp: vosk-design index DIR
 
 int main(int argc, char** argv) {
+    if (AnswerInfoOption(argc, argv, "vosk-design", kUsage)) return 0;
     if (argc < 2) return Usage();
     std::string command = argv[1];
     if (command == "build") return Build(argc, argv);

@@ -9,6 +9,7 @@
 
 #include "KEYBOARD.h"
 #include "MOUSE.h"
+#include "PROGINFO.h"
 #include "SCREEN.h"
 
 namespace {
@@ -61,7 +62,12 @@ void DrainMouse() {
 
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
+    if (AnswerInfoOption(argc, argv, "vosk-keys",
+                         "usage: vosk-keys\n"
+                         "Shows the codes of every key and mouse event the terminal sends, as the\n"
+                         "VOSK programs read them.  Ctrl+C ends it.\n"))
+        return 0;
     ConsoleOpen();
     int mouse = 0;
     MouseReset(mouse);

@@ -32,6 +32,7 @@
 #include "COMPACT.h"
 #include "DEMO.h"
 #include "PROCESS.h"
+#include "PROGINFO.h"
 
 namespace {
 
@@ -272,16 +273,20 @@ int NewPractice(const std::string& dir, bool demo) {
     return 0;
 }
 
+constexpr const char* kUsage =
+    "usage: vosk-practice new DIR [--demo]\n"
+    "       vosk-practice check DIR\n"
+    "       vosk-practice compact DIR\n";
+
 int Usage() {
-    std::fprintf(stderr, "usage: vosk-practice new DIR [--demo]\n"
-                         "       vosk-practice check DIR\n"
-                         "       vosk-practice compact DIR\n");
+    std::fputs(kUsage, stderr);
     return 2;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (AnswerInfoOption(argc, argv, "vosk-practice", kUsage)) return 0;
     if (argc == 3 && std::strcmp(argv[1], "check") == 0) return CheckPractice(argv[2]);
     if (argc == 3 && std::strcmp(argv[1], "compact") == 0 && argv[2][0] != '\0') return CompactPractice(argv[2]);
     if (argc < 3 || std::strcmp(argv[1], "new") != 0) return Usage();

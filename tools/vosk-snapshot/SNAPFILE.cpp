@@ -124,6 +124,10 @@ bool ReadSnapshots(std::string_view text, std::vector<Snapshot>& snapshots, std:
         return false;
     };
     while (at < lines.size()) {
+        if (lines[at] == "--- bell") {
+            ++at;
+            continue;
+        }
         Snapshot snap;
         if (!ParseHeader(lines[at], snap, why)) return fail(at);
         size_t first = at + 1;

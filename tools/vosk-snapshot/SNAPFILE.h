@@ -4,7 +4,8 @@
 //   --- snap N rows R cursor ROW,COL visible|hidden
 // then R lines of exactly 80 characters (UTF-8, each a code page 437 glyph)
 // and R lines of exactly 160 hexadecimal digits (the attribute bytes).
-// Anything else anywhere in the file makes the file damaged: the reader then
+// Between snapshots (and before the first) the console writes a line
+// "--- bell" for each bell rung; those lines are passed over.  Anything else anywhere in the file makes the file damaged: the reader then
 // says where and what, and hands back no snapshots.
 #pragma once
 #include <cstdint>

@@ -20,6 +20,7 @@
 #include <string_view>
 #include <vector>
 
+#include "PROGINFO.h"
 #include "SNAPDRAW.h"
 #include "SNAPFILE.h"
 
@@ -27,10 +28,12 @@ namespace {
 
 constexpr const char* kDefaultFont = "/usr/share/fonts/truetype/dejavu/DejaVuSansMono.ttf";
 
+constexpr const char* kUsage =
+    "usage: vosk-snapshot [--snap N] [--crop FIRST-LAST] [--cursor] [--font FILE]\n"
+    "                     SNAPSHOT-FILE OUTPUT.png\n";
+
 int Usage() {
-    std::fprintf(stderr,
-                 "usage: vosk-snapshot [--snap N] [--crop FIRST-LAST] [--cursor] [--font FILE]\n"
-                 "                     SNAPSHOT-FILE OUTPUT.png\n");
+    std::fputs(kUsage, stderr);
     return 2;
 }
 
@@ -47,6 +50,7 @@ int Fail(const std::string& what, int status) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (AnswerInfoOption(argc, argv, "vosk-snapshot", kUsage)) return 0;
     int wanted = 0;  // 0: the last
     int cropFirst = 0, cropLast = 0;
     DrawOptions options;
