@@ -2,11 +2,13 @@
 # make test   installs what is missing, builds both configurations, runs every test
 # make docs   builds, then draws the user guide's pictures (docs/images) from the programs
 # make bench  builds and runs the benchmarks (selection speed of the report program)
+# make monkey random keys and mouse events under the sanitizers (SEEDS, COUNT events each)
+# make crash  VOSK15 killed while it saves 1,000 clients (RECORDS, SEED)
 JOBS ?= $(shell nproc)
 PLAIN = build/plain
 ASAN  = build/asan
 
-.PHONY: all deps build asan test test-plain test-asan test-fuzz demo docs fuzz bench clean
+.PHONY: all deps build asan test test-plain test-asan test-fuzz demo docs fuzz bench monkey crash clean
 
 all: build
 
@@ -40,6 +42,16 @@ fuzz: deps
 bench: build
 	@cmake --build $(PLAIN) -j $(JOBS) --target select_bench
 	@$(PLAIN)/bin/select_bench
+
+SEEDS ?= 1 2 3 4 5
+COUNT ?= 200000
+monkey: asan
+	@for seed in $(SEEDS); do sh scripts/monkey.sh $$seed $(COUNT) $(ASAN) || exit 1; done
+
+RECORDS ?= 1000
+SEED ?= 20261221
+crash: build
+	@sh scripts/crash.sh $(RECORDS) $(SEED) $(PLAIN)
 
 demo: build
 	@test -d demo || $(PLAIN)/bin/vosk-practice new demo --demo
