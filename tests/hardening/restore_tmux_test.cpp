@@ -1,5 +1,6 @@
 // The terminal is put back however the programs end or stop: SIGTERM,
-// SIGHUP and SIGSEGV sent to VOSK15 or VOSK-1, and Ctrl+Z then fg, each
+// SIGHUP and SIGSEGV sent to VOSK15 or VOSK-1, and a stop (SIGTSTP) then
+// fg, each
 // while the main menu, a dialog, a look-up pick list or a report on the
 // screen is open.  The programs run from an interactive shell in a tmux
 // pane; afterwards the pane's modes are checked: the line settings as
@@ -28,8 +29,8 @@ struct Place {
 const Place kPlaces[] = {
     {"main menu", false, "Enter Right", "Backup Data Files..."},
     {"dialog", false, "Enter Right Right Right Right Down Enter F4", "Retrieve a record"},
-    {"look-up pick list", false, "Enter Right Right Right Right Down Enter F5", "Jones, Joe"},
-    {"report on the screen", true, "", "Jones, Joe"},
+    {"look-up pick list", false, "Enter Right Right Right Right Down Enter F5", "Abbott, Ann"},
+    {"report on the screen", true, "", "Abbott, Ann"},
 };
 
 struct RestoreTest : ::testing::Test {
@@ -45,7 +46,8 @@ struct RestoreTest : ::testing::Test {
                      {"VOSK_CONSOLE=headless", "VOSK_KEYS=" + dir / ".keys", "VOSK_SCREEN=/dev/null"});
         ASSERT_EQ(testkit::ReadFile(dir / "CLIENT.DB").size(), 10u * 215);
         testkit::WriteFile(dir / "NAMES.RPT",
-                           "File: CLIENT\r\nType: Scrn:\r\nFields: NAME\r\n.Enddef\r\n.Data\r\n\xF0\r\n");
+                           "File: CLIENT\r\nType: Scrn:\r\nFields: NAME\r\n.Enddef\r\n.Data\r\n" +
+                               std::string(26, '\xF0') + "\r\n");
     }
 
     // The program's process: the child of the pane's shell.
@@ -100,7 +102,7 @@ TEST_F(RestoreTest, EndingSignalsPutTheTerminalBack) {
             StartAt(t, p);
             if (HasFatalFailure()) return;
             // The pick list and the dialog are up: mouse reporting is on.
-            EXPECT_EQ(t.Pane("#{alternate_on}"), "1") << what;
+            EXPECT_EQ(t.Pane("#{alternate_on}#{mouse_sgr_flag}"), "11") << what;
             int pid = ProgramPid(t);
             ASSERT_GT(pid, 0) << what;
             ::kill(pid, signal);
@@ -110,18 +112,20 @@ TEST_F(RestoreTest, EndingSignalsPutTheTerminalBack) {
     }
 }
 
-TEST_F(RestoreTest, CtrlZGivesTheShellItsTerminalAndFgTheScreenBack) {
+TEST_F(RestoreTest, StopGivesTheShellItsTerminalAndFgTheScreenBack) {
     for (const Place& p : kPlaces) {
         testkit::Tmux t;
         StartAt(t, p);
         if (HasFatalFailure()) return;
-        t.Send("C-z");
+        // The raw terminal takes a typed Ctrl+Z as a key of its own; the stop
+        // comes as the signal a job control shell's terminal would send.
+        ::kill(-ProgramPid(t), SIGTSTP);
         ASSERT_TRUE(t.WaitForText("Stopped")) << p.what << "\n" << t.Capture();
         t.Literal("stty -g > stopped.txt; echo MARK-\"STOPPED\"");
         t.Send("Enter");
         ASSERT_TRUE(t.WaitForText("MARK-STOPPED")) << p.what;
         ASSERT_TRUE(testkit::WaitUntil([&] { return !testkit::ReadFile(dir / "stopped.txt").empty(); }));
-        ExpectRestored(t, std::string("Ctrl+Z at the ") + p.what, "stopped.txt");
+        ExpectRestored(t, std::string("stopped at the ") + p.what, "stopped.txt");
         // fg: the program has its screen back as it was, and its keys.
         t.Literal("fg");
         t.Send("Enter");
