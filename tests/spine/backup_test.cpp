@@ -535,10 +535,12 @@ TEST(Practice, NewFolderHasCommentedSettingsAndTheLibrary) {
     WriteFile(tree / "lib/CLIENT.AFF", "layout");
     WriteFile(tree / "lib/NOTES.TXT", "not library");
 
+    // This library is no real one, so the demo data (written through its
+    // forms) cannot be: that is said, and the folder is made all the same.
     testkit::RunResult r =
         testkit::Run({tree / "bin/vosk-practice", "new", "office/demo", "--demo"}, tree.path, {});
-    ASSERT_EQ(r.status, 0) << r.out;
-    EXPECT_NE(r.out.find("no sample data"), std::string::npos) << r.out;
+    EXPECT_EQ(r.status, 1) << r.out;
+    EXPECT_NE(r.out.find("The demo data could not be written"), std::string::npos) << r.out;
     EXPECT_EQ(ReadFile(tree / "office/demo/VOSK15.QSL"), "screens");
     EXPECT_EQ(ReadFile(tree / "office/demo/CLIENT.AFF"), "layout");
     EXPECT_FALSE(Exists(tree / "office/demo/NOTES.TXT"));

@@ -1,6 +1,8 @@
-// vosk-practice: sets up a practice folder.
+// vosk-practice: sets up a practice folder, checks one and compacts one.
 //
 //   vosk-practice new DIR [--demo]
+//   vosk-practice check DIR
+//   vosk-practice compact DIR      (see COMPACT.h)
 //
 // Creates DIR (and any missing folders above it) with a commented
 // VOSK15.INI, the backup folder BACKUP, and the compiled application library
@@ -8,6 +10,9 @@
 // ../lib beside this program, or of an installed copy's library folder,
 // ../share/vosk/lib).  A folder that already holds a practice's data (any
 // *.DB) is refused and left untouched; an existing VOSK15.INI is kept.
+//
+// --demo adds the demo data (DEMO.h).  check looks a practice's data files
+// over (CHECK.h) and has exit statuses of its own.
 //
 // Exit status: 0 done, 1 refused or failed (the reason is printed), 2 wrong
 // arguments.
@@ -23,6 +28,9 @@
 #include <string>
 #include <vector>
 
+#include "CHECK.h"
+#include "COMPACT.h"
+#include "DEMO.h"
 #include "PROCESS.h"
 
 namespace {
@@ -248,20 +256,34 @@ int NewPractice(const std::string& dir, bool demo) {
         std::printf("Copied the application library (%zu files) from %s.\n", library.size(),
                     lib.c_str());
     }
-    if (demo)
-        std::printf("--demo: no sample data were written; this version of vosk-practice has none yet.\n");
+    if (demo) {
+        DemoCounts n;
+        if (!WriteDemoData(dir, n, error)) {
+            std::printf("%s\n", error.c_str());
+            return 1;
+        }
+        std::printf("Wrote the demo data: %d clients, %d employees, %d returns, %d time sheets "
+                    "(%d billed),\n%d invoices (%d printed), %d notes, %d work codes, %d status codes, "
+                    "%d return types, %d terms.\n",
+                    n.clients, n.employees, n.returns, n.timeSheets, n.billedTimeSheets, n.invoices,
+                    n.printedInvoices, n.notes, n.workCodes, n.statusCodes, n.returnTypes, n.terms);
+    }
     std::printf("The practice folder %s is ready.\n", dir.c_str());
     return 0;
 }
 
 int Usage() {
-    std::fprintf(stderr, "usage: vosk-practice new DIR [--demo]\n");
+    std::fprintf(stderr, "usage: vosk-practice new DIR [--demo]\n"
+                         "       vosk-practice check DIR\n"
+                         "       vosk-practice compact DIR\n");
     return 2;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (argc == 3 && std::strcmp(argv[1], "check") == 0) return CheckPractice(argv[2]);
+    if (argc == 3 && std::strcmp(argv[1], "compact") == 0 && argv[2][0] != '\0') return CompactPractice(argv[2]);
     if (argc < 3 || std::strcmp(argv[1], "new") != 0) return Usage();
     std::string dir;
     bool demo = false;
