@@ -1,8 +1,8 @@
 #!/bin/sh
 # scripts/monkey.sh SEED COUNT [BUILD]
 #
-# Random keys and mouse events over every command of VOSK15 on a practice
-# folder, in runs of CHUNK events (default 2000), each run starting one
+# Random keys and mouse events over every command of VOSK15 on the demo
+# practice (vosk-practice new --demo), in runs of CHUNK events (default 2000), each run starting one
 # command of the main menu in turn, until COUNT events were fed.  BUILD is
 # the build folder (default build/asan: the sanitizers watch every run).
 #
@@ -32,7 +32,7 @@ trap 'rm -rf "$SCRATCH"' EXIT
 P=$SCRATCH/practice
 mkdir -p "$SCRATCH/home" "$SCRATCH/tmp" "$SCRATCH/outside" "$SCRATCH/keys"
 echo "must stay" > "$SCRATCH/outside/SENTINEL.DB"
-"$BIN/vosk-practice" new "$P" >/dev/null
+"$BIN/vosk-practice" new "$P" --demo >/dev/null
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=0}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
 
@@ -47,9 +47,11 @@ run() {
 STRACE=
 if [ "${MONKEY_STRACE:-0}" = 1 ] && command -v strace >/dev/null; then STRACE="strace -f -qq -o $SCRATCH/trace -e trace=openat,open,creat,rename,renameat,renameat2,unlink,unlinkat,mkdir,mkdirat,truncate,link,symlink"; fi
 
-# The practice gets a few clients and invoice terms to work on.
-"$BIN/monkey-keys" fill > "$SCRATCH/keys/fill.keys"
-run "$SCRATCH/keys/fill.keys" "$SCRATCH/log" || true
+# Without demo data the practice gets a few clients and invoice terms to work on.
+if [ ! -s "$P/CLIENT.DB" ]; then
+    "$BIN/monkey-keys" fill > "$SCRATCH/keys/fill.keys"
+    run "$SCRATCH/keys/fill.keys" "$SCRATCH/log" || true
+fi
 
 fail() {
     mkdir -p "$KEEP"
@@ -101,4 +103,8 @@ while [ "$FED" -lt "$COUNT" ]; do
         rm -f "$SCRATCH/trace"
     fi
 done
+# What the data checker says of the practice afterwards (random keys may
+# well leave findings a user could make too; they are shown, not judged).
+CHECK=$("$BIN/vosk-practice" check "$P" 2>&1 | tail -n 1 || true)
+echo "monkey: seed $SEED: $CHECK"
 echo "monkey: seed $SEED: $RUN runs, $FED events fed, about $TAKEN taken, $ENDED runs quit by the keys, $(($(date +%s) - START)) s, no fault"

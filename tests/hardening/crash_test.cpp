@@ -74,7 +74,8 @@ std::string RTrim(std::string s) {
 }
 
 // The findings about the data files of dir (empty when sound); records gets
-// the number of whole client records.
+// the number of whole client records.  (vosk-practice check looks at the
+// same at the end; here every record is also compared with what was typed.)
 std::string CheckFiles(const std::string& dir, int& records) {
     std::string db = testkit::ReadFile(dir + "/CLIENT.DB");
     std::string notes = testkit::ReadFile(dir + "/CLIENT.NOT");
@@ -135,8 +136,8 @@ TEST(CrashTest, KilledWhileSavingLeavesOnlyWholeTypedRecordsAndValidNotes) {
     for (const auto& entry : std::filesystem::directory_iterator(testkit::LibDir(), ec))
         std::filesystem::copy_file(entry.path(), dir / entry.path().filename().string(), ec);
 
-    // A first run without a kill measures how long one save takes, so that
-    // the kills fall inside saves on a slow (sanitizer) build as well.
+    // Runs VOSK15 on the script of records first..last; killAfterMs >= 0
+    // kills it with SIGKILL that long after its start unless it ended first.
     auto runFrom = [&](int first, int last, int killAfterMs, bool& killed) {
         testkit::WriteFile(dir / ".keys", ScriptFor(first, last));
         pid_t pid = ::fork();
@@ -170,7 +171,7 @@ TEST(CrashTest, KilledWhileSavingLeavesOnlyWholeTypedRecordsAndValidNotes) {
 
     int done = 0, kills = 0, runs = 0;
     bool killed = false;
-    // The time of one save, from ten saves without a kill; then the files
+    // Ten saves without a kill, timed for the closing line; then the files
     // start again from nothing.
     const int sample = std::min(10, total);
     auto t0 = std::chrono::steady_clock::now();
@@ -182,9 +183,10 @@ TEST(CrashTest, KilledWhileSavingLeavesOnlyWholeTypedRecordsAndValidNotes) {
     for (const char* f : {"CLIENT.DB", "CLIENT.NOT", "CLIENT.NDX"}) ::unlink((dir / f).c_str());
     done = 0;
 
-    // Every run is killed at a moment anywhere within the time of a few
-    // saves; when runs make no headway (a slow start), the span grows.
-    double span = std::max(2.0, msPerRecord * 6);
+    // Every run is killed at a moment anywhere within a span of time that
+    // starts at 20 ms; when runs make no headway (a slow start), the span grows, and
+    // when they make much, it shrinks.
+    double span = 20;
     int stuck = 0;
     while (done < total && runs < 20 * total) {
         ++runs;
@@ -199,11 +201,22 @@ TEST(CrashTest, KilledWhileSavingLeavesOnlyWholeTypedRecordsAndValidNotes) {
             span *= 2;
             stuck = 0;
         }
+        // A run that got through many saves: the kills come sooner.
+        if (done - before > 10 && span > 4) span /= 2;
         if (!killed) {
             ASSERT_TRUE(WIFEXITED(status)) << "run " << runs << " ended by signal " << WTERMSIG(status);
         }
     }
     EXPECT_EQ(done, total) << runs << " runs";
+    // A last run into the command and out rebuilds CLIENT.NDX (a kill may
+    // have come between a save and its index); then the data checker finds
+    // the practice sound.
+    testkit::WriteFile(dir / ".keys", "{Enter}{Right}{Right}{Right}{Right}{Down}{Enter}{Esc}");
+    testkit::Run({testkit::Bin("VOSK15")}, dir.path,
+                 {"VOSK_CONSOLE=headless", "VOSK_KEYS=" + dir / ".keys", "VOSK_SCREEN=/dev/null", "VOSK_HANDOVER="});
+    int checkStatus = -1;
+    std::string check = testkit::Capture({testkit::Bin("vosk-practice"), "check", dir.path}, &checkStatus);
+    EXPECT_EQ(checkStatus, 0) << check;
     EXPECT_GE(kills, std::min(total / 20, 10)) << "kills";
     std::printf("crash test: %d records, %d runs, %d kills, %.2f ms a save, seed %u\n", done, runs, kills,
                 msPerRecord, seed);

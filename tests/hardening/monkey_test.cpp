@@ -1,6 +1,6 @@
 // A short seeded monkey run: random keys and mouse events (monkey-keys)
-// over every command of the main menu, on a practice filled by a scripted
-// run, in a scratch tree.  No run may crash, hang, print a sanitizer report
+// over every command of the main menu, on the demo practice, in a scratch
+// tree.  No run may crash, hang, print a sanitizer report
 // or change anything outside the practice folder.  scripts/monkey.sh does
 // the same at length.
 #include <gtest/gtest.h>
@@ -33,21 +33,22 @@ std::map<std::string, std::string> Tree(const std::string& root, const std::stri
 TEST(MonkeyTest, ShortSeededRunsLeaveOnlyThePracticeChanged) {
     testkit::TempDir scratch;
     const std::string practice = scratch / "practice";
-    for (const char* d : {"practice", "home", "tmp", "outside"}) fs::create_directories(scratch / d);
+    for (const char* d : {"home", "tmp", "outside"}) fs::create_directories(scratch / d);
     testkit::WriteFile(scratch / "outside/SENTINEL.DB", "must stay");
     std::error_code ec;
-    for (const auto& entry : fs::directory_iterator(testkit::LibDir(), ec))
-        fs::copy_file(entry.path(), practice + "/" + entry.path().filename().string(), ec);
     testkit::TempDir work;  // the scripts, outside the watched tree
     const std::string keys = work / "run.keys";
     const std::vector<std::string> env = {"VOSK_CONSOLE=headless", "VOSK_KEYS=" + keys,
                                           "VOSK_SCREEN=/dev/null", "VOSK_NOW=2026-03-02T10:00:00",
                                           "VOSK_HANDOVER=", "HOME=" + scratch / "home",
                                           "TMPDIR=" + scratch / "tmp", "SHELL=/bin/true"};
-    testkit::WriteFile(keys, testkit::Capture({testkit::Bin("monkey-keys"), "fill"}));
-    testkit::RunResult fill = testkit::Run({testkit::Bin("VOSK15")}, practice, env);
-    ASSERT_EQ(testkit::ReadFile(practice + "/CLIENT.DB").size(), 10u * 215) << fill.out;
-
+    // The demo practice; without demo data, a few clients typed in.
+    testkit::Capture({testkit::Bin("vosk-practice"), "new", practice, "--demo"});
+    if (testkit::ReadFile(practice + "/CLIENT.DB").empty()) {
+        testkit::WriteFile(keys, testkit::Capture({testkit::Bin("monkey-keys"), "fill"}));
+        testkit::RunResult fill = testkit::Run({testkit::Bin("VOSK15")}, practice, env);
+        ASSERT_EQ(testkit::ReadFile(practice + "/CLIENT.DB").size(), 10u * 215) << fill.out;
+    }
     const auto before = Tree(scratch.path, practice);
     // One run for each of the twenty commands of the main menu.
     for (int command = 1; command <= 20; ++command) {
