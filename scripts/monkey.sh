@@ -45,7 +45,10 @@ run() {
 }
 
 STRACE=
-if [ "${MONKEY_STRACE:-0}" = 1 ] && command -v strace >/dev/null; then STRACE="strace -f -qq -o $SCRATCH/trace -e trace=openat,open,creat,rename,renameat,renameat2,unlink,unlinkat,mkdir,mkdirat,truncate,link,symlink"; fi
+if [ "${MONKEY_STRACE:-0}" = 1 ] && command -v strace >/dev/null; then
+    # The leak checker cannot work under ptrace.
+    ASAN_OPTIONS=$ASAN_OPTIONS:detect_leaks=0
+    STRACE="strace -f -qq -o $SCRATCH/trace -e trace=openat,open,creat,rename,renameat,renameat2,unlink,unlinkat,mkdir,mkdirat,truncate,link,symlink"; fi
 
 # Without demo data the practice gets a few clients and invoice terms to work on.
 if [ ! -s "$P/CLIENT.DB" ]; then
@@ -105,6 +108,8 @@ while [ "$FED" -lt "$COUNT" ]; do
 done
 # What the data checker says of the practice afterwards (random keys may
 # well leave findings a user could make too; they are shown, not judged).
-CHECK=$("$BIN/vosk-practice" check "$P" 2>&1 | tail -n 1 || true)
+"$BIN/vosk-practice" check "$P" > "$SCRATCH/check" 2>&1 || true
+sed -n "1,${SHOWFINDINGS:-0}p" "$SCRATCH/check"
+CHECK=$(tail -n 1 "$SCRATCH/check")
 echo "monkey: seed $SEED: $CHECK"
 echo "monkey: seed $SEED: $RUN runs, $FED events fed, about $TAKEN taken, $ENDED runs quit by the keys, $(($(date +%s) - START)) s, no fault"

@@ -71,3 +71,30 @@ TEST(MonkeyTest, ShortSeededRunsLeaveOnlyThePracticeChanged) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(MonkeyTest, ASeedReplaysToTheSameScreensAndFiles) {
+    // The same script on two fresh demo practices: the same snapshots and
+    // the same data files, so a failing seed can be replayed.
+    testkit::TempDir work;
+    const std::string keys = work / "run.keys";
+    testkit::WriteFile(keys, testkit::Capture({testkit::Bin("monkey-keys"), "4242", "400", "12", "50"}));
+    std::string snaps[2], clients[2];
+    for (int k = 0; k < 2; ++k) {
+        const std::string practice = work / ("p" + std::to_string(k));
+        testkit::Capture({testkit::Bin("vosk-practice"), "new", practice, "--demo"});
+        testkit::RunResult r = testkit::Run(
+            {testkit::Bin("VOSK15")}, practice,
+            {"VOSK_CONSOLE=headless", "VOSK_KEYS=" + keys, "VOSK_SCREEN=" + work / "snaps",
+             "VOSK_NOW=2026-03-02T10:00:00", "VOSK_HANDOVER=", "SHELL=/bin/true"});
+        snaps[k] = testkit::ReadFile(work / "snaps");
+        clients[k] = testkit::ReadFile(practice + "/CLIENT.DB") + testkit::ReadFile(practice + "/CLIENT.NOT");
+        EXPECT_TRUE(r.status == 3 || r.status == 0) << r.out;
+    }
+    EXPECT_GE(testkit::ParseSnaps(snaps[0]).size(), 2u);
+    EXPECT_TRUE(snaps[0] == snaps[1]) << "the snapshots differ";
+    EXPECT_EQ(clients[0], clients[1]);
+}
+
+}  // namespace
