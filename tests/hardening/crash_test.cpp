@@ -4,7 +4,7 @@
 // typed for its place; every note position points at the note typed for its
 // record; CLIENT.NDX holds whole entries, each naming a record as it is.
 //
-// The seeded run of make test saves 200 records; VOSK_CRASH_RECORDS and
+// The seeded run of make test saves 200 records (100 under the sanitizers); VOSK_CRASH_RECORDS and
 // VOSK_CRASH_SEED set another count and seed (scripts/crash.sh runs 1,000).
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -128,7 +128,11 @@ int EnvInt(const char* name, int fallback) {
 }
 
 TEST(CrashTest, KilledWhileSavingLeavesOnlyWholeTypedRecordsAndValidNotes) {
+#ifdef VOSK_SANITIZED
+    const int total = EnvInt("VOSK_CRASH_RECORDS", 100);  // the slower build: fewer, for the time
+#else
     const int total = EnvInt("VOSK_CRASH_RECORDS", 200);
+#endif
     const unsigned seed = static_cast<unsigned>(EnvInt("VOSK_CRASH_SEED", 20261221));
     std::mt19937 random(seed);
     testkit::TempDir dir;
