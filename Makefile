@@ -1,7 +1,7 @@
 # make demo   installs what is missing, builds, makes demo/ and starts VOSK15 in it
 # make test   installs what is missing, builds both configurations, runs every test
 # make docs   builds, then draws the user guide's pictures (docs/images) from the programs
-# make bench  builds and runs the benchmarks (selection speed of the report program)
+# make bench  builds and runs the benchmarks (selection speed, a whole report beside sqlite3)
 # make monkey random keys and mouse events under the sanitizers (SEEDS, COUNT events each)
 # make crash  VOSK15 killed while it saves 1,000 clients (RECORDS, SEED)
 JOBS ?= $(shell nproc)
@@ -40,8 +40,9 @@ fuzz: deps
 	@cmake --build build/fuzz -j $(JOBS) --target fuzz_screenlib fuzz_formlib fuzz_formfile fuzz_layout
 
 bench: build
-	@cmake --build $(PLAIN) -j $(JOBS) --target select_bench
+	@cmake --build $(PLAIN) -j $(JOBS) --target select_bench client_bench
 	@$(PLAIN)/bin/select_bench
+	@$(PLAIN)/bin/client_bench
 
 SEEDS ?= 1 2 3 4 5
 COUNT ?= 200000

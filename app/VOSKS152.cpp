@@ -113,8 +113,10 @@ const std::array<std::array<Command, kTextEntries>, kMenus> kCommands = [] {
     t[4][5] = Command{RunStatusChange, true, After::Inner, "STATUSCH"};
     t[4][6] = Command{RunReturnCounter, true, After::Inner, "RETNUM"};
     // Reports: the employee, client, return and invoice report menus.
-    for (int item = 1; item <= 4; ++item)
-        t[5][static_cast<size_t>(item)] = Command{nullptr, true, After::ReportMenu, nullptr};
+    t[5][1] = Command{EmployeeReports, true, After::ReportMenu, nullptr};
+    t[5][2] = Command{ClientReports, true, After::ReportMenu, nullptr};
+    t[5][3] = Command{ReturnReports, true, After::ReportMenu, nullptr};
+    t[5][4] = Command{InvoiceReports, true, After::ReportMenu, nullptr};
     return t;
 }();
 
@@ -205,18 +207,6 @@ void ClearScreen() {
     Cls();
 }
 
-// Shows why an outside program did not run or did not finish, on the cleared
-// screen, and waits for a key.
-void ReportProgramProblem(const std::string& what) {
-    const int width = kScreenCols - 4;
-    int row = 2;
-    for (size_t at = 0; at < what.size() && row < 22; at += static_cast<size_t>(width))
-        PrintAt(what.substr(at, static_cast<size_t>(width)), row++, 3, 7);
-    PrintAt("Press any key to return to the menu.", row + 1, 3, 7);
-    while (InKey().empty()) {
-        // InKey sleeps while nothing happens.
-    }
-}
 
 // Runs BUA or REA with the terminal handed over.  Both say themselves what
 // they did and wait for Enter before they end (--wait).
@@ -343,6 +333,17 @@ void MenuLoop(MainMenuState& m) {
 MainMenuState& MainMenu() {
     static MainMenuState state;
     return state;
+}
+
+void ReportProgramProblem(const std::string& what) {
+    const int width = kScreenCols - 4;
+    int row = 2;
+    for (size_t at = 0; at < what.size() && row < 22; at += static_cast<size_t>(width))
+        PrintAt(what.substr(at, static_cast<size_t>(width)), row++, 3, 7);
+    PrintAt("Press any key to return to the menu.", row + 1, 3, 7);
+    while (InKey().empty()) {
+        // InKey sleeps while nothing happens.
+    }
 }
 
 void UpdateClock() {

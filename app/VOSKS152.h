@@ -41,6 +41,10 @@ void FillMenuHelp(MenuTextTable& help);  // the help text of every menu item
 // last showed has begun.  For loops that wait while the main screen shows.
 void UpdateClock();
 
+// Writes why an outside program did not run or did not finish from row 2,
+// column 3 (the caller clears the screen first), and waits for a key.
+void ReportProgramProblem(const std::string& what);
+
 // The program: start-up, then the menu loop until Quit.  argv as given to
 // main(); "/B" anywhere after the program name chooses the monochrome
 // colours.  Returns the exit status.

@@ -4,13 +4,17 @@
 #include <algorithm>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "FILES.h"
 #include "FORMEDIT.h"
 #include "FORMLIB.h"
 #include "INVREC.h"
+#include "PROCESS.h"
+#include "SCREEN.h"
 #include "SCRNLIB.h"
 #include "TEXTLIB.h"
+#include "VERTMENU.h"
 #include "VOSK15IO.h"
 #include "VOSKDLG.h"
 #include "VOSKINV.h"
@@ -102,3 +106,102 @@ void PrintInvoices(MainMenuState&) {
     if (answer == 1) PrintBatchDialog("INVINP", BatchKind::Unprinted);
     if (answer == 2) PrintBatchDialog("INVINP", BatchKind::Reprint);
 }
+
+// ---- Report menus -------------------------------------------------------------------
+
+namespace {
+
+constexpr const char* kReportProgram = "VOSK-1";
+constexpr char kReportEnter = 13;
+
+struct ReportItem {
+    const char* title;
+    const char* report;  // the definition VOSK-1 runs
+};
+
+struct ReportMenuShape {
+    std::vector<ReportItem> items;
+    int row, col;     // the menu's top left corner
+    int width;        // text columns of a title
+    int maxRow;       // the lowest row the menu may use
+    int savedRows;    // rows 1 .. savedRows are put back when it closes
+};
+
+const ReportMenuShape kEmployeeMenu{{{"Employee Information List", "EMPLOY1"},
+                                     {"Employee Billing Rates...", "EMPLOY2"},
+                                     {"Employee Production......", "EMPLOY3"}},
+                                    9, 42, 25, 16, 20};
+const ReportMenuShape kClientMenu{{{"Client List IRS Purposes.", "CLIENT1"},
+                                   {"Client Address List......", "CLIENT2"}},
+                                  9, 42, 25, 18, 25};
+const ReportMenuShape kReturnMenu{{{"Active Return List.........", "RET1"},
+                                   {"Urgent Returns.............", "RET2"},
+                                   {"Returns By Status..........", "RET3"},
+                                   {"Returns That need more Info", "RET4"}},
+                                  9, 42, 27, 18, 20};
+const ReportMenuShape kInvoiceMenu{{{"List of Invoices Pending...........", "INV1"},
+                                    {"List of Invoices Printed from Dates", "INV2"}},
+                                   9, 35, 35, 18, 20};
+
+// The last choice of each sub-menu, kept for the whole run.
+int employeeChoice = 1, clientChoice = 1, returnChoice = 1, invoiceChoice = 1;
+
+// VOSK-1 with the report's name.  Its exit status is not looked at: the
+// report program says itself what went wrong.  Only a program that is
+// missing or cannot be started is reported here.
+void StartReportProgram(const std::string& report) {
+    auto clear = [] {
+        Color(7, 0);
+        Cls();
+    };
+    std::string path = FindProgram(kReportProgram);
+    if (path.empty()) {
+        clear();
+        ReportProgramProblem(std::string("The report program ") + kReportProgram +
+                             " was not found beside VOSK15 or on the PATH; no report was made.");
+        return;
+    }
+    std::string error;
+    if (RunProgram({path, report}, &error) < 0) {
+        clear();
+        ReportProgramProblem(std::string("The report program ") + kReportProgram +
+                             " could not be started: " + error);
+    }
+}
+
+void RunReportMenu(const ReportMenuShape& shape, int& choice, MainMenuState& m) {
+    std::vector<std::string> titles(1);
+    for (const ReportItem& item : shape.items) titles.push_back(item.title);
+    CellBuffer saved;
+    SaveBlock(1, 1, shape.savedRows, kScreenCols, saved);
+
+    std::string keyText;
+    Locate(shape.row, shape.col);
+    int action = 1;
+    do {
+        int maxRow = shape.maxRow;
+        VertMenu(titles, choice, shape.width, maxRow, keyText, action, m.Display);
+        UpdateClock();
+    } while (action != 4);
+    // The menu is closed before anything else draws, so that a later
+    // opening does not put back what it covered now.
+    action = 5;
+    int maxRow = shape.maxRow;
+    VertMenu(titles, choice, shape.width, maxRow, keyText, action, m.Display);
+
+    // Only Enter runs the report; Esc and the right button leave the menu.
+    if (keyText == std::string(1, kReportEnter) && choice >= 1 &&
+        choice <= static_cast<int>(shape.items.size())) {
+        ShowScreen("OPENING");
+        ShowScreen("GENREP");
+        StartReportProgram(shape.items[static_cast<size_t>(choice - 1)].report);
+    }
+    RestoreBlock(1, 1, shape.savedRows, kScreenCols, saved);
+}
+
+}  // namespace
+
+void EmployeeReports(MainMenuState& m) { RunReportMenu(kEmployeeMenu, employeeChoice, m); }
+void ClientReports(MainMenuState& m) { RunReportMenu(kClientMenu, clientChoice, m); }
+void ReturnReports(MainMenuState& m) { RunReportMenu(kReturnMenu, returnChoice, m); }
+void InvoiceReports(MainMenuState& m) { RunReportMenu(kInvoiceMenu, invoiceChoice, m); }

@@ -8,6 +8,15 @@
 // and address from COMPINF.DB; a first print marks the invoice "P" once its
 // copies have gone to the printer, a reprint changes no mark.  "NOINV" says
 // that nothing was printed.
+//
+// Report menus (the four items of "Reports"): each opens a small vertical
+// menu of report titles under the bar.  Enter on a title shows the library
+// screens "OPENING" and "GENREP" and runs the report program VOSK-1 (found
+// beside VOSK15, then on PATH, and started from an argument list) with the
+// report's name as its only argument, then closes the sub-menu.  Esc (or the
+// right button) closes the sub-menu without running anything.  Each sub-menu
+// opens on the report chosen from it last in this run.  The rows the menu
+// covers are put back when it closes.
 #pragma once
 #include <string>
 
@@ -31,3 +40,12 @@ enum class BatchKind {
 // handler ("EC27"); the invoices printed before it keep their marks.
 int PrintInvoiceBatch(const std::string& invoiceFile, const std::string& fromDate,
                       const std::string& toDate, BatchKind kind);
+
+// ---- Report menus -------------------------------------------------------------
+
+// "Employee.......", "Client.........", "Return.........", "Invoice........"
+// of the Reports menu, run inside the command frame.
+void EmployeeReports(MainMenuState& m);
+void ClientReports(MainMenuState& m);
+void ReturnReports(MainMenuState& m);
+void InvoiceReports(MainMenuState& m);

@@ -3,6 +3,7 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 
 #include "SETTINGS.h"
 #include "TEXTLIB.h"
@@ -50,6 +51,31 @@ double StoredNumber(int type, std::string_view bytes) {
             return DoubleAt(bytes);
         default:
             return TextValue(bytes);
+    }
+}
+
+// An empty number as the main program stores it (a field the user left
+// empty): these bit patterns are the data-entry forms' blank values.  An empty
+// amount prints blank and adds nothing to a total, instead of overflowing.
+bool IsEmptyNumber(int type, std::string_view bytes) {
+    switch (type) {
+        case FieldKind::Integer:
+            return bytes.size() >= 2 && Int16At(bytes) == -32767;
+        case FieldKind::Single: {
+            if (bytes.size() < 4) return false;
+            uint32_t bits;
+            std::memcpy(&bits, bytes.data(), 4);
+            return bits == 0xFF7FFFFDu;
+        }
+        case FieldKind::Double:
+        case FieldKind::Money: {
+            if (bytes.size() < 8) return false;
+            uint64_t bits;
+            std::memcpy(&bits, bytes.data(), 8);
+            return bits == 0xFFEFFFFFFFFFFFE2ull;
+        }
+        default:
+            return false;
     }
 }
 
@@ -101,6 +127,10 @@ double FormatField(const LayoutSets& sets, int set, int field, const std::string
         return TextValue(bytes);
     }
     if (IsNumberType(type)) {
+        if (IsEmptyNumber(type, bytes)) {
+            text.assign(static_cast<size_t>(std::max(width, 0)), ' ');
+            return 0;
+        }
         double x = StoredNumber(type, bytes);
         bool plain = expression.empty() || groupHeader;
         if (!plain) x = EvaluateExpression(x, expression, sets);

@@ -48,6 +48,24 @@ bool EqualsNoCase(std::string_view a, std::string_view b) {
     return true;
 }
 
+// "Today", or "Today" followed by a number of days to add or take away
+// ("Today+14", "Today - 7"): the day number, in x.
+bool TodayRelative(const std::string& v, int today, double& x) {
+    if (v.size() < 5 || !EqualsNoCase(v.substr(0, 5), "Today")) return false;
+    std::string rest = TrimText(v.substr(5));
+    if (rest.empty()) {
+        x = today;
+        return true;
+    }
+    if (rest[0] != '+' && rest[0] != '-') return false;
+    std::string days = TrimText(rest.substr(1));
+    if (days.empty() || days.find_first_not_of("0123456789") != std::string::npos || days.size() > 5)
+        return false;
+    int n = std::stoi(days);
+    x = rest[0] == '+' ? today + n : today - n;
+    return true;
+}
+
 // Stores one term; false with the error filled in.
 bool StoreTerm(int f, int type, std::string v, char op, int g, CriteriaTable& table,
                const CriteriaFormValues* form, int today, CriteriaError& error) {
@@ -79,7 +97,7 @@ bool StoreTerm(int f, int type, std::string v, char op, int g, CriteriaTable& ta
     }
     double x;
     if (type == FieldKind::Date)
-        x = EqualsNoCase(v, "Today") ? today : DateToDays(v);
+        x = TodayRelative(v, today, x) ? x : DateToDays(v);
     else
         x = TextValue(v);
     row.pattern[g] = "#";

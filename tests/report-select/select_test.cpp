@@ -124,6 +124,9 @@ TEST_F(SelectTest, CriteriaSelectTheRightRecords) {
         {" STATE=TX  And AMOUNT>100  Or NAME=MARTIN ", "1 7"},
         {" DUE<Today ", "1 3 4 5"},                         // up to today, and no date
         {" DUE>Today ", "1 2 7"},
+        {" DUE<Today+1 ", "1 2 3 4 5"},                     // days after today
+        {" DUE>Today - 73 ", "1 2 4 7"},                    // and before it: 01-01-2026 on
+        {" DUE>01-02-2026  And DUE<Today+17 ", "1 2 7"},    // the next 17 days and the past
         {" DUE=03-15-2026 ", "1"},
         {" DUE<03-01-2026 ", "3 4 5"},                      // an upper bound alone takes empty dates too
         {" CITY=\" YORK\" ", "3"},                          // quotes keep the blank

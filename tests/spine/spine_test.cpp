@@ -199,24 +199,16 @@ TEST(MainProgram, BackupPutsTheScreenBackExactly) {
     EXPECT_TRUE(SameButClock(s.snaps[0], s.snaps[1]));
 }
 
-TEST(MainProgram, ItemsWithoutACommandLeaveTheMenuOpen) {
-    // The items of Reports, which have no command in this release, chosen
-    // with Enter: nothing happens and the screen stays as it was.
-    std::string script = "{Right}{Right}{Right}{Right}{Right}";
-    for (int i = 1; i <= 4; ++i) script += "{Snap}{Enter}{Snap}{Down}";
-    // The place of a third Invoices item (row 5 under "Invoices"): no entry
-    // there, so the click cancels and closes the menu.
-    script += "{Left}{Left}{Snap}{Click 5 45}{Snap}";
+TEST(MainProgram, AClickWhereNoItemIsClosesTheMenu) {
+    // The place of a third Invoices item (row 5 under "Invoices") holds no
+    // entry: the click cancels, closes the box and leaves the bar at rest.
     Session s;
-    s.Run(script);
-    ASSERT_EQ(s.snaps.size(), 2u * (4 + 1)) << s.out;
-    for (size_t i = 0; i + 1 < s.snaps.size() - 2; i += 2)
-        EXPECT_TRUE(SameButClock(s.snaps[i], s.snaps[i + 1])) << "pair " << i / 2;
-    const Snap& before = s.snaps[s.snaps.size() - 2];
-    const Snap& after = s.snaps.back();
-    EXPECT_EQ(before.Text(3, 43, 15), "Enter Invoices.");
-    EXPECT_EQ(before.Attr(3, 43), 0x1F);
-    EXPECT_TRUE(SameButClock(s.snaps[0], after));
+    s.Run("{Snap}{Right}{Right}{Right}{Snap}{Click 5 45}{Snap}");
+    ASSERT_EQ(s.snaps.size(), 3u) << s.out;
+    const Snap& open = s.snaps[1];
+    EXPECT_EQ(open.Text(3, 43, 15), "Enter Invoices.");
+    EXPECT_EQ(open.Attr(3, 43), 0x1F);
+    EXPECT_TRUE(SameButClock(s.snaps[0], s.snaps[2]));
     EXPECT_EQ(s.status, 3);  // still running when the script ran out
 }
 

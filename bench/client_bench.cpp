@@ -1,0 +1,224 @@
+// Speed of a whole report beside sqlite3: a client address report (clients
+// in TX, sorted by name, written to a file) over 100,000 and 1,000,000
+// generated clients laid out by the library's CLIENT layout.  VOSK-1 runs
+// the definition on the headless console; sqlite3 runs the same query on the
+// same rows, loaded into a table beforehand (the load is not timed).  Each
+// run is a whole process, timed from its start to its end; the median of
+// three runs is printed with the ratio.  VOSK-1 runs three times over: with
+// room to sort in one pass, with its own string space (which sorts this
+// many matches in passes through temporary files), and with a small
+// VOSK_STRING_SPACE that forces several hundred passes.
+//
+//   client_bench [LIBRARY-DIR [FOLDER]]
+//     LIBRARY-DIR  the compiled library holding CLIENT.AFF (default ../lib
+//                  beside this program); FOLDER the scratch folder (default a
+//                  new one under /tmp, removed afterwards)
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "LAYOUTS.h"
+#include "PROCESS.h"
+
+extern char** environ;
+
+namespace {
+
+const char* const kLast[] = {"Smith", "Johnson", "Williams", "Brown", "Jones", "Garcia", "Miller", "Davis",
+                             "Rodriguez", "Martinez", "Hernandez", "Lopez", "Gonzalez", "Wilson", "Anderson",
+                             "Thomas", "Taylor", "Moore", "Jackson", "Martin", "Lee", "Perez", "Thompson", "White"};
+const char* const kFirst[] = {"James", "Mary", "Robert", "Patricia", "John", "Jennifer", "Michael", "Linda",
+                              "David", "Elizabeth", "William", "Barbara", "Richard", "Susan", "Joseph", "Jessica"};
+const char* const kStreets[] = {"Main St", "Oak Ave", "Elm Street", "Maple Dr", "Cedar Ln", "Park Blvd", "Pine Rd"};
+const char* const kCities[] = {"Austin", "Dallas", "Houston", "Tulsa", "Denver", "Phoenix", "El Paso", "Omaha"};
+const char* const kStates[] = {"TX", "OK", "CO", "AZ", "NM", "NE", "KS", "LA"};
+
+struct Place {
+    int pos = 0, width = 0;
+};
+
+Place FieldPlace(const Layout& layout, const char* name) {
+    Place p;
+    FieldPosition(layout, FieldIndexOf(name, layout), p.pos, p.width);
+    return p;
+}
+
+void Put(std::string& rec, const Place& p, const std::string& value) {
+    for (int i = 0; i < p.width; ++i)
+        rec[static_cast<size_t>(p.pos - 1 + i)] = i < static_cast<int>(value.size()) ? value[static_cast<size_t>(i)] : ' ';
+}
+
+std::string Trimmed(const std::string& rec, const Place& p) {
+    std::string s = rec.substr(static_cast<size_t>(p.pos - 1), static_cast<size_t>(p.width));
+    while (!s.empty() && s.back() == ' ') s.pop_back();
+    return s;
+}
+
+// CLIENT.DB of n records, and the same rows as tab-separated lines.
+void Generate(const Layout& layout, int n, const std::string& tsv) {
+    Place account = FieldPlace(layout, "ACCOUNT"), name = FieldPlace(layout, "NAME"),
+          address = FieldPlace(layout, "ADDRESS"), city = FieldPlace(layout, "CITY"),
+          state = FieldPlace(layout, "STATE"), zip = FieldPlace(layout, "ZIP");
+    std::ofstream db("CLIENT.DB", std::ios::binary | std::ios::trunc);
+    std::ofstream rows(tsv, std::ios::binary | std::ios::trunc);
+    uint32_t seed = 2024;
+    auto next = [&] { return seed = seed * 1103515245u + 12345u, (seed >> 8) & 0xFFFFFF; };
+    std::string rec(static_cast<size_t>(layout.RecordLength), ' ');
+    char buf[64];
+    for (int r = 1; r <= n; ++r) {
+        std::fill(rec.begin(), rec.end(), ' ');
+        std::snprintf(buf, sizeof buf, "%04X", r & 0xFFFF);
+        Put(rec, account, buf);
+        Put(rec, name, std::string(kLast[next() % 24]) + ", " + kFirst[next() % 16] + " " +
+                           static_cast<char>('A' + next() % 26) + ".");
+        std::snprintf(buf, sizeof buf, "%u %s", next() % 9000 + 100, kStreets[next() % 7]);
+        Put(rec, address, buf);
+        Put(rec, city, kCities[next() % 8]);
+        Put(rec, state, kStates[next() % 8]);
+        std::snprintf(buf, sizeof buf, "%05u", next() % 90000 + 10000);
+        Put(rec, zip, buf);
+        db.write(rec.data(), static_cast<std::streamsize>(rec.size()));
+        rows << Trimmed(rec, account) << '\t' << Trimmed(rec, name) << '\t' << Trimmed(rec, address) << '\t'
+             << Trimmed(rec, city) << '\t' << Trimmed(rec, state) << '\t' << Trimmed(rec, zip) << '\n';
+    }
+}
+
+const char* kDefinition =
+    "File: CLIENT\r\nType: ADDRESS.TXT\r\nCriteria: STATE=TX\r\n"
+    "Fields: NAME Sorted\r\nFields: ADDRESS\r\nFields: CITY\r\nFields: STATE\r\nFields: ZIP\r\n.Enddef\r\n"
+    ".Data\r\n"
+    "\xF0\xF0\xF0\xF0\xF0\xF0\xF0\xF0\xF0\xF0\xF0\xF0\xF0\xF0\xF0\xF0\xF0\xF0\xF0\xF0\xF0\xF0\xF0\xF0\xF0\xF0 "
+    "\xF0\xF0\xF0\xF0\xF0\xF0\xF0\xF0\xF0\xF0\xF0\xF0\xF0\xF0\xF0\xF0\xF0\xF0\xF0\xF0\xF0\xF0\xF0\xF0\xF0\xF0\xF0\xF0 "
+    "\xF0\xF0\xF0\xF0\xF0\xF0\xF0\xF0\xF0\xF0\xF0\xF0\xF0 \xF0\xF0 \xF0\xF0\xF0\xF0\xF0\r\n";
+
+const char* kQuery =
+    "SELECT name, address, city, state, zip FROM clients WHERE state = 'TX' ORDER BY name;";
+
+// Runs argv with extra environment entries; the wall seconds from its start
+// to its end.
+double TimeRun(const std::vector<std::string>& argv, const std::vector<std::string>& env) {
+    std::vector<std::string> envStrings;
+    for (char** e = environ; *e != nullptr; ++e) envStrings.push_back(*e);
+    for (const std::string& e : env) envStrings.push_back(e);
+    std::vector<char*> args, envp;
+    for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+    args.push_back(nullptr);
+    for (const std::string& e : envStrings) envp.push_back(const_cast<char*>(e.c_str()));
+    envp.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    auto start = std::chrono::steady_clock::now();
+    pid_t pid = 0;
+    if (posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), envp.data()) != 0) {
+        std::fprintf(stderr, "could not start %s\n", args[0]);
+        std::exit(1);
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+    posix_spawn_file_actions_destroy(&actions);
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+double Median(const std::vector<std::string>& argv, const std::vector<std::string>& env) {
+    std::vector<double> t;
+    for (int i = 0; i < 3; ++i) t.push_back(TimeRun(argv, env));
+    std::sort(t.begin(), t.end());
+    return t[1];
+}
+
+// The lines of a report file, put in order; empty when the file is not in
+// order of its first 26 columns (the name).  Equal names may come in any
+// order: passes and one pass leave them in different orders.
+std::vector<std::string> SortedLines(const std::string& file) {
+    std::ifstream in(file, std::ios::binary);
+    std::vector<std::string> lines;
+    std::string line;
+    while (std::getline(in, line)) {
+        if (!lines.empty() && line.compare(0, 26, lines.back(), 0, 26) < 0) return {};
+        lines.push_back(line);
+    }
+    std::sort(lines.begin(), lines.end());
+    return lines;
+}
+
+size_t Lines(const std::string& file) {
+    std::ifstream in(file, std::ios::binary);
+    size_t n = 0;
+    std::string line;
+    while (std::getline(in, line)) ++n;
+    return n;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    std::string lib = argc > 1 ? argv[1] : ExecutableDir() + "/../lib";
+    Layout layout;
+    if (!ReadLayoutFile(lib + "/CLIENT.AFF", layout) || FieldIndexOf("STATE", layout) == 0) {
+        std::printf("client_bench: no CLIENT.AFF with a STATE field in %s (the library has not got the\n"
+                    "client form); nothing was measured.\n",
+                    lib.c_str());
+        return 0;
+    }
+    std::string vosk1 = FindProgram("VOSK-1");
+    std::string folder;
+    bool own = argc < 3;
+    if (own) {
+        char templ[] = "/tmp/vosk-client-bench-XXXXXX";
+        folder = mkdtemp(templ);
+    } else {
+        folder = argv[2];
+    }
+    if (chdir(folder.c_str()) != 0) {
+        std::perror(folder.c_str());
+        return 1;
+    }
+    std::system(("cp '" + lib + "/CLIENT.AFF' .").c_str());
+    std::ofstream("ADDRESS.RPT", std::ios::binary | std::ios::trunc) << kDefinition;
+    std::ofstream("keys", std::ios::binary | std::ios::trunc) << "";
+    const std::vector<std::string> headless = {"VOSK_CONSOLE=headless", "VOSK_SCREEN=/dev/null", "VOSK_KEYS=keys",
+                                               "VOSK_HANDOVER="};
+    std::vector<std::string> onePass = headless, manyPasses = headless;
+    onePass.push_back("VOSK_STRING_SPACE=100000000");
+    manyPasses.push_back("VOSK_STRING_SPACE=20000");  // 469 keys a pass
+
+    std::printf("client address report: STATE = TX, sorted by name, written to a file\n");
+    std::printf("%9s %7s %9s | %-18s | %-18s | %-18s\n", "clients", "matches", "sqlite3 s", "VOSK-1 one pass",
+                "VOSK-1 own space", "VOSK-1 many passes");
+    std::printf("%9s %7s %9s | %9s %8s | %9s %8s | %9s %8s\n", "", "", "", "seconds", "ratio", "seconds", "ratio",
+                "seconds", "ratio");
+    for (int n : {100000, 1000000}) {
+        Generate(layout, n, "clients.tsv");
+        std::remove("clients.sqlite");
+        std::system("sqlite3 clients.sqlite 'CREATE TABLE clients(account TEXT, name TEXT, address TEXT, "
+                    "city TEXT, state TEXT, zip TEXT);' '.mode tabs' '.import clients.tsv clients'");
+        double sqlite = Median({"sqlite3", "clients.sqlite", ".output sqlite.txt", kQuery}, {});
+        size_t rows = Lines("sqlite.txt");
+        double one = Median({vosk1, "ADDRESS"}, onePass);
+        size_t matches = Lines("ADDRESS.TXT");
+        std::vector<std::string> first = SortedLines("ADDRESS.TXT");
+        double own = Median({vosk1, "ADDRESS"}, headless);
+        bool same = SortedLines("ADDRESS.TXT") == first;
+        double many = Median({vosk1, "ADDRESS"}, manyPasses);
+        same = same && SortedLines("ADDRESS.TXT") == first;
+        std::printf("%9d %7zu %9.3f | %9.3f %8.2f | %9.3f %8.2f | %9.3f %8.2f%s%s\n", n, matches, sqlite, one,
+                    one / sqlite, own, own / sqlite, many, many / sqlite,
+                    rows == matches ? "" : "  (sqlite3 listed another number of rows!)",
+                    same ? "" : "  (the passes gave other lines or no order by name!)");
+        std::fflush(stdout);
+    }
+    if (own) std::system(("rm -rf '" + folder + "'").c_str());
+    return 0;
+}
