@@ -2,9 +2,11 @@
 # scripts/monkey.sh SEED COUNT [BUILD]
 #
 # Random keys and mouse events over every command of VOSK15 on the demo
-# practice (vosk-practice new --demo), in runs of CHUNK events (default 2000), each run starting one
-# command of the main menu in turn, until COUNT events were fed.  BUILD is
-# the build folder (default build/asan: the sanitizers watch every run).
+# practice (vosk-practice new --demo), in runs of CHUNK events (default 2000),
+# each run starting one command of the main menu in turn (ONLY="17 18" just
+# those: monkey-keys numbers them 1-20, the Reports items last), until COUNT
+# events were fed.  BUILD is the build folder (default build/asan: the
+# sanitizers watch every run).
 #
 # Everything happens in a scratch tree: the practice folder, a HOME, a TMPDIR
 # and a folder of files that must stay as they were.  A run fails on a
@@ -77,7 +79,12 @@ FED=0 TAKEN=0 RUN=0 ENDED=0
 START=$(date +%s)
 while [ "$FED" -lt "$COUNT" ]; do
     RUN=$((RUN + 1))
-    COMMAND=$(( (RUN - 1) % COMMANDS + 1 ))
+    if [ -n "${ONLY:-}" ]; then
+        # ONLY="17 18 19 20": those commands in turn (here the report menus).
+        set -- $ONLY; K=$(( (RUN - 1) % $# + 1 )); eval COMMAND=\${$K}
+    else
+        COMMAND=$(( (RUN - 1) % COMMANDS + 1 ))
+    fi
     RUNSEED=$((SEED * 100000 + RUN))
     NAME=seed$SEED-run$RUN
     KEYS=$SCRATCH/keys/run.keys
