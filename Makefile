@@ -2,6 +2,8 @@
 # make test   installs what is missing, builds both configurations, runs every test
 # make docs   builds, then draws the user guide's pictures (docs/images) from the programs
 # make bench  builds and runs the benchmarks (selection speed, a whole report beside sqlite3)
+# make monkey random keys and mouse events under the sanitizers (SEEDS, COUNT events each)
+# make crash  VOSK15 killed while it saves 1,000 clients (RECORDS, SEED)
 JOBS ?= $(shell nproc)
 PLAIN = build/plain
 ASAN  = build/asan
@@ -11,7 +13,7 @@ FUZZ_TARGETS = fuzz_screenlib fuzz_formlib fuzz_formfile fuzz_layout fuzz_keys f
                fuzz_escp
 FUZZ_RUNS ?= 10000000
 
-.PHONY: all deps build asan test test-plain test-asan test-fuzz demo docs fuzz fuzz-long bench clean
+.PHONY: all deps build asan test test-plain test-asan test-fuzz demo docs fuzz fuzz-long bench monkey crash clean
 
 all: build
 
@@ -63,6 +65,16 @@ bench: build
 	@cmake --build $(PLAIN) -j $(JOBS) --target select_bench client_bench
 	@$(PLAIN)/bin/select_bench
 	@$(PLAIN)/bin/client_bench
+
+SEEDS ?= 1 2 3 4 5
+COUNT ?= 200000
+monkey: asan
+	@for seed in $(SEEDS); do sh scripts/monkey.sh $$seed $(COUNT) $(ASAN) || exit 1; done
+
+RECORDS ?= 1000
+SEED ?= 20261221
+crash: build
+	@sh scripts/crash.sh $(RECORDS) $(SEED) $(PLAIN)
 
 demo: build
 	@test -d demo || $(PLAIN)/bin/vosk-practice new demo --demo

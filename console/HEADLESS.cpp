@@ -40,7 +40,9 @@
 // Pace
 //   Each item is taken only once the key buffer is empty, as by a typist who
 //   waits for each key to be taken: a key goes into the buffer, and the items
-//   after it wait until the program has read it.  A mouse item is applied one
+//   after it wait until the program has read it.  A button release is the
+//   exception: it does not wait for the key buffer, as a hand lets go of the
+//   button whatever keys are typed ahead.  A mouse item is applied one
 //   per poll, and the item after it waits until the program has read the
 //   mouse (MouseState or MousePresses) or two more polls have passed, so a
 //   press and its release are never seen in the same pass of a polling loop.
@@ -725,8 +727,13 @@ void PollHeadless(bool keyBufferEmpty, std::vector<InputEvent>& out) {
     }
 
     bool delivered = false;
-    while (!st.mouseBlocked && !delivered && keyBufferEmpty && st.next < st.items.size()) {
+    while (!st.mouseBlocked && !delivered && st.next < st.items.size()) {
         const Item& it = st.items[st.next];
+        // A button is let go whatever keys wait: a program that waits for
+        // the release without reading keys would otherwise wait for ever.
+        const bool release = it.kind == Item::Mouse && (it.mouse == InputEvent::MouseRelease ||
+                                                        it.mouse == InputEvent::MouseRightRelease);
+        if (!keyBufferEmpty && !release) break;
         if (it.kind == Item::Key) {
             InputEvent e;
             e.type = InputEvent::Key;

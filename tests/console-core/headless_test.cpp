@@ -235,6 +235,14 @@ TEST(Headless, MouseItemsArePacedByThePolls) {
     EXPECT_EQ(buttons, want) << run.log;
 }
 
+TEST(Headless, AButtonIsLetGoWhileKeysWait) {
+    // A program that waits for the right button to be let go while a key
+    // waits unread gets the release all the same (the timeout stops a hang).
+    ProbeRun run = RunProbe("hold", "{RClick 4 4}q", "timeout -s KILL 10");
+    EXPECT_EQ(run.status, 0) << run.errors;
+    EXPECT_EQ(run.log, "mouse right 4 4\nlet go\n120\nmouse right-release 4 4\n113\n");
+}
+
 TEST(Headless, MousePressesCountsSinceThePreviousCall) {
     ProbeRun run = RunProbe("presses", "{Click 2 3}{Click 4 5}{RClick 6 7}");
     EXPECT_EQ(run.status, 0) << run.errors;

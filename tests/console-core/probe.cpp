@@ -5,6 +5,8 @@
 //   clock    logs the clock before and after sleeps, then reads keys
 //   screen   draws a fixed screen for the snapshot format, then reads keys
 //   watch    logs every change of the mouse buttons, then reads keys
+//   hold     reads keys; on the right button held, stuffs "x" and waits for
+//            the button to be let go without reading keys, then logs "let go"
 //   presses  polls 60 times, then logs the press counts of the buttons
 //   nomouse  logs what the mouse operations report
 //   idle     polls for 30 virtual seconds without drawing, then logs "done"
@@ -70,6 +72,18 @@ void ReadKeys() {
                     std::to_string(y));
             lastButtons = buttons;
         }
+        if (gMode == "hold") {
+            int x, y, buttons;
+            MouseState(x, y, buttons);
+            if (buttons & 2) {
+                StuffKeys("x");
+                while (buttons & 2) {
+                    PeekKey();
+                    MouseState(x, y, buttons);
+                }
+                Log("let go");
+            }
+        }
     }
 }
 
@@ -110,7 +124,7 @@ int main(int argc, char** argv) {
         PrintAt("\xC9\xCD\xBB", 2, 78, 0x4E);
         PrintAt("\x82t\x82", 25, 1, 0x07);
         Locate(3, 7, 1);
-    } else if (gMode == "watch") {
+    } else if (gMode == "watch" || gMode == "hold") {
         MouseReset(present);
     } else if (gMode == "presses") {
         MouseReset(present);
