@@ -18,6 +18,21 @@ inline std::string LibraryDir() {
     return lib != nullptr ? lib : "lib";
 }
 
+// Presses Right on the main program's menu bar until the Reports menu is
+// open (its "Invoice........" item shows): the first key may come before
+// the menu bar reads keys.  False when it never opens.
+inline bool OpenReportsMenu(const testkit::Tmux& tmux) {
+    // The opening picture waits for a key; then the main menu is up.
+    if (!tmux.WaitForText("Release 1.5")) return false;
+    tmux.Send("Enter");
+    if (!tmux.WaitForText("Reports")) return false;
+    for (int i = 0; i < 8; ++i) {
+        tmux.Send("Right");
+        if (tmux.WaitForText("Invoice........", 700)) return true;
+    }
+    return false;
+}
+
 const char* const kDataForms[] = {"EMPLOY", "CLIENT", "RETINP", "TIMESH", "INVINP"};
 
 // The practice folder; complete is false when the library has not got the
@@ -96,11 +111,11 @@ struct Practice {
             const char *no, *account, *name, *status, *due, *done;
         } returns[] = {
             {"1001", "C100", "Young, Paul", "W", "04-15-2026", nullptr},
-            {"1002", "C101", "Adams, Mary", "I", "03-20-2026", nullptr},
+            {"1002", "C101", "Adams, Mary", "M", "03-20-2026", nullptr},
             {"1003", "C102", "Lopez, Ana", "R", "03-01-2026", nullptr},
             {"1004", "C100", "Young, Paul", "F", "03-10-2026", "03-09-2026"},
-            {"1005", "C102", "Lopez, Ana", "I", "03-25-2026", nullptr},
-            {"1006", "C101", "Adams, Mary", "I", nullptr, nullptr},
+            {"1005", "C102", "Lopez, Ana", "M", "03-25-2026", nullptr},
+            {"1006", "C101", "Adams, Mary", "M", nullptr, nullptr},
         };
         for (const Return& x : returns) {
             RecordBuilder r(ret);
@@ -149,6 +164,8 @@ struct Practice {
             {"03-12-2026", "1001", "C100", "Young, Paul", " ", 247.5, 247.5},
             {"03-10-2026", "1003", "C102", "Lopez, Ana", "P", 90, 90},
             {"03-11-2026", "1002", "C101", "Adams, Mary", " ", 1212.5, 1288.28},
+            {"03-02-2026", "1005", "C102", "Lopez, Ana", "P", 150, 150},
+            {"03-14-2026", "1006", "C101", "Adams, Mary", "P", 80, 80},
         };
         for (const Invoice& x : invoices) {
             RecordBuilder r(inv);

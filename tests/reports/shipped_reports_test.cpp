@@ -15,9 +15,10 @@ namespace {
 
 struct Practice : reportdata::Practice {
     // Runs the report with its output sent to OUT.TXT; returns the file.
-    std::string Run(const std::string& report, std::string* screen = nullptr) {
+    // formKeys: what is typed on the report's criteria form, if it has one.
+    std::string Run(const std::string& report, std::string* screen = nullptr, const std::string& formKeys = "") {
         ::unlink((dir / "OUT.TXT").c_str());
-        testkit::WriteFile(dir / ".keys", "{Enter}OUT.TXT{Enter}{Wait 100}{Snap}");
+        testkit::WriteFile(dir / ".keys", "{Enter}OUT.TXT{Enter}" + formKeys + "{Wait 100}{Snap}");
         testkit::RunResult r = testkit::Run(
             {testkit::Bin("VOSK-1"), report}, dir.path,
             {"VOSK_CONSOLE=headless", "VOSK_SCREEN=" + dir / ".snaps", "VOSK_KEYS=" + dir / ".keys",
@@ -36,6 +37,7 @@ struct Expected {
     const char* report;
     std::vector<std::string> inOrder;  // texts that appear, in this order
     std::vector<std::string> absent;   // texts that do not appear
+    std::string formKeys = "";         // typed on the criteria form
 };
 
 // Where each text first appears, in order; "" when all are there.
@@ -71,7 +73,7 @@ const Expected kExpected[] = {
     // Not finished, by due date; no due date first.
     {"RET1", {"1006", "03-01-2026  1003", "03-20-2026  1002", "03-25-2026  1005", "04-15-2026  1001"}, {"1004"}},
     {"RET2", {"03-01-2026  1003", "03-20-2026  1002", "03-25-2026  1005"}, {"1001", "1004", "1006"}},
-    {"RET3", {"Status code F", "1004", "Status code I", "1002", "1005", "1006", "Status code R", "1003",
+    {"RET3", {"Status code F", "1004", "Status code M", "1002", "1005", "1006", "Status code R", "1003",
               "Status code W", "1001"},
      {}},
     // By client, then by return number.
@@ -80,9 +82,16 @@ const Expected kExpected[] = {
     {"INV1", {"03-11-2026  1002", "1,212.50", "1,288.28", "03-12-2026  1001", "247.50", "Total pending", "1,460.00",
               "1,535.78"},
      {"1003", "1004"}},
-    {"INV2", {"Invoices of 03-10-2026", "1003", "90.00", "1004", "300.00", "318.75", "Total of the day", "390.00",
-              "408.75", "All printed invoices", "390.00", "408.75"},
-     {"1001", "1002"}},
+    // Printed invoices dated within the range typed on the form, both ends
+    // included; an empty end leaves that side open.
+    {"INV2", {"Invoices of 03-10-2026", "1003", "90.00", "1004", "300.00",
+              "318.75", "Total of the day", "390.00", "408.75", "All printed invoices", "390.00", "408.75"},
+     {"1001", "1002", "1005", "1006"},
+     "0303202603102026{F2}"},
+    {"INV2", {"Invoices of 03-02-2026", "1005", "150.00", "Invoices of 03-10-2026", "1003", "1004",
+              "All printed invoices", "540.00", "558.75"},
+     {"1001", "1002", "1006"},
+     "{Tab}03102026{F2}"},
 };
 
 TEST(ShippedReports, EachReportListsWhatItsTitlePromises) {
@@ -90,7 +99,7 @@ TEST(ShippedReports, EachReportListsWhatItsTitlePromises) {
     if (!p.complete) GTEST_SKIP() << "the library in " << LibraryDir() << " has not got the data forms' layouts";
     for (const Expected& x : kExpected) {
         std::string screen;
-        std::string out = p.Run(x.report, &screen);
+        std::string out = p.Run(x.report, &screen, x.formKeys);
         // VOSK_REPORTS_OUT=FOLDER keeps the files, to look at them.
         if (const char* keep = std::getenv("VOSK_REPORTS_OUT"))
             testkit::WriteFile(std::string(keep) + "/" + x.report + ".TXT", out);

@@ -13,12 +13,7 @@ TEST(ReportFromTheMenu, ClientAddressListToAFile) {
     testkit::Tmux tmux;
     tmux.Start("sh -c " + testkit::Quote("cd " + testkit::Quote(p.dir.path) + " && exec " +
                                          testkit::Quote(testkit::Bin("VOSK15"))));
-    // The opening picture waits for a key; then the main menu is up.
-    ASSERT_TRUE(tmux.WaitForText("Release 1.5")) << tmux.Capture();
-    tmux.Send("Enter");
-    ASSERT_TRUE(tmux.WaitForText("Reports")) << tmux.Capture();
-    for (int i = 0; i < 5; ++i) tmux.Send("Right");
-    ASSERT_TRUE(tmux.WaitForText("Invoice........")) << tmux.Capture();
+    ASSERT_TRUE(reportdata::OpenReportsMenu(tmux)) << tmux.Capture();
     tmux.Send("Down");
     tmux.Send("Enter");
     ASSERT_TRUE(tmux.WaitForText("Client Address List......")) << tmux.Capture();
