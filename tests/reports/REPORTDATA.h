@@ -18,9 +18,9 @@ inline std::string LibraryDir() {
     return lib != nullptr ? lib : "lib";
 }
 
-// Presses Right on the main program's menu bar until the Reports menu is
-// open (its "Invoice........" item shows): the first key may come before
-// the menu bar reads keys.  False when it never opens.
+// Takes the opening picture away, then presses Right on the main program's
+// menu bar until the Reports menu is open (its "Invoice........" item
+// shows).  False when it never opens.
 inline bool OpenReportsMenu(const testkit::Tmux& tmux) {
     // The opening picture waits for a key; then the main menu is up.
     if (!tmux.WaitForText("Release 1.5")) return false;
