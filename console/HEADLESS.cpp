@@ -100,7 +100,7 @@ struct Item {
 
 constexpr int64_t kIdleExitMs = 1000;
 // Without a script, idle polls sleep in real time after this much virtual time.
-constexpr int64_t kUnscriptedSleepAfterMs = 10000;
+constexpr int64_t kUnscriptedSleepAfterMs = 60000;
 constexpr int kSnapPatience = 100;
 constexpr int kMouseWaitPolls = 2;
 constexpr int64_t kMaxWaitMs = 24LL * 3600 * 1000;
@@ -801,8 +801,10 @@ struct HeadlessBackend final : Backend {
             return;
         }
         if (st.unscriptedIdleMs < 0) st.unscriptedIdleMs = st.clockMs;
-        if (st.clockMs - st.unscriptedIdleMs >= kUnscriptedSleepAfterMs)
+        if (st.clockMs - st.unscriptedIdleMs >= kUnscriptedSleepAfterMs) {
             std::this_thread::sleep_for(std::chrono::milliseconds(waitMs));
+            st.clockMs += waitMs;  // the virtual clock keeps pace with the sleep
+        }
     }
     void Suspend() override { HeadlessFlushOutput(); }
     void Resume() override {}

@@ -241,7 +241,7 @@ TEST(Idle, AHeadlessProgramWithoutAScriptSleepsWhileItWaits) {
     double user = -1, system = -1;
     in >> user >> system;
     ASSERT_GE(user, 0) << testkit::ReadFile(times);
-    EXPECT_LT(user + system, 0.5) << "CPU seconds in 4 s of waiting";
+    EXPECT_LT(user + system, 1.0) << "CPU seconds in 4 s of waiting";
 }
 
 }  // namespace

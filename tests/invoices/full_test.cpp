@@ -38,19 +38,23 @@ TEST(FullInvoiceFile, PurgeAndCompactLetEnterInvoicesSaveAgain) {
     }
     f.Write("INVINP.DB", all);
 
-    // The file is full: the command says so and saves nothing.
-    f.Run(InvoicesMenuItem(1) + "{Snap}x");
+    // The file is full: a save is refused with "INV50" and nothing is
+    // written, the time sheet not billed either.
+    const std::string sheet = f.Read("TIMESH.DB");
+    f.Run(InvoicesMenuItem(1) + "{Tab}0017{Tab}1{Tab}{F3}{Snap}x");
     ASSERT_GE(f.snaps.size(), 1u) << f.out;
-    EXPECT_EQ(f.Read("INVINP.DB").size(), 50u * I::kLength);
+    EXPECT_TRUE(Shows(f.snaps[0], "Invoice file full"));
+    EXPECT_EQ(Hex(f.Read("INVINP.DB")), Hex(all));
+    EXPECT_EQ(Hex(f.Read("TIMESH.DB")), Hex(sheet));
 
     // The printed invoices of 01-10-2026 .. 01-20-2026 (i = 9 .. 19) are
     // purged, and compact removes them.
-    testkit::WriteFile(f.dir / ".keys", "0110202601202026{F2}{Enter}");
+    testkit::WriteFile(f.dir / ".keys", "0110202601202026{F2}{Snap}{Enter}");
     testkit::RunResult purge = testkit::Run({testkit::Bin("VOSK-1"), "INVPURGE"}, f.dir.path,
                                             {"VOSK_CONSOLE=headless", "VOSK_SCREEN=" + f.dir / ".snaps",
                                              "VOSK_NOW=2026-12-20T09:00:00", "VOSK_HANDOVER=",
                                              "VOSK_KEYS=" + f.dir / ".keys"});
-    ASSERT_EQ(purge.status, 0) << purge.out;
+    ASSERT_EQ(purge.status, 0) << purge.out << testkit::ReadFile(f.dir / ".snaps");
     int status = -1;
     testkit::Shell(testkit::Quote(testkit::Bin("vosk-practice")) + " compact " + testkit::Quote(f.dir.path) +
                        " >/dev/null 2>&1",
