@@ -91,8 +91,10 @@ std::string StripExtension(std::string_view name);
 
 // ---- Data files ------------------------------------------------------------------
 // A data file open for reading (and, when asked, writing) records of a fixed
-// length.  Records are served from a window of whole records read in one
-// request; reading record after record costs one system call per window.
+// length.  A file opened for reading only is mapped into memory whole and
+// its records are served from the mapping; otherwise (or when the mapping
+// fails) from a window of whole records read in one request, so that reading
+// record after record costs one system call per window.
 struct DataFile {
     int handle = -1;
     int recordLength = 0;
@@ -100,6 +102,8 @@ struct DataFile {
     bool writable = false;
     std::vector<char> window;   // records first .. first + inWindow - 1
     int32_t first = 0, inWindow = 0;
+    const char* mapped = nullptr;  // the whole file, when mapped
+    int32_t mappedLength = 0;
 };
 // Opens an existing file; false when it is missing or cannot be opened (or
 // the record length is not positive).

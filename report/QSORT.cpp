@@ -350,6 +350,7 @@ SortResult SortMatches(std::string_view dataFileName, const std::vector<SortKey>
         int handle = -1;
         FileCreate(reader.name, handle);
         if (DosError() != 0) return fail("Cannot create the sort file " + reader.name + ".");
+        FileMarkScratch(handle);  // removed after the run: never worth a disk flush
         FileWrite(handle, image);
         bool written = DosError() == 0;
         FileClose(handle);

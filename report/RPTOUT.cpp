@@ -138,6 +138,9 @@ bool OpenChannel(Channel& c, const ReportJob& job) {
         c.error = "Cannot write the report file " + job.reportType + ".";
         return false;
     }
+    // A report file can be written again from the data: closing it need not
+    // wait for the disk.
+    FileMarkScratch(c.handle);
     return true;
 }
 
@@ -320,9 +323,12 @@ bool PrintDataLine(Printer& p, const std::vector<Run>& runs) {
     for (size_t i = 0; i < count; ++i) {
         if (i < runs.size() && !OutputText(p, section.substr(at, runs[i].start - at))) return false;
         if (i < columns.size()) {
-            double value = ColumnValue(p.values, columns[i]);
-            for (size_t k = 0; k < p.job->columns.totals.size(); ++k)
-                if (p.job->columns.totals[k].column == static_cast<int>(i) + 1) p.grand[k] += value;
+            const std::vector<ReportTotal>& totals = p.job->columns.totals;
+            bool totalled = false;
+            for (const ReportTotal& t : totals) totalled = totalled || t.column == static_cast<int>(i) + 1;
+            double value = ColumnValue(p.values, columns[i], totalled);
+            for (size_t k = 0; k < totals.size(); ++k)
+                if (totals[k].column == static_cast<int>(i) + 1) p.grand[k] += value;
             if (i < runs.size() && !OutputText(p, columns[i].text)) return false;
         } else if (!OutputText(p, section.substr(runs[i].start, runs[i].length))) {
             return false;

@@ -3,6 +3,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <cstring>
 
 #include "KEYBOARD.h"
 #include "SCREEN.h"
@@ -165,13 +167,18 @@ bool Passes(const Test& t, std::string_view record) {
     return t.low <= x && x <= t.high;
 }
 
-std::string ProgressLine(int32_t r, int32_t found) {
-    std::string line = "         Found        matches.";
-    std::string rt = std::to_string(r), ft = std::to_string(found);
-    line.replace(0, std::min(rt.size(), line.size()), rt.substr(0, line.size()));
-    if (ft.size() > line.size() - 15) ft.resize(line.size() - 15);
-    line.replace(15, ft.size(), ft);
-    return line;
+// The progress text "<record>  Found <matches> matches." of 30 characters,
+// formatted in place: it is written every few records of a long scan.
+std::string_view ProgressLine(int32_t r, int32_t found, char (&line)[31]) {
+    static constexpr char kBlank[] = "         Found        matches.";
+    static_assert(sizeof kBlank == sizeof line);
+    std::memcpy(line, kBlank, sizeof kBlank);
+    char digits[12];
+    int n = std::snprintf(digits, sizeof digits, "%d", static_cast<int>(r));
+    std::memcpy(line, digits, static_cast<size_t>(std::min(n, 30)));
+    n = std::snprintf(digits, sizeof digits, "%d", static_cast<int>(found));
+    std::memcpy(line + 15, digits, static_cast<size_t>(std::min(n, 15)));
+    return std::string_view(line, 30);
 }
 
 }  // namespace
@@ -378,9 +385,10 @@ bool SelectRecords(const std::string& dataFileName, int groups, CriteriaTable& t
     PrintAt("Processing Record Number:", 3, 3, kBoxAttr);
     int32_t found = 0, read = 0;
     bool abandoned = false;
+    char progress[31];
     for (int32_t r = 1; r <= n; ++r) {
         if (r % kProgressEvery == 0) {
-            PrintAt(ProgressLine(r, found), 3, 28, kBoxAttr);
+            PrintAt(ProgressLine(r, found, progress), 3, 28, kBoxAttr);
             if (InKeyBusy() == "\x1B") {
                 abandoned = true;
                 break;
