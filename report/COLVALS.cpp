@@ -123,7 +123,10 @@ double FormatField(const LayoutSets& sets, int set, int field, const std::string
             text = FitLeft(NumberText(x), width);
             return x;
         }
-        text = FitLeft(bytes, width);
+        // In place: text already has the column's width.
+        size_t w = text.size(), n = std::min(w, bytes.size());
+        std::memcpy(text.data(), bytes.data(), n);
+        std::memset(text.data() + n, ' ', w - n);
         return wantNumber ? TextValue(bytes) : 0;
     }
     if (IsNumberType(type)) {

@@ -167,18 +167,51 @@ bool Passes(const Test& t, std::string_view record) {
     return t.low <= x && x <= t.high;
 }
 
+// Decimal digits of a non-negative number into to; their count.
+int PutDigits(int32_t value, char* to) {
+    char digits[12];
+    int n = 0;
+    uint32_t v = static_cast<uint32_t>(std::max<int32_t>(value, 0));
+    do {
+        digits[n++] = static_cast<char>('0' + v % 10);
+        v /= 10;
+    } while (v != 0);
+    for (int i = 0; i < n; ++i) to[i] = digits[n - 1 - i];
+    return n;
+}
+
 // The progress text "<record>  Found <matches> matches." of 30 characters,
 // formatted in place: it is written every few records of a long scan.
-std::string_view ProgressLine(int32_t r, int32_t found, char (&line)[31]) {
+void ProgressLine(int32_t r, int32_t found, char (&line)[31]) {
     static constexpr char kBlank[] = "         Found        matches.";
     static_assert(sizeof kBlank == sizeof line);
     std::memcpy(line, kBlank, sizeof kBlank);
     char digits[12];
-    int n = std::snprintf(digits, sizeof digits, "%d", static_cast<int>(r));
+    int n = PutDigits(r, digits);
     std::memcpy(line, digits, static_cast<size_t>(std::min(n, 30)));
-    n = std::snprintf(digits, sizeof digits, "%d", static_cast<int>(found));
+    n = PutDigits(found, digits);
     std::memcpy(line + 15, digits, static_cast<size_t>(std::min(n, 15)));
-    return std::string_view(line, 30);
+}
+
+// Shows the progress line at row 3, column 28; only the characters that
+// differ from the line shown last are written (the record number moves on
+// by a few digits at a time).
+struct ProgressShown {
+    char line[31] = {};
+    bool shown = false;
+};
+
+void ShowProgress(ProgressShown& p, int32_t r, int32_t found) {
+    char line[31];
+    ProgressLine(r, found, line);
+    int from = 0, to = 30;
+    if (p.shown) {
+        while (from < 30 && line[from] == p.line[from]) ++from;
+        while (to > from && line[to - 1] == p.line[to - 1]) --to;
+    }
+    if (from < to) PrintAt(std::string_view(line + from, static_cast<size_t>(to - from)), 3, 28 + from, kBoxAttr);
+    std::memcpy(p.line, line, sizeof line);
+    p.shown = true;
 }
 
 }  // namespace
@@ -385,10 +418,10 @@ bool SelectRecords(const std::string& dataFileName, int groups, CriteriaTable& t
     PrintAt("Processing Record Number:", 3, 3, kBoxAttr);
     int32_t found = 0, read = 0;
     bool abandoned = false;
-    char progress[31];
+    ProgressShown progress;
     for (int32_t r = 1; r <= n; ++r) {
         if (r % kProgressEvery == 0) {
-            PrintAt(ProgressLine(r, found, progress), 3, 28, kBoxAttr);
+            ShowProgress(progress, r, found);
             if (InKeyBusy() == "\x1B") {
                 abandoned = true;
                 break;
