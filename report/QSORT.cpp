@@ -254,11 +254,23 @@ void SortIndex(const KeyColumn& key, std::vector<int32_t>& index, int32_t first,
     }
     const size_t width = static_cast<size_t>(key.width);
     const unsigned char* bytes = reinterpret_cast<const unsigned char*>(key.bytes.data());
-    // Bytes compared as unsigned, as memcmp does.
+    // Bytes compared as unsigned, as memcmp does: eight at a time, read
+    // most significant byte first.
     auto compare = [bytes, width](int32_t a, int32_t b) {
         const unsigned char* x = bytes + static_cast<size_t>(a - 1) * width;
         const unsigned char* y = bytes + static_cast<size_t>(b - 1) * width;
-        for (size_t i = 0; i < width; ++i)
+        size_t i = 0;
+        for (; i + 8 <= width; i += 8) {
+            uint64_t u, v;
+            std::memcpy(&u, x + i, 8);
+            std::memcpy(&v, y + i, 8);
+            if (u != v) {
+                u = __builtin_bswap64(u);
+                v = __builtin_bswap64(v);
+                return u < v ? -1 : 1;
+            }
+        }
+        for (; i < width; ++i)
             if (x[i] != y[i]) return x[i] < y[i] ? -1 : 1;
         return 0;
     };
