@@ -193,9 +193,9 @@ void ProgressLine(int32_t r, int32_t found, char (&line)[31]) {
     std::memcpy(line + 15, digits, static_cast<size_t>(std::min(n, 15)));
 }
 
-// Shows the progress line at row 3, column 28; only the characters that
-// differ from the line shown last are written (the record number moves on
-// by a few digits at a time).
+// Shows the progress line at row 3, column 28; only the runs of characters
+// that differ from the line shown last are written (the two numbers move on
+// by a digit or two at a time).
 struct ProgressShown {
     char line[31] = {};
     bool shown = false;
@@ -204,12 +204,20 @@ struct ProgressShown {
 void ShowProgress(ProgressShown& p, int32_t r, int32_t found) {
     char line[31];
     ProgressLine(r, found, line);
-    int from = 0, to = 30;
-    if (p.shown) {
-        while (from < 30 && line[from] == p.line[from]) ++from;
-        while (to > from && line[to - 1] == p.line[to - 1]) --to;
+    if (!p.shown) {
+        PrintAt(std::string_view(line, 30), 3, 28, kBoxAttr);
+    } else {
+        for (int from = 0; from < 30;) {
+            if (line[from] == p.line[from]) {
+                ++from;
+                continue;
+            }
+            int to = from + 1;
+            while (to < 30 && line[to] != p.line[to]) ++to;
+            PrintAt(std::string_view(line + from, static_cast<size_t>(to - from)), 3, 28 + from, kBoxAttr);
+            from = to;
+        }
     }
-    if (from < to) PrintAt(std::string_view(line + from, static_cast<size_t>(to - from)), 3, 28 + from, kBoxAttr);
     std::memcpy(p.line, line, sizeof line);
     p.shown = true;
 }
