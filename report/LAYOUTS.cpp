@@ -212,11 +212,9 @@ void CloseDataFile(DataFile& file) {
     file = DataFile{};
 }
 
-std::string_view RecordView(DataFile& file, int32_t k) {
+// The records of an unmapped file (RecordView serves a mapped one itself).
+std::string_view RecordViewRead(DataFile& file, int32_t k) {
     if (file.handle < 0 || k < 1 || k > file.records) return {};
-    if (file.mapped != nullptr)
-        return std::string_view(file.mapped + static_cast<size_t>(k - 1) * static_cast<size_t>(file.recordLength),
-                                static_cast<size_t>(file.recordLength));
     if (k < file.first || k >= file.first + file.inWindow) {
         if (!FillWindow(file, k)) return {};
     }

@@ -111,7 +111,13 @@ bool OpenDataFile(DataFile& file, std::string_view name, int recordLength, bool 
 void CloseDataFile(DataFile& file);
 // The bytes of record k (1 .. records), valid until the next call on the file;
 // empty when k is out of range or the read failed.
-std::string_view RecordView(DataFile& file, int32_t k);
+std::string_view RecordViewRead(DataFile& file, int32_t k);
+inline std::string_view RecordView(DataFile& file, int32_t k) {
+    if (file.mapped != nullptr && k >= 1 && k <= file.records)
+        return std::string_view(file.mapped + static_cast<size_t>(k - 1) * static_cast<size_t>(file.recordLength),
+                                static_cast<size_t>(file.recordLength));
+    return RecordViewRead(file, k);
+}
 // Writes record k (k = records + 1 appends); the text is cut or blank-padded
 // to the record length.  False on failure.
 bool WriteDataRecord(DataFile& file, int32_t k, std::string_view record);
