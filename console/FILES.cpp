@@ -9,7 +9,9 @@
 // Handles are small numbers from 5 up, given out lowest first and reused
 // after close; each maps to a file descriptor.  Writes go straight to the
 // descriptor with write(2) and are flushed to disk with fsync when a file is
-// flushed or closed, so that a crash loses nothing that was written.
+// flushed or closed, so that a crash loses nothing that was written; a file
+// marked as scratch (temporary files, report output) is never flushed.
+// Read-only mappings of a whole file are plain mmap(2) of its descriptor.
 #include "CONSOLE.h"
 #include "FILES.h"
 #include "SETTINGS.h"
@@ -24,6 +26,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -60,8 +63,22 @@ struct OpenFile {
     int fd = -1;
     bool dirty = false;
     bool written = false;
+    bool scratch = false;  // never flushed to disk
 };
 std::vector<OpenFile> gFiles;
+
+// Read-only mappings of whole files.  One that nobody uses any more is kept
+// (the last one given up) so that the next stage reading the same unchanged
+// file (same device, inode, size and time of change) maps nothing again.
+struct Mapping {
+    const char* address = nullptr;
+    int32_t length = 0;
+    dev_t device = 0;
+    ino_t inode = 0;
+    struct timespec changed = {};
+    int users = 0;
+};
+std::vector<Mapping> gMappings;
 
 void Fail(int code) { gError = code ? code : BadArgument; }
 void FailErrno() { Fail(errno ? errno : EIO); }
@@ -627,7 +644,7 @@ void FileClose(int handle) {
     RemoveHandle(handle);
     // Data written to a file that has since lost its folder are lost.
     bool vanished = file.written && Vanished(fd);
-    if (file.dirty) SyncFd(fd);
+    if (file.dirty && !file.scratch) SyncFd(fd);
     if (close(fd) != 0 && errno != EINTR && gError == 0) FailErrno();
     if (vanished && gError == 0) Fail(FileVanished);
 }
@@ -850,7 +867,69 @@ void FileFlush(int handle) {
         Fail(FileVanished);
         return;
     }
-    if (file->dirty && SyncFd(fd)) file->dirty = false;
+    if (file->dirty && !file->scratch && SyncFd(fd)) file->dirty = false;
+}
+
+void FileMarkScratch(int handle) {
+    gError = 0;
+    if (CheckedFd(handle) < 0) return;
+    EntryOf(handle)->scratch = true;
+}
+
+const char* FileMapRead(int handle, int32_t& length) {
+    gError = 0;
+    length = 0;
+    int fd = CheckedFd(handle);
+    if (fd < 0) return nullptr;
+    struct stat st;
+    if (fstat(fd, &st) != 0) {
+        FailErrno();
+        return nullptr;
+    }
+    if (st.st_size <= 0 || st.st_size > INT32_MAX) {
+        Fail(st.st_size <= 0 ? ShortRead : TooLarge);
+        return nullptr;
+    }
+    for (Mapping& m : gMappings)
+        if (m.device == st.st_dev && m.inode == st.st_ino && m.length == st.st_size &&
+            m.changed.tv_sec == st.st_mtim.tv_sec && m.changed.tv_nsec == st.st_mtim.tv_nsec) {
+            ++m.users;
+            length = m.length;
+            return m.address;
+        }
+    // Populated at once: the callers read the file through from end to end.
+    void* at = mmap(nullptr, static_cast<size_t>(st.st_size), PROT_READ, MAP_PRIVATE | MAP_POPULATE, fd, 0);
+    if (at == MAP_FAILED) {
+        FailErrno();
+        return nullptr;
+    }
+    Mapping m;
+    m.address = static_cast<const char*>(at);
+    m.length = static_cast<int32_t>(st.st_size);
+    m.device = st.st_dev;
+    m.inode = st.st_ino;
+    m.changed = st.st_mtim;
+    m.users = 1;
+    gMappings.push_back(m);
+    length = m.length;
+    return m.address;
+}
+
+void FileUnmap(const char* address, int32_t length) {
+    if (address == nullptr || length <= 0) return;
+    for (Mapping& m : gMappings)
+        if (m.address == address && m.users > 0) --m.users;
+    // The mapping last given up stays for the next stage of the same run;
+    // older unused ones go.
+    for (size_t i = 0; i < gMappings.size();) {
+        Mapping& m = gMappings[i];
+        if (m.users == 0 && m.address != address) {
+            munmap(const_cast<char*>(m.address), static_cast<size_t>(m.length));
+            gMappings.erase(gMappings.begin() + static_cast<std::ptrdiff_t>(i));
+        } else {
+            ++i;
+        }
+    }
 }
 
 int FileLock(int handle) {

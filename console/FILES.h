@@ -80,8 +80,20 @@ int32_t FilePosition(int handle);
 void FileTruncate(int handle, int32_t length);
 void FileDelete(std::string_view name);
 void FileRename(std::string_view from, std::string_view to);
-// Flushes to disk.
+// Flushes to disk (nothing for a scratch file).
 void FileFlush(int handle);
+// Marks an open file as scratch: its contents need not survive a crash
+// (temporary files, report output), so flushing or closing it never waits
+// for the disk.
+void FileMarkScratch(int handle);
+// ---- Read-only mappings ---------------------------------------------------------
+// Maps the whole open file read-only; the bytes stay readable until
+// FileUnmap, also after the handle is closed.  nullptr (error state set) when
+// the file is empty or cannot be mapped: the caller then reads instead.
+// Mapping an unchanged file again gives the same bytes without a new
+// mapping.  The file must not shrink while it is mapped.
+const char* FileMapRead(int handle, int32_t& length);
+void FileUnmap(const char* address, int32_t length);
 // Takes an exclusive lock (flock) on an open file without waiting; it lasts
 // until the handle is closed.  -1 when taken; 0 when another open of the file
 // holds a lock (error state kFileInUse) or the lock failed (error state set).

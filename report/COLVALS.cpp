@@ -111,7 +111,7 @@ std::string Digits(std::string_view bytes, size_t from, size_t count) {
 // The text of field (set, field) of the current record into text (which keeps
 // what the partial forms do not write); returns the value for totals.
 double FormatField(const LayoutSets& sets, int set, int field, const std::string& expression, int width,
-                   bool groupHeader, std::string& text, LayoutSets* readable) {
+                   bool groupHeader, std::string& text, LayoutSets* readable, bool wantNumber = true) {
     text.resize(static_cast<size_t>(std::max(width, 0)), ' ');
     const LayoutField* f = FieldOf(sets, set, field);
     int type = EffectiveType(sets, set, field);
@@ -123,8 +123,11 @@ double FormatField(const LayoutSets& sets, int set, int field, const std::string
             text = FitLeft(NumberText(x), width);
             return x;
         }
-        text = FitLeft(bytes, width);
-        return TextValue(bytes);
+        // In place: text already has the column's width.
+        size_t w = text.size(), n = std::min(w, bytes.size());
+        std::memcpy(text.data(), bytes.data(), n);
+        std::memset(text.data() + n, ' ', w - n);
+        return wantNumber ? TextValue(bytes) : 0;
     }
     if (IsNumberType(type)) {
         if (IsEmptyNumber(type, bytes)) {
@@ -406,11 +409,11 @@ void StartDataLine(ColumnValues& values) {
     for (int32_t& r : values.lineRecord) r = 0;
 }
 
-double ColumnValue(ColumnValues& values, ReportColumn& column) {
+double ColumnValue(ColumnValues& values, ReportColumn& column, bool wantNumber) {
     LayoutSets& sets = *values.sets;
     column.text.resize(static_cast<size_t>(std::max(column.width, 0)), ' ');
     if (column.field != 0) return FormatField(sets, 1, column.field, column.expression, column.width, false,
-                                              column.text, &sets);
+                                              column.text, &sets, wantNumber);
     // A related column: blank unless its linked record is found.
     const LayoutField* k = FieldOf(sets, 1, column.relatedKey);
     bool found = false;
@@ -432,7 +435,7 @@ double ColumnValue(ColumnValues& values, ReportColumn& column) {
         return 0;
     }
     return FormatField(sets, column.set, column.shownField, column.expression, column.width, false, column.text,
-                       nullptr);
+                       nullptr, wantNumber);
 }
 
 std::string GroupFieldText(LayoutSets& sets, int field, int width) {

@@ -101,8 +101,10 @@ int32_t FindRelatedRecord(ColumnValues& values, int keyField, int shownField, in
 // Starts a data line: related look-ups are made afresh.
 void StartDataLine(ColumnValues& values);
 // Sets column.text to the column's text for the current record (exactly its
-// width) and returns its numeric value for totals (0 where none).
-double ColumnValue(ColumnValues& values, ReportColumn& column);
+// width) and returns its numeric value for totals (0 where none).  A text
+// column's value is parsed from its text only when wantNumber is true (the
+// column is totalled): the text is the same either way.
+double ColumnValue(ColumnValues& values, ReportColumn& column, bool wantNumber = true);
 // The text of a group field of set 1 in a group-header placeholder.
 std::string GroupFieldText(LayoutSets& sets, int field, int width);
 

@@ -192,15 +192,28 @@ bool OpenDataFile(DataFile& file, std::string_view name, int recordLength, bool 
     file.recordLength = recordLength;
     file.records = length / recordLength;  // whole records only
     file.writable = writable;
+    if (!writable && file.records > 0) {
+        int32_t mappedLength = 0;
+        const char* mapped = FileMapRead(handle, mappedLength);
+        if (mapped != nullptr && mappedLength / recordLength >= file.records) {
+            file.mapped = mapped;
+            file.mappedLength = mappedLength;
+        } else {
+            FileUnmap(mapped, mappedLength);
+        }
+        SetDosError(0);
+    }
     return true;
 }
 
 void CloseDataFile(DataFile& file) {
+    FileUnmap(file.mapped, file.mappedLength);
     if (file.handle >= 0) FileClose(file.handle);
     file = DataFile{};
 }
 
-std::string_view RecordView(DataFile& file, int32_t k) {
+// The records of an unmapped file (RecordView serves a mapped one itself).
+std::string_view RecordViewRead(DataFile& file, int32_t k) {
     if (file.handle < 0 || k < 1 || k > file.records) return {};
     if (k < file.first || k >= file.first + file.inWindow) {
         if (!FillWindow(file, k)) return {};

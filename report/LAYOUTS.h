@@ -91,8 +91,10 @@ std::string StripExtension(std::string_view name);
 
 // ---- Data files ------------------------------------------------------------------
 // A data file open for reading (and, when asked, writing) records of a fixed
-// length.  Records are served from a window of whole records read in one
-// request; reading record after record costs one system call per window.
+// length.  A file opened for reading only is mapped into memory whole and
+// its records are served from the mapping; otherwise (or when the mapping
+// fails) from a window of whole records read in one request, so that reading
+// record after record costs one system call per window.
 struct DataFile {
     int handle = -1;
     int recordLength = 0;
@@ -100,6 +102,8 @@ struct DataFile {
     bool writable = false;
     std::vector<char> window;   // records first .. first + inWindow - 1
     int32_t first = 0, inWindow = 0;
+    const char* mapped = nullptr;  // the whole file, when mapped
+    int32_t mappedLength = 0;
 };
 // Opens an existing file; false when it is missing or cannot be opened (or
 // the record length is not positive).
@@ -107,7 +111,13 @@ bool OpenDataFile(DataFile& file, std::string_view name, int recordLength, bool 
 void CloseDataFile(DataFile& file);
 // The bytes of record k (1 .. records), valid until the next call on the file;
 // empty when k is out of range or the read failed.
-std::string_view RecordView(DataFile& file, int32_t k);
+std::string_view RecordViewRead(DataFile& file, int32_t k);
+inline std::string_view RecordView(DataFile& file, int32_t k) {
+    if (file.mapped != nullptr && k >= 1 && k <= file.records)
+        return std::string_view(file.mapped + static_cast<size_t>(k - 1) * static_cast<size_t>(file.recordLength),
+                                static_cast<size_t>(file.recordLength));
+    return RecordViewRead(file, k);
+}
 // Writes record k (k = records + 1 appends); the text is cut or blank-padded
 // to the record length.  False on failure.
 bool WriteDataRecord(DataFile& file, int32_t k, std::string_view record);

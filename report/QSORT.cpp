@@ -189,7 +189,12 @@ std::vector<SortKey> SortKeysOf(const std::vector<std::string>& fieldEntries, co
     return keys;
 }
 
-void SortIndex(const KeyColumn& key, std::vector<int32_t>& index, int32_t first, int32_t count, bool fill) {
+namespace {
+
+// The partition sort of SortIndex over any "comes strictly before" test;
+// instantiated per key kind and direction so that the test is inlined.
+template <class BeforeTest>
+void PartitionSort(BeforeTest before, std::vector<int32_t>& index, int32_t first, int32_t count, bool fill) {
     int32_t lo = first, hi = first + count;
     if (fill)
         for (int32_t i = lo; i <= hi; ++i) index[static_cast<size_t>(i)] = i;
@@ -198,8 +203,8 @@ void SortIndex(const KeyColumn& key, std::vector<int32_t>& index, int32_t first,
     for (;;) {
         int32_t mid = (lo + hi) / 2, i = lo, j = hi;
         do {
-            while (Before(key, at(i), at(mid))) ++i;
-            while (Before(key, at(mid), at(j))) --j;
+            while (before(at(i), at(mid))) ++i;
+            while (before(at(mid), at(j))) --j;
             if (j < i) break;
             if (i < j) {
                 std::swap(index[static_cast<size_t>(i)], index[static_cast<size_t>(j)]);
@@ -219,6 +224,60 @@ void SortIndex(const KeyColumn& key, std::vector<int32_t>& index, int32_t first,
         hi = stack.back().second;
         stack.pop_back();
     }
+}
+
+template <class T>
+T NumberAt(const KeyColumn& key, int32_t entry) {
+    T x;
+    std::memcpy(&x, KeyAt(key, entry), sizeof x);
+    return x;
+}
+
+template <class T>
+void SortNumbers(const KeyColumn& key, std::vector<int32_t>& index, int32_t first, int32_t count, bool fill) {
+    if (key.descending)
+        PartitionSort([&](int32_t a, int32_t b) { return NumberAt<T>(key, b) < NumberAt<T>(key, a); }, index, first,
+                      count, fill);
+    else
+        PartitionSort([&](int32_t a, int32_t b) { return NumberAt<T>(key, a) < NumberAt<T>(key, b); }, index, first,
+                      count, fill);
+}
+
+}  // namespace
+
+void SortIndex(const KeyColumn& key, std::vector<int32_t>& index, int32_t first, int32_t count, bool fill) {
+    switch (key.kind) {
+        case 1: return SortNumbers<int16_t>(key, index, first, count, fill);
+        case 2: return SortNumbers<float>(key, index, first, count, fill);
+        case 3: return SortNumbers<double>(key, index, first, count, fill);
+        default: break;
+    }
+    const size_t width = static_cast<size_t>(key.width);
+    const unsigned char* bytes = reinterpret_cast<const unsigned char*>(key.bytes.data());
+    // Bytes compared as unsigned, as memcmp does: eight at a time, read
+    // most significant byte first.
+    auto compare = [bytes, width](int32_t a, int32_t b) {
+        const unsigned char* x = bytes + static_cast<size_t>(a - 1) * width;
+        const unsigned char* y = bytes + static_cast<size_t>(b - 1) * width;
+        size_t i = 0;
+        for (; i + 8 <= width; i += 8) {
+            uint64_t u, v;
+            std::memcpy(&u, x + i, 8);
+            std::memcpy(&v, y + i, 8);
+            if (u != v) {
+                u = __builtin_bswap64(u);
+                v = __builtin_bswap64(v);
+                return u < v ? -1 : 1;
+            }
+        }
+        for (; i < width; ++i)
+            if (x[i] != y[i]) return x[i] < y[i] ? -1 : 1;
+        return 0;
+    };
+    if (key.descending)
+        PartitionSort([&](int32_t a, int32_t b) { return compare(a, b) > 0; }, index, first, count, fill);
+    else
+        PartitionSort([&](int32_t a, int32_t b) { return compare(a, b) < 0; }, index, first, count, fill);
 }
 
 SortResult SortMatches(std::string_view dataFileName, const std::vector<SortKey>& keys,
@@ -350,6 +409,7 @@ SortResult SortMatches(std::string_view dataFileName, const std::vector<SortKey>
         int handle = -1;
         FileCreate(reader.name, handle);
         if (DosError() != 0) return fail("Cannot create the sort file " + reader.name + ".");
+        FileMarkScratch(handle);  // removed after the run: never worth a disk flush
         FileWrite(handle, image);
         bool written = DosError() == 0;
         FileClose(handle);

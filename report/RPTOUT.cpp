@@ -138,6 +138,9 @@ bool OpenChannel(Channel& c, const ReportJob& job) {
         c.error = "Cannot write the report file " + job.reportType + ".";
         return false;
     }
+    // A report file can be written again from the data: closing it need not
+    // wait for the disk.
+    FileMarkScratch(c.handle);
     return true;
 }
 
@@ -159,7 +162,7 @@ bool CloseChannel(Channel& c) {
 }
 
 // Screen output: a CR alone ends the line.
-void ShowOnScreen(const std::string& text) {
+void ShowOnScreen(std::string_view text) {
     std::string shown;
     shown.reserve(text.size() + 8);
     for (size_t i = 0; i < text.size(); ++i) {
@@ -229,7 +232,7 @@ void ShowAbandoned() {
 
 // Writes text to the channel; false when the report was abandoned at a
 // screen pause.
-bool OutputText(Printer& p, const std::string& text) {
+bool OutputText(Printer& p, std::string_view text) {
     if (p.abandoned) return false;
     if (p.screen) {
         int lines = ScreenLinesOf(text, p.lineCharacters);
@@ -312,7 +315,7 @@ bool PrintGroupHeader(Printer& p) {
 }
 
 bool PrintDataLine(Printer& p, const std::vector<Run>& runs) {
-    const std::string& section = p.job->dataSection;
+    std::string_view section = p.job->dataSection;
     std::vector<ReportColumn>& columns = p.job->columns.columns;
     StartDataLine(p.values);
     size_t at = 0;
@@ -320,9 +323,12 @@ bool PrintDataLine(Printer& p, const std::vector<Run>& runs) {
     for (size_t i = 0; i < count; ++i) {
         if (i < runs.size() && !OutputText(p, section.substr(at, runs[i].start - at))) return false;
         if (i < columns.size()) {
-            double value = ColumnValue(p.values, columns[i]);
-            for (size_t k = 0; k < p.job->columns.totals.size(); ++k)
-                if (p.job->columns.totals[k].column == static_cast<int>(i) + 1) p.grand[k] += value;
+            const std::vector<ReportTotal>& totals = p.job->columns.totals;
+            bool totalled = false;
+            for (const ReportTotal& t : totals) totalled = totalled || t.column == static_cast<int>(i) + 1;
+            double value = ColumnValue(p.values, columns[i], totalled);
+            for (size_t k = 0; k < totals.size(); ++k)
+                if (totals[k].column == static_cast<int>(i) + 1) p.grand[k] += value;
             if (i < runs.size() && !OutputText(p, columns[i].text)) return false;
         } else if (!OutputText(p, section.substr(runs[i].start, runs[i].length))) {
             return false;
@@ -392,12 +398,12 @@ int BodyLimit(int pageSize, int headerLines, int footerLines, int dataLines) {
     return room;
 }
 
-int ScreenLinesOf(const std::string& text, int& lineCharacters) {
+int ScreenLinesOf(std::string_view text, int& lineCharacters) {
     int lines = 0;
     size_t p = 0;
     for (;;) {
         size_t cr = text.find('\r', p);
-        if (cr == std::string::npos) break;
+        if (cr == std::string_view::npos) break;
         lines += static_cast<int>((cr - p) / 80) + 1;
         lineCharacters = 0;
         p = cr + 1;

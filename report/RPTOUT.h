@@ -63,7 +63,7 @@ bool TestPrinter(int port);
 
 // The screen lines a piece of text takes on an 80-column screen, with the
 // characters on the current screen line carried between pieces.
-int ScreenLinesOf(const std::string& text, int& lineCharacters);
+int ScreenLinesOf(std::string_view text, int& lineCharacters);
 
 // A report file name stays inside the practice folder: no absolute path and
 // no ".." component.

@@ -3,6 +3,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <cstring>
 
 #include "KEYBOARD.h"
 #include "SCREEN.h"
@@ -165,13 +167,59 @@ bool Passes(const Test& t, std::string_view record) {
     return t.low <= x && x <= t.high;
 }
 
-std::string ProgressLine(int32_t r, int32_t found) {
-    std::string line = "         Found        matches.";
-    std::string rt = std::to_string(r), ft = std::to_string(found);
-    line.replace(0, std::min(rt.size(), line.size()), rt.substr(0, line.size()));
-    if (ft.size() > line.size() - 15) ft.resize(line.size() - 15);
-    line.replace(15, ft.size(), ft);
-    return line;
+// Decimal digits of a non-negative number into to; their count.
+int PutDigits(int32_t value, char* to) {
+    char digits[12];
+    int n = 0;
+    uint32_t v = static_cast<uint32_t>(std::max<int32_t>(value, 0));
+    do {
+        digits[n++] = static_cast<char>('0' + v % 10);
+        v /= 10;
+    } while (v != 0);
+    for (int i = 0; i < n; ++i) to[i] = digits[n - 1 - i];
+    return n;
+}
+
+// The progress text "<record>  Found <matches> matches." of 30 characters,
+// formatted in place: it is written every few records of a long scan.
+void ProgressLine(int32_t r, int32_t found, char (&line)[31]) {
+    static constexpr char kBlank[] = "         Found        matches.";
+    static_assert(sizeof kBlank == sizeof line);
+    std::memcpy(line, kBlank, sizeof kBlank);
+    char digits[12];
+    int n = PutDigits(r, digits);
+    std::memcpy(line, digits, static_cast<size_t>(std::min(n, 30)));
+    n = PutDigits(found, digits);
+    std::memcpy(line + 15, digits, static_cast<size_t>(std::min(n, 15)));
+}
+
+// Shows the progress line at row 3, column 28; only the runs of characters
+// that differ from the line shown last are written (the two numbers move on
+// by a digit or two at a time).
+struct ProgressShown {
+    char line[31] = {};
+    bool shown = false;
+};
+
+void ShowProgress(ProgressShown& p, int32_t r, int32_t found) {
+    char line[31];
+    ProgressLine(r, found, line);
+    if (!p.shown) {
+        PrintAt(std::string_view(line, 30), 3, 28, kBoxAttr);
+    } else {
+        for (int from = 0; from < 30;) {
+            if (line[from] == p.line[from]) {
+                ++from;
+                continue;
+            }
+            int to = from + 1;
+            while (to < 30 && line[to] != p.line[to]) ++to;
+            PrintAt(std::string_view(line + from, static_cast<size_t>(to - from)), 3, 28 + from, kBoxAttr);
+            from = to;
+        }
+    }
+    std::memcpy(p.line, line, sizeof line);
+    p.shown = true;
 }
 
 }  // namespace
@@ -378,9 +426,10 @@ bool SelectRecords(const std::string& dataFileName, int groups, CriteriaTable& t
     PrintAt("Processing Record Number:", 3, 3, kBoxAttr);
     int32_t found = 0, read = 0;
     bool abandoned = false;
+    ProgressShown progress;
     for (int32_t r = 1; r <= n; ++r) {
         if (r % kProgressEvery == 0) {
-            PrintAt(ProgressLine(r, found), 3, 28, kBoxAttr);
+            ShowProgress(progress, r, found);
             if (InKeyBusy() == "\x1B") {
                 abandoned = true;
                 break;

@@ -388,3 +388,66 @@ TEST_F(FilesTest, DeviceErrorsGoToTheErrorState) {
 }
 
 }  // namespace
+
+namespace {
+
+using FileMapTest = InTempDir;
+
+TEST_F(FileMapTest, MappingGivesTheBytesAndIsSharedWhileTheFileIsUnchanged) {
+    Write("M.DB", "first contents");
+    int a = -1, b = -1;
+    FileOpenRead("M.DB", a);
+    FileOpenRead("m.db", b);
+    int32_t la = 0, lb = 0;
+    const char* pa = FileMapRead(a, la);
+    ASSERT_NE(pa, nullptr);
+    EXPECT_EQ(std::string(pa, static_cast<size_t>(la)), "first contents");
+    const char* pb = FileMapRead(b, lb);
+    EXPECT_EQ(pb, pa);  // the same unchanged file: no second mapping
+    FileClose(a);
+    FileClose(b);
+    EXPECT_EQ(std::string(pa, static_cast<size_t>(la)), "first contents");  // outlives the handles
+    FileUnmap(pa, la);
+    FileUnmap(pb, lb);
+
+    // Changed (other length): mapped afresh with the new bytes.
+    Write("M.DB", "second, longer contents");
+    FileOpenRead("M.DB", a);
+    const char* pc = FileMapRead(a, la);
+    ASSERT_NE(pc, nullptr);
+    EXPECT_EQ(std::string(pc, static_cast<size_t>(la)), "second, longer contents");
+    FileUnmap(pc, la);
+    FileClose(a);
+}
+
+TEST_F(FileMapTest, WhatCannotBeMappedSetsTheErrorState) {
+    Write("EMPTY.DB", "");
+    int h = -1;
+    FileOpenRead("EMPTY.DB", h);
+    int32_t length = 7;
+    EXPECT_EQ(FileMapRead(h, length), nullptr);
+    EXPECT_EQ(DosError(), -1);
+    EXPECT_EQ(length, 0);
+    FileClose(h);
+    EXPECT_EQ(FileMapRead(h, length), nullptr);  // closed handle
+    EXPECT_EQ(DosError(), -1);
+    EXPECT_EQ(FileMapRead(3, length), nullptr);  // a standard device
+    EXPECT_EQ(DosError(), -1);
+}
+
+TEST_F(FileMapTest, ScratchFilesKeepWhatWasWritten) {
+    int h = -1;
+    FileCreate("$QPass1.Tmp", h);
+    FileMarkScratch(h);
+    EXPECT_EQ(DosError(), 0);
+    FileWrite(h, "sorted keys");
+    FileFlush(h);
+    EXPECT_EQ(DosError(), 0);
+    FileClose(h);
+    EXPECT_EQ(DosError(), 0);
+    EXPECT_EQ(Read("$QPass1.Tmp"), "sorted keys");
+    FileMarkScratch(h);  // no longer open
+    EXPECT_EQ(DosError(), -1);
+}
+
+}  // namespace

@@ -248,3 +248,41 @@ TEST(LayoutDecode, DamagedLayoutsLoadWhatTheyHold) {
 }
 
 }  // namespace
+
+TEST_F(LayoutsTest, MappedAndWindowedReadsAgree) {
+    // Opened for reading only, the file is served from one mapping; opened
+    // for writing, from windows.  Both give the same records, the partial
+    // one at the end included in neither.
+    std::string data;
+    const int n = 3000;
+    for (int r = 1; r <= n; ++r) {
+        std::string rec = "#" + std::to_string(r * 7);
+        rec.resize(700, static_cast<char>('a' + r % 26));
+        data += rec;
+    }
+    WriteFile("BOTH.DB", data + "tail");
+    DataFile mapped, windowed;
+    ASSERT_TRUE(OpenDataFile(mapped, "BOTH.DB", 700));
+    ASSERT_TRUE(OpenDataFile(windowed, "BOTH.DB", 700, true));
+    EXPECT_NE(mapped.mapped, nullptr);
+    EXPECT_EQ(windowed.mapped, nullptr);
+    ASSERT_EQ(mapped.records, n);
+    ASSERT_EQ(windowed.records, n);
+    for (int r : {1, 2, 1497, 1498, n - 1, n, 5, n, 1}) {
+        std::string_view a = RecordView(mapped, r), b = RecordView(windowed, r);
+        EXPECT_EQ(a, std::string_view(data).substr(static_cast<size_t>(r - 1) * 700, 700)) << r;
+        EXPECT_EQ(a, b) << r;
+    }
+    for (int r : {0, -1, n + 1}) {
+        EXPECT_TRUE(RecordView(mapped, r).empty()) << r;
+        EXPECT_TRUE(RecordView(windowed, r).empty()) << r;
+    }
+    CloseDataFile(mapped);
+    CloseDataFile(windowed);
+    // An empty file has no records and maps nothing.
+    WriteFile("EMPTY.DB", "");
+    ASSERT_TRUE(OpenDataFile(mapped, "EMPTY.DB", 700));
+    EXPECT_EQ(mapped.mapped, nullptr);
+    EXPECT_TRUE(RecordView(mapped, 1).empty());
+    CloseDataFile(mapped);
+}
