@@ -14,6 +14,7 @@
 #include "SCREEN.h"
 #include "SCRNLIB.h"
 #include "TEXTLIB.h"
+#include "VERTMENT.h"
 #include "VOSKDLG.h"
 #include "VOSKS152.h"
 
@@ -279,6 +280,11 @@ int16_t RecordWord(const std::string& record, int offset) {
     return static_cast<int16_t>(static_cast<uint8_t>(b[0]) | (static_cast<uint8_t>(b[1]) << 8));
 }
 
+std::string StoredDateText(const std::string& record, int offset) {
+    const int16_t day = RecordWord(record, offset);
+    return day > 0 ? DaysToDate(day) : std::string();
+}
+
 int32_t RecordLong(const std::string& record, int offset) {
     std::string b = RecordBytes(record, offset, 4);
     uint32_t u = 0;
@@ -360,6 +366,16 @@ void RewriteIndexFile(const RecordFile& file, const std::vector<std::string>& re
         if (!::WriteRecord(file, ++k, r)) RaiseFileError();
     FileTruncate(file.handle, k * file.recordLength);
     Check();
+}
+
+const NameEntry* PickFromNameIndex(const NameIndex& index) {
+    Locate(12, 20);
+    int choice = 1, maxRow = 18, action = 0;
+    std::string key;
+    LookupList(index.names, choice, maxRow, key, action, MainMenu().Display);
+    Action() = 1;
+    if (key == "\x1b" || choice < 1 || static_cast<size_t>(choice) > index.entries.size()) return nullptr;
+    return &index.entries[static_cast<size_t>(choice - 1)];
 }
 
 void RebuildNameIndex(NameIndex& index, const RecordFile& file) {

@@ -136,6 +136,9 @@ std::string RecordBytes(const std::string& record, int offset, int width);
 int16_t RecordWord(const std::string& record, int offset);
 int32_t RecordLong(const std::string& record, int offset);
 double RecordDouble(const std::string& record, int offset);
+// A date stored as a day number (word at a 0-based offset) as its text; an
+// empty text for day 0 or less (no date entered).
+std::string StoredDateText(const std::string& record, int offset);
 
 // ---- Other files of a command ------------------------------------------------------
 
@@ -175,6 +178,10 @@ struct NameIndex {
 // Sorts the entries, writes them to the index file from its first record
 // and cuts the file to their length, and fills the names array.
 void RebuildNameIndex(NameIndex& index, const RecordFile& file);
+// The F5 pick list over a name index, placed as every look-up is (row 12,
+// column 20, down to row 18); the chosen entry, or nullptr when the user
+// cancelled with Esc.
+const NameEntry* PickFromNameIndex(const NameIndex& index);
 // Any index file (RETINP.NDX, TIMESH.NDX ...): the records written from
 // record 1 on, the file cut to their length, so that no entry of an older,
 // longer index stays behind.

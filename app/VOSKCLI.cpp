@@ -21,7 +21,6 @@ namespace {
 using namespace ClientRec;
 
 constexpr int kMoreClients = 50;  // clients one run of the command may add
-constexpr int kLookupRow = 12, kLookupCol = 20, kLookupMaxRow = 18;
 constexpr const char* kBlankSsn = "   -  -    ";
 constexpr const char* kBlankPhone = "(   )    -    ";
 
@@ -105,11 +104,6 @@ void SaveClient(DataForm& f, ClientRun& run) {
     f.state.Current = 1;
 }
 
-std::string StoredDate(const std::string& record, int offset) {
-    int16_t day = RecordWord(record, offset);
-    return day > 0 ? DaysToDate(day) : std::string();
-}
-
 // "123-45-6789" from the nine digits, or the empty template.
 std::string SsnText(const std::string& record, int offset) {
     std::string s = RecordBytes(record, offset, kSsnWidth);
@@ -130,22 +124,18 @@ void LookupClient(DataForm& f, ClientRun& run) {
         Action() = 1;
         return;
     }
-    Locate(kLookupRow, kLookupCol);
-    int choice = 1, maxRow = kLookupMaxRow, action = 0;
-    std::string key;
-    LookupList(run.index.names, choice, maxRow, key, action, MainMenu().Display);
-    Action() = 1;
     // Esc cancels the look-up: nothing is loaded.
-    if (key == "\x1b" || choice < 1 || static_cast<size_t>(choice) > run.index.entries.size()) return;
-    const std::string r = ReadWholeRecord(run.second, run.index.entries[static_cast<size_t>(choice - 1)].record);
-    f.Text(kSinceField) = StoredDate(r, kSince);
+    const NameEntry* e = PickFromNameIndex(run.index);
+    if (!e) return;
+    const std::string r = ReadWholeRecord(run.second, e->record);
+    f.Text(kSinceField) = StoredDateText(r, kSince);
     f.Text(kAccountField) = RecordBytes(r, kAccount, kAccountWidth);
     f.Text(kTypeField) = RecordBytes(r, kType, 1);
     f.Text(kNameField) = RecordBytes(r, kName, kNameWidth);
-    f.Text(kBirthField) = StoredDate(r, kBirth);
+    f.Text(kBirthField) = StoredDateText(r, kBirth);
     f.Text(kSsnField) = SsnText(r, kSsn);
     f.Text(kSpouseField) = RecordBytes(r, kSpouse, kSpouseWidth);
-    f.Text(kSpouseBirthField) = StoredDate(r, kSpouseBirth);
+    f.Text(kSpouseBirthField) = StoredDateText(r, kSpouseBirth);
     f.Text(kSpouseSsnField) = SsnText(r, kSpouseSsn);
     f.Text(kAddressField) = RecordBytes(r, kAddress, kAddressWidth);
     f.Text(kCityField) = RecordBytes(r, kCity, kCityWidth);
@@ -156,7 +146,7 @@ void LookupClient(DataForm& f, ClientRun& run) {
     f.Text(kPriorAgiField) = RecordBytes(r, kPriorAgi, kPriorAgiWidth);
     f.Text(kPhoneField) = PhoneText(r, kPhone);
     f.Text(kPhone2Field) = PhoneText(r, kPhone2);
-    f.Text(kContactField) = StoredDate(r, kContact);
+    f.Text(kContactField) = StoredDateText(r, kContact);
     f.Text(kPreparerField) = RecordBytes(r, kPreparer, kPreparerWidth);
     StoreFields(f, kSinceField, kPreparerField);
     ShowFieldRange(f, kSinceField, kPreparerField);

@@ -22,7 +22,6 @@ namespace {
 using namespace EmployRec;
 
 constexpr int kMoreEmployees = 50;
-constexpr int kLookupRow = 12, kLookupCol = 20, kLookupMaxRow = 18;
 constexpr const char* kBlankSsn = "   -  -    ";
 
 struct EmployeeRun {
@@ -105,27 +104,18 @@ void SaveEmployee(DataForm& f, EmployeeRun& run) {
     f.state.Current = 1;
 }
 
-std::string StoredDate(const std::string& record, int offset) {
-    int16_t day = RecordWord(record, offset);
-    return day > 0 ? DaysToDate(day) : std::string();
-}
-
 void LookupEmployee(DataForm& f, EmployeeRun& run) {
     if (run.startCount == 0) {
         ShowChoiceScreen(kAppLibrary, "NOELOO");
         Action() = 1;
         return;
     }
-    Locate(kLookupRow, kLookupCol);
-    int choice = 1, maxRow = kLookupMaxRow, action = 0;
-    std::string key;
-    LookupList(run.index.names, choice, maxRow, key, action, MainMenu().Display);
-    Action() = 1;
     // Esc cancels the look-up: nothing is loaded.
-    if (key == "\x1b" || choice < 1 || static_cast<size_t>(choice) > run.index.entries.size()) return;
-    const std::string r = ReadWholeRecord(run.second, run.index.entries[static_cast<size_t>(choice - 1)].record);
+    const NameEntry* e = PickFromNameIndex(run.index);
+    if (!e) return;
+    const std::string r = ReadWholeRecord(run.second, e->record);
     f.Text(kNumberField) = RecordBytes(r, kNumber, kNumberWidth);
-    f.Text(kHiredField) = StoredDate(r, kHired);
+    f.Text(kHiredField) = StoredDateText(r, kHired);
     f.Text(kNameField) = RecordBytes(r, kName, kNameWidth);
     f.Text(kAddressField) = RecordBytes(r, kAddress, kAddressWidth);
     f.Text(kCityField) = RecordBytes(r, kCity, kCityWidth);
@@ -142,8 +132,8 @@ void LookupEmployee(DataForm& f, EmployeeRun& run) {
     f.Text(kSsnField) = TrimText(ssn).empty() ? std::string(kBlankSsn)
                                              : TrimText(ssn.substr(0, 3)) + "-" + TrimText(ssn.substr(3, 2)) +
                                                    "-" + TrimText(ssn.substr(5, 4));
-    f.Text(kBirthField) = StoredDate(r, kBirth);
-    f.Text(kLeftField) = StoredDate(r, kLeft);
+    f.Text(kBirthField) = StoredDateText(r, kBirth);
+    f.Text(kLeftField) = StoredDateText(r, kLeft);
     for (int k = 1; k <= kSlots; ++k) {
         const int rate = RateField(k);
         const double value = RecordDouble(r, Rate(k));

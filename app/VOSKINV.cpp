@@ -329,14 +329,9 @@ void RetrieveInvoice(DataForm& form) {
 }
 
 void LookupInvoiceReturn(DataForm& form) {
-    Locate(12, 20);
-    int choice = 1, maxRow = 18, action = 0;
-    std::string key;
-    LookupList(gInv.returnList.names, choice, maxRow, key, action, MainMenu().Display);
-    Action() = 1;
-    if (key == "\x1b" || choice < 1 || static_cast<size_t>(choice) > gInv.returnList.entries.size()) return;
-    const std::string ret =
-        ReadWholeRecord(gInv.returns, gInv.returnList.entries[static_cast<size_t>(choice - 1)].record);
+    const NameEntry* e = PickFromNameIndex(gInv.returnList);
+    if (!e) return;
+    const std::string ret = ReadWholeRecord(gInv.returns, e->record);
     ShowReturnClient(form, ret);
     gInv.description = ServiceOf(ret);
     form.Text(kFieldDescription) = gInv.description;

@@ -83,16 +83,6 @@ void RefuseField(DataForm& form, const char* screen, int field) {
     form.state.Current = static_cast<int16_t>(field);
 }
 
-const NameEntry* PickFromList(const NameIndex& list) {
-    Locate(12, 20);
-    int choice = 1, maxRow = 18, action = 0;
-    std::string key;
-    LookupList(list.names, choice, maxRow, key, action, MainMenu().Display);
-    Action() = 1;
-    if (key == "\x1b" || choice < 1 || static_cast<size_t>(choice) > list.entries.size()) return nullptr;
-    return &list.entries[static_cast<size_t>(choice - 1)];
-}
-
 int32_t FindReturnBy(const RecordFile& returns, int offset, int width, std::string_view value) {
     const int32_t count = CountRecords(returns);
     for (int32_t k = 1; k <= count; ++k)
@@ -251,7 +241,7 @@ void LookupReturnClient(DataForm& form) {
         Action() = 1;
         return;
     }
-    const NameEntry* e = PickFromList(s.clientList);
+    const NameEntry* e = PickFromNameIndex(s.clientList);
     if (e == nullptr) return;
     const std::string client = ReadWholeRecord(s.clients, e->record);
     form.Text(kAccountField) = RecordBytes(client, ClientRec::kAccount, ClientRec::kAccountWidth);

@@ -42,10 +42,6 @@ int SetTimeSheetStatus(const RecordFile& timeSheets, std::string_view account,
 // cursor sent back to it, the form restarted.
 void RefuseField(DataForm& form, const char* screen, int field);
 
-// The F5 pick list over a name index, placed as every look-up is; the
-// chosen entry, or nullptr when the user cancelled with Esc.
-const NameEntry* PickFromList(const NameIndex& list);
-
 // Record number of the first return whose bytes at (offset, width) equal
 // value (both without outer blanks), 0 when none.
 int32_t FindReturnBy(const RecordFile& returns, int offset, int width, std::string_view value);

@@ -203,7 +203,7 @@ void LookupForTimeSheet(DataForm& form) {
             Action() = 1;
             return;
         }
-        const NameEntry* e = PickFromList(s.employeeList);
+        const NameEntry* e = PickFromNameIndex(s.employeeList);
         if (e == nullptr) return;
         const std::string employee = ReadWholeRecord(s.employees, e->record);
         form.Text(kEmployeeField) = RecordBytes(employee, EmployRec::kNumber, EmployRec::kNumberWidth);
@@ -213,7 +213,7 @@ void LookupForTimeSheet(DataForm& form) {
         StoreFields(form, kEmployeeField, kEmployeeNameField);
         ShowFieldRange(form, kEmployeeField, kEmployeeNameField);
     } else if (form.state.Current == kReturnField) {
-        const NameEntry* e = PickFromList(s.returnList);
+        const NameEntry* e = PickFromNameIndex(s.returnList);
         if (e == nullptr) return;
         ShowReturn(form, ReadWholeRecord(s.returns, e->record), true);
         StoreFields(form, kReturnField, kClientNameField);
