@@ -29,6 +29,7 @@
 #include "VERTMENT.h"
 #include "VOSK15IO.h"
 #include "VOSKDLG.h"
+#include "VOSKRET.h"
 #include "VOSKS152.h"
 #include "VOSKTIM.h"
 
@@ -174,14 +175,8 @@ std::string ServiceOf(const std::string& ret) {
 
 void CheckInvoiceReturn(DataForm& form) {
     const std::string number = TrimText(form.Text(kFieldNumber));
-    const int32_t count = CountRecords(gInv.returns);
     std::string ret;
-    bool found = false;
-    for (int32_t k = 1; k <= count && !found; ++k) {
-        ret = ReadWholeRecord(gInv.returns, k);
-        found = TrimText(RecordBytes(ret, Ret::kNumber, Ret::kNumberWidth)) == number;
-    }
-    if (!found) Refuse(form, "NORTN", kFieldNumber);
+    if (!ReadReturnNumbered(gInv.returns, number, ret)) Refuse(form, "NORTN", kFieldNumber);
     // After a refusal the return of the file's last record is on show, with
     // its own service.
     gInv.description = ServiceOf(ret);

@@ -90,6 +90,16 @@ int32_t FindReturnBy(const RecordFile& returns, int offset, int width, std::stri
     return 0;
 }
 
+bool ReadReturnNumbered(const RecordFile& returns, const std::string& number, std::string& record) {
+    const int32_t count = CountRecords(returns);
+    record.clear();
+    for (int32_t k = 1; k <= count; ++k) {
+        record = ReadWholeRecord(returns, k);
+        if (TrimText(RecordBytes(record, ReturnRec::kNumber, ReturnRec::kNumberWidth)) == number) return true;
+    }
+    return false;
+}
+
 // ---- The commands -------------------------------------------------------------------
 
 namespace {

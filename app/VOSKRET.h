@@ -45,3 +45,9 @@ void RefuseField(DataForm& form, const char* screen, int field);
 // Record number of the first return whose bytes at (offset, width) equal
 // value (both without outer blanks), 0 when none.
 int32_t FindReturnBy(const RecordFile& returns, int offset, int width, std::string_view value);
+
+// Reads the returns from the first on until one's number (without outer
+// blanks) is number: true with that return in record; false when none is,
+// with the file's last return in record (empty for an empty file), which the
+// checks of a typed return number keep on show.
+bool ReadReturnNumbered(const RecordFile& returns, const std::string& number, std::string& record);

@@ -136,14 +136,8 @@ void ShowReturn(DataForm& form, const std::string& ret, bool withNumber) {
 
 void CheckTimeReturn(DataForm& form) {
     const std::string number = TrimText(form.Text(kReturnField));
-    const int32_t count = CountRecords(gTime.returns);
     std::string ret;
-    bool found = false;
-    for (int32_t k = 1; k <= count && !found; ++k) {
-        ret = ReadWholeRecord(gTime.returns, k);
-        found = TrimText(RecordBytes(ret, ReturnRec::kNumber, ReturnRec::kNumberWidth)) == number;
-    }
-    if (!found) RefuseField(form, "NORTN", kReturnField);
+    if (!ReadReturnNumbered(gTime.returns, number, ret)) RefuseField(form, "NORTN", kReturnField);
     // After a refusal the client of the file's last return stays on show
     // until a number on file is given.
     ShowReturn(form, ret, false);
