@@ -379,12 +379,26 @@ const NameEntry* PickFromNameIndex(const NameIndex& index) {
 }
 
 void RebuildNameIndex(NameIndex& index, const RecordFile& file) {
-    SortNameIndex(static_cast<int>(index.entries.size()), index.entries);
+    SortNameList(index);
     std::vector<std::string> records;
     for (const NameEntry& e : index.entries) records.push_back(NameEntryBytes(e));
     RewriteIndexFile(file, records);
+}
+
+void SortNameList(NameIndex& index) {
+    SortNameIndex(static_cast<int>(index.entries.size()), index.entries);
     index.names.assign(1, std::string());
     for (const NameEntry& e : index.entries) index.names.push_back(e.name);
+}
+
+void ReadNameEntries(NameIndex& index, const RecordFile& file, int codeOffset, int codeWidth, int nameOffset,
+                     int nameWidth) {
+    const int32_t count = CountRecords(file);
+    for (int32_t i = 1; i <= count; ++i) {
+        const std::string record = ReadWholeRecord(file, i);
+        index.entries.push_back(
+            MakeNameEntry(i, RecordBytes(record, codeOffset, codeWidth), RecordBytes(record, nameOffset, nameWidth)));
+    }
 }
 
 // ---- The driver ------------------------------------------------------------------------------

@@ -178,6 +178,12 @@ struct NameIndex {
 // Sorts the entries, writes them to the index file from its first record
 // and cuts the file to their length, and fills the names array.
 void RebuildNameIndex(NameIndex& index, const RecordFile& file);
+// Sorts the entries and fills the names array, for a list kept in memory only.
+void SortNameList(NameIndex& index);
+// Adds one entry for each record of file, in record order: its record
+// number, the code and the name at their 0-based offsets and widths.
+void ReadNameEntries(NameIndex& index, const RecordFile& file, int codeOffset, int codeWidth, int nameOffset,
+                     int nameWidth);
 // The F5 pick list over a name index, placed as every look-up is (row 12,
 // column 20, down to row 18); the chosen entry, or nullptr when the user
 // cancelled with Esc.

@@ -64,11 +64,7 @@ void Start(DataForm& f, ClientRun& run) {
     run.index.capacity = n + kMoreClients;
     run.index.names.assign(1, std::string());
     if (n == 0) return;
-    for (int32_t i = 1; i <= n; ++i) {
-        std::string record = ReadWholeRecord(run.second, i);
-        run.index.entries.push_back(
-            MakeNameEntry(i, RecordBytes(record, kAccount, kAccountWidth), RecordBytes(record, kName, kNameWidth)));
-    }
+    ReadNameEntries(run.index, run.second, kAccount, kAccountWidth, kName, kNameWidth);
     RebuildNameIndex(run.index, run.ndx);
 }
 

@@ -39,10 +39,7 @@ void Start(EmployeeRun& run) {
     run.index.capacity = e + kMoreEmployees;
     run.index.names.assign(1, std::string());
     if (e == 0) return;
-    for (int32_t i = 1; i <= e; ++i) {
-        std::string r = ReadWholeRecord(run.second, i);
-        run.index.entries.push_back(MakeNameEntry(i, RecordBytes(r, kNumber, kNumberWidth), RecordBytes(r, kName, kNameWidth)));
-    }
+    ReadNameEntries(run.index, run.second, kNumber, kNumberWidth, kName, kNameWidth);
     RebuildNameIndex(run.index, run.ndx);
 }
 

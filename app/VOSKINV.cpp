@@ -357,14 +357,8 @@ void StartInvoices(DataForm& form) {
     gInv.timeSheets = OpenWrittenFile(Time::kDataFile, Time::kLength);
     const int32_t returns = CountRecords(gInv.returns);
     if (returns == 0 || CountRecords(gInv.timeSheets) == 0) BackToMenu("NOTLOO", true);
-    for (int32_t i = 1; i <= returns; ++i) {
-        const std::string ret = ReadWholeRecord(gInv.returns, i);
-        gInv.returnList.entries.push_back(MakeNameEntry(
-            i, RecordBytes(ret, Ret::kAccount, Ret::kAccountWidth), RecordBytes(ret, Ret::kName, Ret::kNameWidth)));
-    }
-    SortNameIndex(static_cast<int>(gInv.returnList.entries.size()), gInv.returnList.entries);
-    gInv.returnList.names.assign(1, std::string());
-    for (const NameEntry& e : gInv.returnList.entries) gInv.returnList.names.push_back(e.name);
+    ReadNameEntries(gInv.returnList, gInv.returns, Ret::kAccount, Ret::kAccountWidth, Ret::kName, Ret::kNameWidth);
+    SortNameList(gInv.returnList);
     gInv.terms = OpenReadFile("INVTERM.DB", TermsRec::kLength);
 
     if (form.RecordCount > kMaxInvoices) BackToMenu("INV50", false);

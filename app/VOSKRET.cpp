@@ -166,13 +166,8 @@ void StartReturns(DataForm& form) {
     s.counter = OpenWrittenFile(ReturnNumRec::kDataFile, ReturnNumRec::kLength);
     s.clients = OpenReadFile(kClientFile, ClientRec::kLength);
     s.clientIndex = OpenReadFile(kClientIndexFile, kNameEntryBytes);
-    const int32_t m = CountRecords(s.clients);
-    for (int32_t i = 1; i <= m; ++i) {
-        const std::string client = ReadWholeRecord(s.clients, i);
-        s.clientList.entries.push_back(
-            MakeNameEntry(i, RecordBytes(client, ClientRec::kAccount, ClientRec::kAccountWidth),
-                          RecordBytes(client, ClientRec::kName, ClientRec::kNameWidth)));
-    }
+    ReadNameEntries(s.clientList, s.clients, ClientRec::kAccount, ClientRec::kAccountWidth, ClientRec::kName,
+                    ClientRec::kNameWidth);
     SortNameIndex(static_cast<int>(s.clientList.entries.size()), s.clientList.entries);
     s.clientList.names.assign(1, std::string());
     int32_t written = 0;

@@ -65,12 +65,8 @@ void StartTimeSheets(DataForm& form) {
     s.employees = OpenReadFile(kEmployeeFile, EmployRec::kLength);
     s.employeeIndex = OpenWrittenFile(kEmployeeIndexFile, kNameEntryBytes);
     const int32_t e = CountRecords(s.employees);
-    for (int32_t i = 1; i <= e; ++i) {
-        const std::string employee = ReadWholeRecord(s.employees, i);
-        s.employeeList.entries.push_back(
-            MakeNameEntry(i, RecordBytes(employee, EmployRec::kNumber, EmployRec::kNumberWidth),
-                          RecordBytes(employee, EmployRec::kName, EmployRec::kNameWidth)));
-    }
+    ReadNameEntries(s.employeeList, s.employees, EmployRec::kNumber, EmployRec::kNumberWidth, EmployRec::kName,
+                    EmployRec::kNameWidth);
     if (e > 0) RebuildNameIndex(s.employeeList, s.employeeIndex);
 
     s.returns = OpenReadFile(ReturnRec::kDataFile, ReturnRec::kLength);
@@ -81,15 +77,9 @@ void StartTimeSheets(DataForm& form) {
         Action() = 1;
         throw ReturnToMainMenu{};
     }
-    for (int32_t i = 1; i <= r; ++i) {
-        const std::string ret = ReadWholeRecord(s.returns, i);
-        s.returnList.entries.push_back(MakeNameEntry(
-            i, RecordBytes(ret, ReturnRec::kAccount, ReturnRec::kAccountWidth),
-            RecordBytes(ret, ReturnRec::kName, ReturnRec::kNameWidth)));
-    }
-    SortNameIndex(static_cast<int>(s.returnList.entries.size()), s.returnList.entries);
-    s.returnList.names.assign(1, std::string());
-    for (const NameEntry& entry : s.returnList.entries) s.returnList.names.push_back(entry.name);
+    ReadNameEntries(s.returnList, s.returns, ReturnRec::kAccount, ReturnRec::kAccountWidth, ReturnRec::kName,
+                    ReturnRec::kNameWidth);
+    SortNameList(s.returnList);
 
     s.workCodes = OpenReadFile(kWorkCodeFile, WorkCodeRec::kLength);
     s.workCodeCount = CountRecords(s.workCodes);
