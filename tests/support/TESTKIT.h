@@ -346,6 +346,24 @@ bool WaitUntil(Test test, int timeoutMs = 8000, int pollMs = 20) {
 
 // ---- tmux --------------------------------------------------------------------------
 
+// User and system time of a process so far, in clock ticks; -1 when it is
+// gone.
+inline long CpuTicks(const std::string& pid) {
+    std::ifstream in("/proc/" + pid + "/stat");
+    std::string stat((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    size_t close = stat.rfind(')');
+    if (close == std::string::npos) return -1;
+    std::istringstream fields(stat.substr(close + 2));
+    std::string f;
+    long utime = 0, stime = 0;
+    // Fields after the name start at 3 (state); utime is 14, stime 15.
+    for (int i = 3; i <= 15 && fields >> f; ++i) {
+        if (i == 14) utime = std::stol(f);
+        if (i == 15) stime = std::stol(f);
+    }
+    return utime + stime;
+}
+
 inline bool HaveTmux() { return std::system("command -v tmux >/dev/null 2>&1") == 0; }
 
 // The socket file a tmux server of that name leaves behind.

@@ -175,21 +175,7 @@ TEST(TerminalTmux, VoskKeysIdlesWithoutCpu) {
     ASSERT_TRUE(tmux.WaitForText("Ctrl+C ends it")) << tmux.Capture();
     std::string pid = tmux.Pane("#{pane_pid}");
     ASSERT_FALSE(pid.empty());
-    auto cpuTicks = [&]() -> long {
-        std::ifstream in("/proc/" + pid + "/stat");
-        std::string stat((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-        size_t close = stat.rfind(')');
-        if (close == std::string::npos) return -1;
-        std::istringstream fields(stat.substr(close + 2));
-        std::string f;
-        long utime = 0, stime = 0;
-        // Fields after the name start at 3 (state); utime is 14, stime 15.
-        for (int i = 3; i <= 15 && fields >> f; ++i) {
-            if (i == 14) utime = std::stol(f);
-            if (i == 15) stime = std::stol(f);
-        }
-        return utime + stime;
-    };
+    auto cpuTicks = [&] { return testkit::CpuTicks(pid); };
     long before = cpuTicks();
     ASSERT_GE(before, 0);
     std::this_thread::sleep_for(std::chrono::seconds(10));
