@@ -1,11 +1,10 @@
 // The terminal is put back however the programs end or stop: SIGTERM,
 // SIGHUP and SIGSEGV sent to VOSK15 or VOSK-1, and a stop (SIGTSTP) then
-// fg, each
-// while the main menu, a dialog, a look-up pick list or a report on the
-// screen is open.  The programs run from an interactive shell in a tmux
-// pane; afterwards the pane's modes are checked: the line settings as
-// stty -g gave them before, the cursor shown, the main screen (not the
-// alternate one) and every mouse reporting mode off.
+// fg, each while the main menu, a dialog, a look-up pick list, a report on
+// the screen or the clients' browse table is open.  The programs run from
+// an interactive shell in a tmux pane; afterwards the pane's modes are
+// checked: the line settings as stty -g gave them before, the cursor shown,
+// the main screen (not the alternate one) and every mouse reporting mode off.
 #include <gtest/gtest.h>
 #include <signal.h>
 
@@ -21,16 +20,18 @@ using testkit::Quote;
 // The state the program is in when the signal comes, and how it got there.
 struct Place {
     const char* what;
-    bool report;            // VOSK-1 on a report definition, else VOSK15
+    const char* report;     // VOSK-1 on this report definition, else VOSK15
     const char* keys;       // send-keys words after the start
     const char* shows;      // text on the screen once there
 };
 
 const Place kPlaces[] = {
-    {"main menu", false, "Enter Right", "Backup Data Files..."},
-    {"dialog", false, "Enter Right Right Right Right Down Enter F4", "Retrieve a record"},
-    {"look-up pick list", false, "Enter Right Right Right Right Down Enter F5", "Abbott, Ann"},
-    {"report on the screen", true, "", "Abbott, Ann"},
+    {"main menu", nullptr, "Enter Right", "Backup Data Files..."},
+    {"dialog", nullptr, "Enter Right Right Right Right Down Enter F4", "Retrieve a record"},
+    {"look-up pick list", nullptr, "Enter Right Right Right Right Down Enter F5", "Abbott, Ann"},
+    {"report on the screen", "NAMES", "", "Abbott, Ann"},
+    // The clients' browse table, as "VOSK-1 CLIBROWS" opens it.
+    {"browse table", "CLIBROWS", "", "Esc to quit"},
 };
 
 struct RestoreTest : ::testing::Test {
@@ -64,7 +65,8 @@ struct RestoreTest : ::testing::Test {
         // first (it hands the fault on).
         t.Start("env PS1='$ ' ASAN_OPTIONS=allow_user_segv_handler=1:detect_leaks=0 bash --norc --noprofile -i");
         ASSERT_TRUE(t.WaitForText("$")) << t.Capture();
-        std::string program = p.report ? Quote(testkit::Bin("VOSK-1")) + " NAMES" : Quote(testkit::Bin("VOSK15"));
+        std::string program =
+            p.report ? Quote(testkit::Bin("VOSK-1")) + " " + p.report : Quote(testkit::Bin("VOSK15"));
         t.Literal("cd " + Quote(dir.path) + " && stty -g > before.txt; " + program +
                   "; stty -g > after.txt; echo MARK-\"AFTER\"");
         t.Send("Enter");
