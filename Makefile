@@ -3,7 +3,8 @@
 # make docs   builds, then draws the user guide's pictures (docs/images) from the programs
 # make bench  builds and runs the benchmarks (selection speed, a whole report beside sqlite3)
 # make monkey random keys and mouse events under the sanitizers (SEEDS, COUNT events each)
-# make crash  VOSK15 killed while it saves 1,000 clients (RECORDS, SEED)
+# make crash  VOSK15 killed while it saves 1,000 clients and while it makes
+#             1,000 changes in place (RECORDS, SEED)
 JOBS ?= $(shell nproc)
 PLAIN = build/plain
 ASAN  = build/asan

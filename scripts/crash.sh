@@ -4,8 +4,13 @@
 # VOSK15 saves RECORDS clients with notes (default 1,000) while it is killed
 # with SIGKILL at random moments (seeded) and started again each time; after
 # every kill the data files must hold whole records only, each the one typed
-# for its place, and every note position must point at its note.  The test
-# of make test does the same with 200 records.
+# for its place, and every note position must point at its note.  Then, on
+# the demo practice, it makes RECORDS changes that rewrite records in place
+# (status changes of returns and their time sheets, the company record, the
+# printed marks of the batch print), killed the same way; after every kill
+# each record must be either as before its change or as after it, byte for
+# byte, and vosk-practice check must find nothing.  The test of make test
+# does both with 200.
 set -eu
 RECORDS=${1:-1000}
 SEED=${2:-20261221}

@@ -3,9 +3,13 @@
 // every kill, CLIENT.DB holds whole records only, each the one that was
 // typed for its place; every note position points at the note typed for its
 // record; CLIENT.NDX holds whole entries, each naming a record as it is.
+// A second test does the same while VOSK15 rewrites records in place (see
+// "Records rewritten in place" below).
 //
-// The seeded run of make test saves 200 records (100 under the sanitizers); VOSK_CRASH_RECORDS and
-// VOSK_CRASH_SEED set another count and seed (scripts/crash.sh runs 1,000).
+// The seeded runs of make test save 200 records and make 200 changes in
+// place (100 each under the sanitizers); VOSK_CRASH_RECORDS and
+// VOSK_CRASH_SEED set another count and seed for both (scripts/crash.sh
+// runs 1,000).
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -13,13 +17,19 @@
 
 #include <chrono>
 #include <cstdio>
+#include <algorithm>
 #include <filesystem>
+#include <map>
 #include <random>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "../support/TESTKIT.h"
+#include "CODEREC.h"
+#include "INVREC.h"
+#include "RETREC.h"
+#include "TIMEREC.h"
 
 namespace {
 
@@ -127,6 +137,39 @@ int EnvInt(const char* name, int fallback) {
     return v != nullptr && *v ? std::atoi(v) : fallback;
 }
 
+// Runs VOSK15 headless in dir on keys; killAfterMs >= 0 kills it with
+// SIGKILL that long after its start unless it ended first.  The wait status.
+int RunKilled(const std::string& dir, const std::string& keys, int killAfterMs, bool& killed) {
+    testkit::WriteFile(dir + "/.keys", keys);
+    pid_t pid = ::fork();
+    if (pid == 0) {
+        if (::chdir(dir.c_str()) != 0) ::_exit(126);
+        ::setenv("VOSK_CONSOLE", "headless", 1);
+        ::setenv("VOSK_KEYS", (dir + "/.keys").c_str(), 1);
+        ::setenv("VOSK_SCREEN", "/dev/null", 1);
+        ::setenv("VOSK_NOW", "2026-03-02T10:00:00", 1);
+        ::unsetenv("VOSK_HANDOVER");
+        int null = ::open("/dev/null", O_RDWR);
+        ::dup2(null, 0);
+        ::dup2(null, 1);
+        ::execl(testkit::Bin("VOSK15").c_str(), "VOSK15", static_cast<char*>(nullptr));
+        ::_exit(127);
+    }
+    killed = false;
+    int status = 0;
+    auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(killAfterMs);
+    while (true) {
+        if (::waitpid(pid, &status, WNOHANG) == pid) return status;
+        if (killAfterMs >= 0 && std::chrono::steady_clock::now() >= end) {
+            ::kill(pid, SIGKILL);
+            ::waitpid(pid, &status, 0);
+            killed = true;
+            return status;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+}
+
 TEST(CrashTest, KilledWhileSavingLeavesOnlyWholeTypedRecordsAndValidNotes) {
 #ifdef VOSK_SANITIZED
     const int total = EnvInt("VOSK_CRASH_RECORDS", 100);  // the slower build: fewer, for the time
@@ -140,37 +183,9 @@ TEST(CrashTest, KilledWhileSavingLeavesOnlyWholeTypedRecordsAndValidNotes) {
     for (const auto& entry : std::filesystem::directory_iterator(testkit::LibDir(), ec))
         std::filesystem::copy_file(entry.path(), dir / entry.path().filename().string(), ec);
 
-    // Runs VOSK15 on the script of records first..last; killAfterMs >= 0
-    // kills it with SIGKILL that long after its start unless it ended first.
+    // The saves of records first..last, killed as RunKilled kills.
     auto runFrom = [&](int first, int last, int killAfterMs, bool& killed) {
-        testkit::WriteFile(dir / ".keys", ScriptFor(first, last));
-        pid_t pid = ::fork();
-        if (pid == 0) {
-            if (::chdir(dir.path.c_str()) != 0) ::_exit(126);
-            ::setenv("VOSK_CONSOLE", "headless", 1);
-            ::setenv("VOSK_KEYS", (dir / ".keys").c_str(), 1);
-            ::setenv("VOSK_SCREEN", "/dev/null", 1);
-            ::setenv("VOSK_NOW", "2026-03-02T10:00:00", 1);
-            ::unsetenv("VOSK_HANDOVER");
-            int null = ::open("/dev/null", O_RDWR);
-            ::dup2(null, 0);
-            ::dup2(null, 1);
-            ::execl(testkit::Bin("VOSK15").c_str(), "VOSK15", static_cast<char*>(nullptr));
-            ::_exit(127);
-        }
-        killed = false;
-        int status = 0;
-        auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(killAfterMs);
-        while (true) {
-            if (::waitpid(pid, &status, WNOHANG) == pid) return status;
-            if (killAfterMs >= 0 && std::chrono::steady_clock::now() >= end) {
-                ::kill(pid, SIGKILL);
-                ::waitpid(pid, &status, 0);
-                killed = true;
-                return status;
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        }
+        return RunKilled(dir.path, ScriptFor(first, last), killAfterMs, killed);
     };
 
     int done = 0, kills = 0, runs = 0;
@@ -224,6 +239,258 @@ TEST(CrashTest, KilledWhileSavingLeavesOnlyWholeTypedRecordsAndValidNotes) {
     EXPECT_GE(kills, std::min(total / 20, 10)) << "kills";
     std::printf("crash test: %d records, %d runs, %d kills, %.2f ms a save, seed %u\n", done, runs, kills,
                 msPerRecord, seed);
+}
+
+// ---- Records rewritten in place ----------------------------------------------
+//
+// On the demo practice, VOSK15 rewrites records in place while it is killed
+// at random moments: the status of a return and of each of its time sheets
+// ("Change Status....."; each change is also appended to STATUSCH.DB), the
+// company record, and the printed marks the batch print sets on every
+// invoice.  The changes are a fixed list and the state of the data files
+// after each of them is worked out beforehand.  After every run, each data
+// file holds whole records only and the files are the state after some
+// change p of the run, except that each record change p + 1 alters is either
+// as before it or as after it, byte for byte; a run that ended by itself has
+// made all of its changes; and vosk-practice check finds nothing (note
+// positions among them).
+
+struct DataFileSpec {
+    const char* name;
+    size_t length;
+};
+const DataFileSpec kRewritten[] = {{ReturnRec::kDataFile, ReturnRec::kLength},
+                                   {TimeSheetRec::kDataFile, TimeSheetRec::kLength},
+                                   {"INVINP.DB", InvoiceRecord::kLength},
+                                   {"COMPINF.DB", CompanyRec::kLength},
+                                   {"STATUSCH.DB", StatusChangeRec::kLength}};
+
+using Records = std::vector<std::string>;
+using State = std::map<std::string, Records>;
+
+enum class Kind {
+    Unmark,   // the test itself clears every printed mark (no run)
+    Print,    // the batch print of the invoices not printed yet
+    Company,  // the company's name typed anew
+    Status,   // a new status code for one return
+};
+struct Change {
+    Kind kind;
+    int number = 0;   // Status: the return's record (from 1); Company: the number in the name
+    char code = ' ';  // Status: the new code
+};
+
+constexpr char kCodes[] = "RWMVSFC";
+constexpr size_t kMostInPlacePerRun = 8;
+constexpr const char* kStatusItem = "{Right}{Right}{Right}{Right}{Down}{Down}{Down}{Down}{Enter}";
+constexpr const char* kCompanyItem = "{Right}{Right}{Enter}";
+// The print of the invoices not printed yet, dated 01-01-2020 to 12-31-2030.
+constexpr const char* kPrintKeys = "{Right}{Right}{Right}{Down}{Enter}{Enter}010120123130{F10}";
+
+std::string CompanyName(int number) {
+    char name[32];
+    std::snprintf(name, sizeof name, "Practice %04d", number);
+    std::string s = name;
+    s.resize(CompanyRec::kNameWidth, ' ');
+    return s;
+}
+
+void Apply(State& s, const Change& c) {
+    switch (c.kind) {
+        case Kind::Unmark:
+        case Kind::Print:
+            for (std::string& r : s["INVINP.DB"])
+                r[InvoiceRecord::kPrinted.offset] = c.kind == Kind::Print ? InvoiceRecord::kPrintedMark : ' ';
+            break;
+        case Kind::Company:
+            s["COMPINF.DB"][0].replace(CompanyRec::kName, CompanyRec::kNameWidth, CompanyName(c.number));
+            break;
+        case Kind::Status: {
+            using namespace ReturnRec;
+            const std::string ret = s[kDataFile][static_cast<size_t>(c.number) - 1];
+            const std::string number = ret.substr(kNumber, kNumberWidth), account = ret.substr(kAccount, kAccountWidth);
+            for (std::string& r : s[kDataFile])
+                if (r.substr(kNumber, kNumberWidth) == number && r.substr(kAccount, kAccountWidth) == account)
+                    r[kStatus] = c.code;
+            for (std::string& r : s[TimeSheetRec::kDataFile])
+                if (r.substr(TimeSheetRec::kReturn, TimeSheetRec::kReturnWidth) == number &&
+                    r.substr(TimeSheetRec::kAccount, TimeSheetRec::kAccountWidth) == account)
+                    r[TimeSheetRec::kStatus] = c.code;
+            // The log entry: a blank status byte, the account, the number, the code.
+            s["STATUSCH.DB"].push_back(" " + account + number + c.code);
+            break;
+        }
+    }
+}
+
+// The keys of changes first.. of one kind (up to last at most), from the
+// opening picture; *end gets the one after the last of them.
+std::string InPlaceScript(const std::vector<Change>& changes, size_t first, size_t last, const State& start,
+                          size_t* end) {
+    const Kind kind = changes[first].kind;
+    std::string s = "{Enter}";
+    s += kind == Kind::Status ? kStatusItem : kind == Kind::Company ? kCompanyItem : kPrintKeys;
+    size_t i = first;
+    for (; i <= last && changes[i].kind == kind; ++i) {
+        const Change& c = changes[i];
+        if (kind == Kind::Print) {
+            ++i;
+            break;
+        }
+        if (kind == Kind::Company) s += CompanyName(c.number) + "{F3}";
+        if (kind == Kind::Status) {
+            using namespace ReturnRec;
+            const std::string& ret = start.at(kDataFile)[static_cast<size_t>(c.number) - 1];
+            s += ret.substr(kAccount, kAccountWidth) + ret.substr(kNumber, kNumberWidth) + c.code + "{F3}";
+        }
+    }
+    *end = i;
+    return kind == Kind::Print ? s : s + "{Esc}";
+}
+
+// The data files of dir; findings about files that are not whole records.
+State ReadState(const std::string& dir, std::string& findings) {
+    State s;
+    for (const DataFileSpec& f : kRewritten) {
+        const std::string bytes = testkit::ReadFile(dir + "/" + f.name);
+        if (bytes.size() % f.length != 0)
+            findings += std::string(f.name) + " is " + std::to_string(bytes.size()) + " bytes\n";
+        for (size_t at = 0; at + f.length <= bytes.size(); at += f.length) s[f.name].push_back(bytes.substr(at, f.length));
+    }
+    return s;
+}
+
+// Empty when files are the state now, but for the records that next (when
+// given) changes, which may each be as in now or as in next; else the first
+// record that is neither.
+std::string Mismatch(const State& files, const State& now, const State* next) {
+    static const Records kNone;
+    for (const DataFileSpec& f : kRewritten) {
+        auto find = [&](const State& s) -> const Records& {
+            auto it = s.find(f.name);
+            return it == s.end() ? kNone : it->second;
+        };
+        const Records &got = find(files), &a = find(now), &b = next != nullptr ? find(*next) : a;
+        if (got.size() != a.size() && got.size() != b.size())
+            return std::string(f.name) + " holds " + std::to_string(got.size()) + " records";
+        for (size_t i = 0; i < got.size(); ++i)
+            if (!(i < a.size() && got[i] == a[i]) && !(i < b.size() && got[i] == b[i]))
+                return std::string(f.name) + " record " + std::to_string(i + 1) + " is \"" + got[i] + "\"";
+    }
+    return "";
+}
+
+void WriteState(const std::string& dir, const State& s, const char* name) {
+    std::string bytes;
+    for (const std::string& r : s.at(name)) bytes += r;
+    testkit::WriteFile(dir + "/" + name, bytes);
+}
+
+TEST(CrashTest, KilledWhileRewritingInPlaceLeavesEveryRecordOldOrNew) {
+#ifdef VOSK_SANITIZED
+    const int total = EnvInt("VOSK_CRASH_RECORDS", 100);
+#else
+    const int total = EnvInt("VOSK_CRASH_RECORDS", 200);
+#endif
+    const unsigned seed = static_cast<unsigned>(EnvInt("VOSK_CRASH_SEED", 20261221));
+    std::mt19937 random(seed);
+    testkit::TempDir scratch;
+    const std::string dir = scratch / "practice";
+    testkit::RunResult made = testkit::Run({testkit::Bin("vosk-practice"), "new", dir, "--demo"}, scratch.path,
+                                           {"VOSK_NOW=2026-03-02T10:00:00"});
+    ASSERT_EQ(made.status, 0) << made.out;
+    std::string findings;
+    std::vector<State> states{ReadState(dir, findings)};
+    ASSERT_EQ(findings, "");
+    const size_t returns = states[0][ReturnRec::kDataFile].size(), invoices = states[0]["INVINP.DB"].size();
+    ASSERT_GE(returns, 10u);
+    ASSERT_GE(invoices, 2u);
+
+    // Rounds of a hundred changes: the printed marks cleared and set again by
+    // the batch print, a fifth company names, the rest status changes
+    // (every return in turn, its code another each time round).
+    std::vector<Change> changes;
+    const int rounds = std::max(1, total / 100);
+    int planned = 0;
+    for (int round = 0; round < rounds; ++round) {
+        changes.push_back({Kind::Unmark});
+        changes.push_back({Kind::Print});
+        const int inRound = (total - planned) / (rounds - round);
+        for (int k = 0; k < inRound / 5; ++k) changes.push_back({Kind::Company, planned + k + 1});
+        for (int k = inRound / 5; k < inRound; ++k) {
+            const int n = planned + k;
+            const int ret = n % static_cast<int>(returns) + 1;
+            changes.push_back({Kind::Status, ret, kCodes[(n / static_cast<int>(returns) + ret) % 7]});
+        }
+        planned += inRound;
+    }
+    for (const Change& c : changes) {
+        states.push_back(states.back());
+        Apply(states.back(), c);
+    }
+
+    int runs = 0, kills = 0, midway = 0, halfMade = 0, rewrites = 0;
+    double span = 20;
+    size_t done = 0;  // changes made
+    while (done < changes.size() && runs < 40 * static_cast<int>(changes.size())) {
+        if (changes[done].kind == Kind::Unmark) {
+            WriteState(dir, states[done + 1], "INVINP.DB");
+            ++done;
+            continue;
+        }
+        ++runs;
+        size_t end = 0;
+        // A few changes a run, so that the kills fall among them.
+        const size_t most = std::uniform_int_distribution<size_t>(1, kMostInPlacePerRun)(random);
+        const std::string keys =
+            InPlaceScript(changes, done, std::min(changes.size(), done + most) - 1, states[0], &end);
+        bool killed = false;
+        const int killAfter = std::uniform_int_distribution<int>(1, static_cast<int>(span))(random);
+        const int status = RunKilled(dir, keys, killAfter, killed);
+        if (killed) ++kills;
+        const State files = ReadState(dir, findings);
+        ASSERT_EQ(findings, "") << "after run " << runs << (killed ? " (killed)" : "") << ", seed " << seed;
+        // The latest change p of the run the files show.
+        size_t p = done;
+        bool found = false;
+        for (size_t q = done; q <= end; ++q) {
+            const State* next = q < end ? &states[q + 1] : nullptr;
+            if (Mismatch(files, states[q], next).empty()) {
+                p = q;
+                found = true;
+            }
+        }
+        ASSERT_TRUE(found) << "after run " << runs << (killed ? " (killed)" : "") << " on changes " << done + 1
+                           << " to " << end << ", seed " << seed << ": neither as before nor as after its change: "
+                           << Mismatch(files, states[done], &states[done + 1]);
+        int checkStatus = -1;
+        const std::string check = testkit::Capture({testkit::Bin("vosk-practice"), "check", dir}, &checkStatus);
+        ASSERT_EQ(checkStatus, 0) << "after run " << runs << "\n" << check;
+        if (!killed) {
+            ASSERT_TRUE(WIFEXITED(status)) << "run " << runs << " ended by signal " << WTERMSIG(status);
+            ASSERT_EQ(p, end) << "run " << runs << " ended by itself after change " << p << " of " << done + 1
+                              << " to " << end;
+            ASSERT_EQ(Mismatch(files, states[end], nullptr), "");
+        }
+        if (killed && p > done) ++midway;
+        if (killed && !Mismatch(files, states[p], nullptr).empty()) ++halfMade;
+        // The span follows the runs: a kill before the first change makes it
+        // longer, a run that ends by itself shorter, so that most kills come
+        // while changes are being written.
+        if (killed && p == done) span *= 1.3;
+        if (!killed && span > 4) span *= 0.7;
+        done = p;
+    }
+    EXPECT_EQ(done, changes.size()) << runs << " runs";
+    for (size_t q = 0; q < changes.size(); ++q)
+        for (const DataFileSpec& f : kRewritten) {
+            const Records &a = states[q][f.name], &b = states[q + 1][f.name];
+            for (size_t i = 0; i < a.size() && i < b.size(); ++i) rewrites += a[i] != b[i];
+        }
+    EXPECT_GE(kills, std::min(static_cast<int>(changes.size()) / 20, 10)) << "kills";
+    std::printf("crash test in place: %d changes, %d records rewritten, %d runs, %d kills (%d after a change"
+                " of the run, %d with a change half made), seed %u\n",
+                total, rewrites, runs, kills, midway, halfMade, seed);
 }
 
 }  // namespace
