@@ -266,8 +266,11 @@ void RefuseOverLimit(DataForm& form) {
     if (form.limit.most > 0 && form.limit.count + 1 > form.limit.most) SaveRecord(form);
 }
 
-void MarkTimeSheetsBilled(DataForm& form) {
-    const std::string number = TrimText(form.Text(kFieldNumber));
+// Marks the time sheets of return number billed.  Called once the invoice
+// is on file: a save that fails (a full disk) or never ends (a power cut)
+// then leaves the time unbilled, to be invoiced again, rather than billed
+// with no invoice that bills it.
+void MarkTimeSheetsBilled(const std::string& number) {
     const int32_t count = CountRecords(gInv.timeSheets);
     for (int32_t j = 1; j <= count; ++j) {
         std::string sheet = ReadWholeRecord(gInv.timeSheets, j);
@@ -280,8 +283,9 @@ void MarkTimeSheetsBilled(DataForm& form) {
 void SaveInvoice(DataForm& form) {
     if (!TimeAddedUp(form)) return;
     RefuseOverLimit(form);
-    MarkTimeSheetsBilled(form);
+    const std::string number = TrimText(form.Text(kFieldNumber));
     SaveRecord(form);
+    MarkTimeSheetsBilled(number);
     StartBlankInvoice(form);
 }
 
@@ -301,10 +305,10 @@ void PrintInvoice(DataForm& form) {
     p.amountText = form.Text(kFieldAmount);
     p.totalText = form.Text(kFieldTotal);
     PrintTwoCopies(p);
-    MarkTimeSheetsBilled(form);
     form.Text(kFieldPrinted) = std::string(1, kPrintedMark);
     StoreFields(form, kFieldPrinted, kFieldPrinted);
     SaveRecord(form);
+    MarkTimeSheetsBilled(p.invoiceNumber);
     StartBlankInvoice(form);
 }
 

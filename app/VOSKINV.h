@@ -6,9 +6,11 @@
 // return, and leaving field 3 adds up the return's unbilled time sheets of
 // work codes 01 to 08 (in single precision, as the time-sheet amounts were
 // always summed) into field 7, from which the form calculates the amount,
-// the tax and the total.  F3 marks the return's time sheets billed and saves;
-// F10 prints two copies on "Lpt1:", marks them billed and saves the invoice
-// with the printed mark "P".  A new invoice starts with today's date.
+// the tax and the total.  F3 saves the invoice and then marks the return's
+// time sheets billed; F10 prints two copies on "Lpt1:", saves the invoice
+// with the printed mark "P" and then marks the time sheets billed.  (The
+// invoice first: a save that fails or is cut off never leaves time billed
+// without the invoice that bills it.)  A new invoice starts with today's date.
 //
 // The record layout is in INVREC.h; the printed page in VOSKPRN.h.
 #pragma once

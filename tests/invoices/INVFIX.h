@@ -122,12 +122,13 @@ inline std::string PrintFixture(const std::string& name) {
 struct Office : practice::Folder {
     std::string now = "2026-12-20T09:00:00";
     Office() { Write("VOSK15.INI", "LPT1=file:PRINTED.PRN\n"); }
-    void Run(const std::string& script) {
+    // env: more environment entries (a file fault, VOSK_FAIL=...).
+    void Run(const std::string& script, const std::vector<std::string>& env = {}) {
         testkit::WriteFile(dir / ".keys", script);
-        testkit::RunResult r = testkit::Run(
-            {testkit::Bin("VOSK15")}, dir.path,
-            {"VOSK_CONSOLE=headless", "VOSK_KEYS=" + dir / ".keys", "VOSK_SCREEN=" + dir / ".snaps",
-             "VOSK_NOW=" + now});
+        std::vector<std::string> all = {"VOSK_CONSOLE=headless", "VOSK_KEYS=" + dir / ".keys",
+                                        "VOSK_SCREEN=" + dir / ".snaps", "VOSK_NOW=" + now};
+        all.insert(all.end(), env.begin(), env.end());
+        testkit::RunResult r = testkit::Run({testkit::Bin("VOSK15")}, dir.path, all);
         status = r.status;
         out = r.out;
         snaps = testkit::ReadSnaps(dir / ".snaps");

@@ -112,6 +112,41 @@ TEST(EnterInvoices, F3SavesUnprintedAndTimeIsBilledOnlyOnce) {
     EXPECT_EQ(f.Printed(), "");
 }
 
+// Each write of a save made to fail in turn (a full disk): the return's
+// time is never left billed without its invoice on file.  The walk ends at
+// the first failing write that the save no longer meets.
+TEST(EnterInvoices, AFailedWriteNeverLeavesTimeBilledWithoutItsInvoice) {
+    const std::string before = SmithsTime();
+    for (const char* key : {"{F3}", "{F10}"}) {
+        const std::string keys = InvoicesMenuItem(1) + "{Tab}0017" + key + "{Esc}{Esc}{Esc}";
+        invfix::Office clean;
+        WriteOffice(clean, before);
+        clean.Run(keys);
+        const std::string billedSheets = clean.Read("TIMESH.DB");
+        ASSERT_EQ(clean.Read("INVINP.DB").size(), static_cast<size_t>(I::kLength)) << key << clean.out;
+        ASSERT_NE(billedSheets, before) << key;
+        bool through = false;
+        for (int n = 1; n <= 20 && !through; ++n) {
+            invfix::Office f;
+            WriteOffice(f, before);
+            f.Run(keys, {"VOSK_FAIL=write:" + std::to_string(n)});
+            const std::string what = std::string(key) + ", write " + std::to_string(n) + " failing";
+            const std::string sheets = f.Read("TIMESH.DB");
+            ASSERT_EQ(sheets.size(), before.size()) << what;
+            bool billed = false;
+            for (size_t j = 0; j * T::kLength < sheets.size(); ++j)
+                billed = billed || sheets[j * T::kLength + T::kBilled] != before[j * T::kLength + T::kBilled];
+            const size_t invoices = f.Read("INVINP.DB").size();
+            EXPECT_TRUE(invoices == 0 || invoices == static_cast<size_t>(I::kLength)) << what;
+            if (billed) {
+                EXPECT_EQ(invoices, static_cast<size_t>(I::kLength)) << what << ": time billed, no invoice";
+            }
+            through = sheets == billedSheets && invoices == static_cast<size_t>(I::kLength);
+        }
+        EXPECT_TRUE(through) << key << ": the walk never got past the save";
+    }
+}
+
 TEST(EnterInvoices, ANewInvoiceKeepsNothingOfTheOneBefore) {
     invfix::Office f;
     WriteOffice(f, SmithsTime());
