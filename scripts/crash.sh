@@ -6,8 +6,9 @@
 # every kill the data files must hold whole records only, each the one typed
 # for its place, and every note position must point at its note.  Then, on
 # the demo practice, it makes RECORDS changes that rewrite records in place
-# (status changes of returns and their time sheets, the company record, the
-# printed marks of the batch print), killed the same way; after every kill
+# (status changes of returns and their time sheets, the company record) and,
+# every hundred of them, invoices that mark time sheets billed and a batch
+# print that marks the invoices printed, killed the same way; after every kill
 # each record must be either as before its change or as after it, byte for
 # byte, and vosk-practice check must find nothing.  The test of make test
 # does both with 200.

@@ -244,16 +244,22 @@ TEST(CrashTest, KilledWhileSavingLeavesOnlyWholeTypedRecordsAndValidNotes) {
 // ---- Records rewritten in place ----------------------------------------------
 //
 // On the demo practice, VOSK15 rewrites records in place while it is killed
-// at random moments: the status of a return and of each of its time sheets
-// ("Change Status....."; each change is also appended to STATUSCH.DB), the
-// company record, and the printed marks the batch print sets on every
-// invoice.  The changes are a fixed list and the state of the data files
+// at random moments: the billed marks of a return's time sheets, set once
+// its invoice is saved ("Enter Invoices.", F3), the printed marks the batch
+// print sets on every invoice, the company record, and the status of a
+// return and of each of its time sheets ("Change Status....."; each change
+// is also appended to STATUSCH.DB).  The changes are a fixed list and the state of the data files
 // after each of them is worked out beforehand.  After every run, each data
 // file holds whole records only and the files are the state after some
 // change p of the run, except that each record change p + 1 alters is either
 // as before it or as after it, byte for byte; a run that ended by itself has
 // made all of its changes; and vosk-practice check finds nothing (note
-// positions among them).
+// positions among them).  The one state between two changes that is not
+// "each record old or new" of a single change: a kill after an invoice is
+// saved and before all its time sheets are marked leaves that invoice on
+// file with some of its time unbilled (the invoice is written first so that
+// time is never billed without an invoice); such a change counts as made,
+// with the marks it did not set left as they are.
 
 struct DataFileSpec {
     const char* name;
@@ -269,14 +275,16 @@ using Records = std::vector<std::string>;
 using State = std::map<std::string, Records>;
 
 enum class Kind {
-    Unmark,   // the test itself clears every printed mark (no run)
+    Reset,    // the test itself puts the invoices and billed marks back as at
+              // the start and clears every printed mark (no run)
+    Invoice,  // an invoice saved for a return with unbilled time
     Print,    // the batch print of the invoices not printed yet
     Company,  // the company's name typed anew
     Status,   // a new status code for one return
 };
 struct Change {
     Kind kind;
-    int number = 0;   // Status: the return's record (from 1); Company: the number in the name
+    int number = 0;   // Status, Invoice: the return's record (from 1); Company: the number in the name
     char code = ' ';  // Status: the new code
 };
 
@@ -284,6 +292,7 @@ constexpr char kCodes[] = "RWMVSFC";
 constexpr size_t kMostInPlacePerRun = 8;
 constexpr const char* kStatusItem = "{Right}{Right}{Right}{Right}{Down}{Down}{Down}{Down}{Enter}";
 constexpr const char* kCompanyItem = "{Right}{Right}{Enter}";
+constexpr const char* kInvoiceItem = "{Right}{Right}{Right}{Enter}";
 // The print of the invoices not printed yet, dated 01-01-2020 to 12-31-2030.
 constexpr const char* kPrintKeys = "{Right}{Right}{Right}{Down}{Enter}{Enter}010120123130{F10}";
 
@@ -295,32 +304,74 @@ std::string CompanyName(int number) {
     return s;
 }
 
-void Apply(State& s, const Change& c) {
+// What the changes are worked out from: the files at the start, and the
+// invoice record that "Enter Invoices." saves for each return it bills.
+struct Plan {
+    State start;
+    std::map<int, std::string> invoiceFor;  // by the return's record
+};
+
+std::string ReturnNumber(const State& s, int ret) {
+    return s.at(ReturnRec::kDataFile)[static_cast<size_t>(ret) - 1].substr(ReturnRec::kNumber, ReturnRec::kNumberWidth);
+}
+
+void Apply(State& s, const Change& c, const Plan& plan) {
+    namespace T = TimeSheetRec;
+    Records& sheets = s[T::kDataFile];
     switch (c.kind) {
-        case Kind::Unmark:
+        case Kind::Reset:
+            s["INVINP.DB"] = plan.start.at("INVINP.DB");
+            for (size_t j = 0; j < sheets.size(); ++j) sheets[j][T::kBilled] = plan.start.at(T::kDataFile)[j][T::kBilled];
+            [[fallthrough]];
         case Kind::Print:
             for (std::string& r : s["INVINP.DB"])
                 r[InvoiceRecord::kPrinted.offset] = c.kind == Kind::Print ? InvoiceRecord::kPrintedMark : ' ';
             break;
+        case Kind::Invoice: {
+            s["INVINP.DB"].push_back(plan.invoiceFor.at(c.number));
+            const std::string number = ReturnNumber(s, c.number);
+            for (std::string& r : sheets)
+                if (r.substr(T::kReturn, T::kReturnWidth) == number) r[T::kBilled] = T::kBilledMark;
+            break;
+        }
         case Kind::Company:
             s["COMPINF.DB"][0].replace(CompanyRec::kName, CompanyRec::kNameWidth, CompanyName(c.number));
             break;
         case Kind::Status: {
             using namespace ReturnRec;
-            const std::string ret = s[kDataFile][static_cast<size_t>(c.number) - 1];
+            const std::string ret = s[ReturnRec::kDataFile][static_cast<size_t>(c.number) - 1];
             const std::string number = ret.substr(kNumber, kNumberWidth), account = ret.substr(kAccount, kAccountWidth);
-            for (std::string& r : s[kDataFile])
+            for (std::string& r : s[ReturnRec::kDataFile])
                 if (r.substr(kNumber, kNumberWidth) == number && r.substr(kAccount, kAccountWidth) == account)
                     r[kStatus] = c.code;
-            for (std::string& r : s[TimeSheetRec::kDataFile])
-                if (r.substr(TimeSheetRec::kReturn, TimeSheetRec::kReturnWidth) == number &&
-                    r.substr(TimeSheetRec::kAccount, TimeSheetRec::kAccountWidth) == account)
-                    r[TimeSheetRec::kStatus] = c.code;
+            for (std::string& r : sheets)
+                if (r.substr(T::kReturn, T::kReturnWidth) == number && r.substr(T::kAccount, T::kAccountWidth) == account)
+                    r[T::kStatus] = c.code;
             // The log entry: a blank status byte, the account, the number, the code.
             s["STATUSCH.DB"].push_back(" " + account + number + c.code);
             break;
         }
     }
+}
+
+// The returns with time an invoice bills: an unbilled time sheet of work
+// code 01 to 08.
+std::vector<int> ReturnsToBill(const State& s) {
+    using namespace TimeSheetRec;
+    std::vector<int> list;
+    const Records& returns = s.at(ReturnRec::kDataFile);
+    for (size_t i = 0; i < returns.size(); ++i) {
+        const std::string number = ReturnNumber(s, static_cast<int>(i) + 1);
+        for (const std::string& r : s.at(kDataFile)) {
+            const std::string code = r.substr(kWorkCode, kWorkCodeWidth);
+            if (r.substr(kReturn, kReturnWidth) == number && r[kBilled] != kBilledMark && code >= "01" &&
+                code <= "08") {
+                list.push_back(static_cast<int>(i) + 1);
+                break;
+            }
+        }
+    }
+    return list;
 }
 
 // The keys of changes first.. of one kind (up to last at most), from the
@@ -329,7 +380,10 @@ std::string InPlaceScript(const std::vector<Change>& changes, size_t first, size
                           size_t* end) {
     const Kind kind = changes[first].kind;
     std::string s = "{Enter}";
-    s += kind == Kind::Status ? kStatusItem : kind == Kind::Company ? kCompanyItem : kPrintKeys;
+    s += kind == Kind::Status    ? kStatusItem
+         : kind == Kind::Company ? kCompanyItem
+         : kind == Kind::Invoice ? kInvoiceItem
+                                 : kPrintKeys;
     size_t i = first;
     for (; i <= last && changes[i].kind == kind; ++i) {
         const Change& c = changes[i];
@@ -338,6 +392,7 @@ std::string InPlaceScript(const std::vector<Change>& changes, size_t first, size
             break;
         }
         if (kind == Kind::Company) s += CompanyName(c.number) + "{F3}";
+        if (kind == Kind::Invoice) s += "{Tab}" + ReturnNumber(start, c.number) + "{F3}";
         if (kind == Kind::Status) {
             using namespace ReturnRec;
             const std::string& ret = start.at(kDataFile)[static_cast<size_t>(c.number) - 1];
@@ -400,20 +455,40 @@ TEST(CrashTest, KilledWhileRewritingInPlaceLeavesEveryRecordOldOrNew) {
                                            {"VOSK_NOW=2026-03-02T10:00:00"});
     ASSERT_EQ(made.status, 0) << made.out;
     std::string findings;
-    std::vector<State> states{ReadState(dir, findings)};
+    Plan plan;
+    plan.start = ReadState(dir, findings);
     ASSERT_EQ(findings, "");
-    const size_t returns = states[0][ReturnRec::kDataFile].size(), invoices = states[0]["INVINP.DB"].size();
+    const size_t returns = plan.start[ReturnRec::kDataFile].size(), invoices = plan.start["INVINP.DB"].size();
     ASSERT_GE(returns, 10u);
     ASSERT_GE(invoices, 2u);
+    // The invoice of each return to bill, as a run without a kill saves it
+    // on a copy of the practice.
+    const std::vector<int> toBill = ReturnsToBill(plan.start);
+    ASSERT_GE(toBill.size(), 3u);
+    {
+        const std::string copy = scratch / "copy";
+        std::filesystem::copy(dir, copy, std::filesystem::copy_options::recursive);
+        std::vector<Change> bills;
+        for (int ret : toBill) bills.push_back({Kind::Invoice, ret});
+        size_t end = 0;
+        bool killed = false;
+        RunKilled(copy, InPlaceScript(bills, 0, bills.size() - 1, plan.start, &end), -1, killed);
+        const Records saved = ReadState(copy, findings)["INVINP.DB"];
+        ASSERT_EQ(saved.size(), invoices + toBill.size()) << findings;
+        for (size_t k = 0; k < toBill.size(); ++k) plan.invoiceFor[toBill[k]] = saved[invoices + k];
+    }
+    std::vector<State> states{plan.start};
 
-    // Rounds of a hundred changes: the printed marks cleared and set again by
-    // the batch print, a fifth company names, the rest status changes
-    // (every return in turn, its code another each time round).
+    // Rounds of a hundred changes: the invoices and marks put back, an invoice
+    // for each return with time to bill, the batch print of them all, then
+    // (counted in the hundred) a fifth company names, the rest status
+    // changes (every return in turn, its code another each time round).
     std::vector<Change> changes;
     const int rounds = std::max(1, total / 100);
     int planned = 0;
     for (int round = 0; round < rounds; ++round) {
-        changes.push_back({Kind::Unmark});
+        changes.push_back({Kind::Reset});
+        for (int ret : toBill) changes.push_back({Kind::Invoice, ret});
         changes.push_back({Kind::Print});
         const int inRound = (total - planned) / (rounds - round);
         for (int k = 0; k < inRound / 5; ++k) changes.push_back({Kind::Company, planned + k + 1});
@@ -426,15 +501,16 @@ TEST(CrashTest, KilledWhileRewritingInPlaceLeavesEveryRecordOldOrNew) {
     }
     for (const Change& c : changes) {
         states.push_back(states.back());
-        Apply(states.back(), c);
+        Apply(states.back(), c, plan);
     }
 
-    int runs = 0, kills = 0, midway = 0, halfMade = 0, rewrites = 0;
+    int runs = 0, kills = 0, midway = 0, halfMade = 0, cutOff = 0, rewrites = 0;
     double span = 20;
     size_t done = 0;  // changes made
     while (done < changes.size() && runs < 40 * static_cast<int>(changes.size())) {
-        if (changes[done].kind == Kind::Unmark) {
+        if (changes[done].kind == Kind::Reset) {
             WriteState(dir, states[done + 1], "INVINP.DB");
+            WriteState(dir, states[done + 1], TimeSheetRec::kDataFile);
             ++done;
             continue;
         }
@@ -463,13 +539,28 @@ TEST(CrashTest, KilledWhileRewritingInPlaceLeavesEveryRecordOldOrNew) {
         ASSERT_TRUE(found) << "after run " << runs << (killed ? " (killed)" : "") << " on changes " << done + 1
                            << " to " << end << ", seed " << seed << ": neither as before nor as after its change: "
                            << Mismatch(files, states[done], &states[done + 1]);
+        // An invoice on file whose time sheets were not all marked: the
+        // change is made; the marks it did not set stay unset from here on.
+        if (killed && p < end && changes[p].kind == Kind::Invoice &&
+            files.at("INVINP.DB").size() == states[p + 1].at("INVINP.DB").size() &&
+            !Mismatch(files, states[p + 1], nullptr).empty()) {
+            namespace T = TimeSheetRec;
+            const Records& sheets = files.at(T::kDataFile);
+            const std::string number = ReturnNumber(plan.start, changes[p].number);
+            for (size_t q = p + 1; q < states.size() && changes[q - 1].kind != Kind::Reset; ++q)
+                for (size_t j = 0; j < sheets.size(); ++j)
+                    if (sheets[j].substr(T::kReturn, T::kReturnWidth) == number)
+                        states[q][T::kDataFile][j][T::kBilled] = sheets[j][T::kBilled];
+            ++cutOff;
+            ++p;
+        }
         int checkStatus = -1;
         const std::string check = testkit::Capture({testkit::Bin("vosk-practice"), "check", dir}, &checkStatus);
         ASSERT_EQ(checkStatus, 0) << "after run " << runs << "\n" << check;
         if (!killed) {
             ASSERT_TRUE(WIFEXITED(status)) << "run " << runs << " ended by signal " << WTERMSIG(status);
-            ASSERT_EQ(p, end) << "run " << runs << " ended by itself after change " << p << " of " << done + 1
-                              << " to " << end;
+            ASSERT_EQ(p, end) << "run " << runs << " ended by itself with changes " << done + 1 << " to " << end
+                              << " to make, but made them only up to " << p;
             ASSERT_EQ(Mismatch(files, states[end], nullptr), "");
         }
         if (killed && p > done) ++midway;
@@ -488,9 +579,10 @@ TEST(CrashTest, KilledWhileRewritingInPlaceLeavesEveryRecordOldOrNew) {
             for (size_t i = 0; i < a.size() && i < b.size(); ++i) rewrites += a[i] != b[i];
         }
     EXPECT_GE(kills, std::min(static_cast<int>(changes.size()) / 20, 10)) << "kills";
-    std::printf("crash test in place: %d changes, %d records rewritten, %d runs, %d kills (%d after a change"
-                " of the run, %d with a change half made), seed %u\n",
-                total, rewrites, runs, kills, midway, halfMade, seed);
+    std::printf("crash test in place: %d changes and %d rounds of %zu invoices and a batch print, %d records"
+                " rewritten, %d runs, %d kills (%d after a change of the run, %d with a change half made, %d of"
+                " them after an invoice's save and before its last billed mark), seed %u\n",
+                total, rounds, toBill.size(), rewrites, runs, kills, midway, halfMade, cutOff, seed);
 }
 
 }  // namespace
