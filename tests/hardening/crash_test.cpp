@@ -579,10 +579,11 @@ TEST(CrashTest, KilledWhileRewritingInPlaceLeavesEveryRecordOldOrNew) {
             for (size_t i = 0; i < a.size() && i < b.size(); ++i) rewrites += a[i] != b[i];
         }
     EXPECT_GE(kills, std::min(static_cast<int>(changes.size()) / 20, 10)) << "kills";
-    std::printf("crash test in place: %d changes and %d rounds of %zu invoices and a batch print, %d records"
-                " rewritten, %d runs, %d kills (%d after a change of the run, %d with a change half made, %d of"
-                " them after an invoice's save and before its last billed mark), seed %u\n",
-                total, rounds, toBill.size(), rewrites, runs, kills, midway, halfMade, cutOff, seed);
+    std::printf("crash test in place: %d changes in %d round%s, each with %zu invoices and a batch print, %d"
+                " records rewritten, %d runs, %d kills (%d after a change of the run, %d with a change half made,"
+                " %d of them after an invoice's save and before its last billed mark), seed %u\n",
+                total, rounds, rounds == 1 ? "" : "s", toBill.size(), rewrites, runs, kills, midway, halfMade,
+                cutOff, seed);
 }
 
 }  // namespace
