@@ -27,7 +27,9 @@
 // reads none, an open opens nothing, a rename moves nothing.  What counts:
 // every read or write of bytes through this module (a record read or write
 // is one), every open or creation of a file, every flush to disk (FileFlush,
-// and the flush of FileClose after writing), every FileRename.  A malformed
+// and the flush of FileClose after writing), every FileRename, and the same
+// calls made on descriptors of the caller's own through the Counted
+// functions below (backup archives, printer and port output).  A malformed
 // switch ends the program at its first file operation with a message on
 // standard error and exit status 2.
 #pragma once

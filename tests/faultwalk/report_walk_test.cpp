@@ -186,7 +186,7 @@ std::string LibDir() {
 
 // ---- The sorted report to a file ------------------------------------------------
 
-TEST(ReportFaultWalk, ASortedReportInPassesToAFile) {
+TEST(ReportFaultWalk, ASortedReportInPassesToAFileOrAPort) {
     TempDir forms;
     ASSERT_EQ(BuildLayouts(forms.path, R"(
 form EMP
@@ -204,31 +204,42 @@ end
         data += RecordBuilder(layout).Put("NAME", names[i]).Put("DEPT", std::string(1, static_cast<char>('A' + i % 3)))
                     .PutDouble("HOURS", i + 1).bytes;
     auto run = [](int n) { return std::string(static_cast<size_t>(n), '\xF0'); };
-    std::string def;
-    for (const std::string& l : {std::string("File: EMP"), std::string("Type: HOURS.TXT"), std::string("Pagesize: 12"),
-                                 std::string("Fields: DEPT Grouped"), std::string("Fields: NAME Sorted"),
-                                 std::string("Fields: Total HOURS"), std::string(".Enddef"), std::string(".Group"),
-                                 "Dept " + run(2), std::string(".Data"), " " + run(6) + " " + run(3),
-                                 std::string(".Enddata"), " Sum " + run(3), std::string(".Endgroup"),
-                                 "Total " + run(3)})
-        def += l + "\r\n";
-    Job job{"a sorted report in passes to a report file",
-            {{"EMP.AFF", ReadFile(forms / "EMP.AFF")}, {"EMP.DB", data}, {"HOURS.RPT", def}},
-            {"HOURS"}, "VOSK-1", "", {"VOSK_STRING_SPACE=5040"}, {}, {3}};
-    Walk(job, [&](const Outcome& o, const Outcome& clean, bool done) {
-        EXPECT_EQ(o.files.at("EMP.DB"), data) << "the report changed its data file";
-        if (&o == &clean) {
-            ASSERT_TRUE(clean.files.count("HOURS.TXT"));
-            EXPECT_TRUE(Contains(clean.files.at("HOURS.TXT"), "Total  55"));
-            return;
-        }
-        // A report file not whole is told: the run could not continue.
-        auto file = o.files.find("HOURS.TXT");
-        if (!done && file != o.files.end() && file->second != clean.files.at("HOURS.TXT")) {
-            EXPECT_TRUE(Contains(o.shown, "run the report again") || Contains(o.shown, "Cannot continue"))
-                << o.shown;
-        }
-    });
+    // To a report file, and to a printer port whose destination is a file.
+    const struct {
+        const char* what;
+        const char* type;
+        const char* output;
+    } destinations[] = {{"a sorted report in passes to a report file", "HOURS.TXT", "HOURS.TXT"},
+                        {"a sorted report in passes to a printer port", "Lpt1:", "OUT.PRN"}};
+    for (const auto& d : destinations) {
+        std::string def;
+        for (const std::string& l :
+             {std::string("File: EMP"), "Type: " + std::string(d.type), std::string("Pagesize: 12"),
+              std::string("Fields: DEPT Grouped"), std::string("Fields: NAME Sorted"), std::string("Fields: Total HOURS"),
+              std::string(".Enddef"), std::string(".Group"), "Dept " + run(2), std::string(".Data"),
+              " " + run(6) + " " + run(3), std::string(".Enddata"), " Sum " + run(3), std::string(".Endgroup"),
+              "Total " + run(3)})
+            def += l + "\r\n";
+        Job job{d.what,
+                {{"EMP.AFF", ReadFile(forms / "EMP.AFF")}, {"EMP.DB", data}, {"HOURS.RPT", def},
+                 {"VOSK15.INI", "LPT1=file:OUT.PRN\n"}},
+                {"HOURS"}, "VOSK-1", "", {"VOSK_STRING_SPACE=5040"}, {}, {3}};
+        const std::string output = d.output;
+        Walk(job, [&](const Outcome& o, const Outcome& clean, bool done) {
+            EXPECT_EQ(o.files.at("EMP.DB"), data) << "the report changed its data file";
+            if (&o == &clean) {
+                ASSERT_TRUE(clean.files.count(output));
+                EXPECT_TRUE(Contains(clean.files.at(output), "Total  55"));
+                return;
+            }
+            // A report not whole is told: the run could not continue.
+            auto file = o.files.find(output);
+            if (!done && file != o.files.end() && file->second != clean.files.at(output)) {
+                EXPECT_TRUE(Contains(o.shown, "run the report again") || Contains(o.shown, "Cannot continue"))
+                    << o.shown;
+            }
+        });
+    }
 }
 
 // ---- The batch jobs ---------------------------------------------------------------
