@@ -172,6 +172,8 @@ void Walk(const Job& job, const std::function<void(const Outcome&, const Outcome
                     << (done ? "a failure on the way to the disk is not told" : "a run that did not finish is not told")
                     << "\n" << o.shown;
             }
+            // Every file is there: one that failed is not told missing.
+            EXPECT_FALSE(Contains(o.shown, "not found!")) << o.shown;
             if (more) more(o, clean, done);
         }
     }
