@@ -1,9 +1,10 @@
 // Every file operation of the report program's writing runs, and of
 // compaction, made to fail in turn, as the walk over the main program's
 // saves does (a clean run counts them, VOSK_FAIL=KIND:N fails one): a sorted
-// report in passes written to a report file, the purge batch job that marks
-// printed invoices deleted in place, a Modify job that rewrites records, an
-// Add job that appends them, and `vosk-practice compact`.  Each faulted run
+// report in passes written to a report file or a printer port, the purge
+// batch jobs that mark printed invoices and billed time sheets deleted in
+// place, a Modify job that rewrites records, an Add job that appends them,
+// and `vosk-practice compact`.  Each faulted run
 // must end by itself, say what failed whenever something did not reach the
 // disk, and leave every data file holding whole records, each as before or
 // as the clean run left it, no sort temporary behind and, for a report
@@ -278,10 +279,26 @@ Files InvoicePractice() {
     return files;
 }
 
-TEST(ReportFaultWalk, ThePurgeBatchJobMarksInPlace) {
+TEST(ReportFaultWalk, ThePurgeBatchJobsMarkInPlace) {
     Job job{"the purge of printed invoices", InvoicePractice(), {"INVPURGE"}, "VOSK-1",
             "{Snap}0102202601092026{F2}{Snap}{Enter}", {}, {{"INVINP.DB", 262}}, {0, 3}};
     Walk(job);
+
+    // The time sheets' purge, over the shipped layout: 12 sheets of
+    // 01-01-2026 on, every third one not billed.
+    Layout sheets = LoadFixtureLayout(LibDir() + "/TIMESH.AFF");
+    ASSERT_GT(sheets.RecordLength, 0);
+    std::string data;
+    for (int i = 0; i < 12; ++i)
+        data += RecordBuilder(sheets)
+                    .PutInt("WORKDATE", static_cast<int16_t>(DateToDays("01-01-2026") + i))
+                    .Put("BILLED", i % 3 == 0 ? " " : "B")
+                    .bytes;
+    Files start = {{"TIMESH.DB", data}, {"CLIENT.DB", std::string(120, 'c')}};
+    for (const char* f : {"TIMESH.AFF", "TIMEPURG.RPT", "TIMPDATE.SCR", "TIMPDATE.AFF"})
+        start[f] = ReadFile(LibDir() + "/" + f);
+    Walk(Job{"the purge of billed time sheets", start, {"TIMEPURG"}, "VOSK-1",
+             "{Snap}0102202601092026{F2}{Snap}{Enter}", {}, {{"TIMESH.DB", sheets.RecordLength}}, {0, 3}});
 }
 
 TEST(ReportFaultWalk, ModifyAndAddJobsRewriteAndAppendWholeRecords) {
