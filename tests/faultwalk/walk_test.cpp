@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <iterator>
 #include <map>
 
 #include "../invoices/INVFIX.h"
@@ -276,67 +277,71 @@ const Scenario kScenarios[] = {
       {"STATUSCH.DB", StatusChangeRec::kLength}}},
 };
 
-TEST(FaultWalk, EveryFailingOperationOfASaveIsShownAndLeavesWholeRecords) {
+// One test a scenario, so that they run side by side.
+class FaultWalk : public ::testing::TestWithParam<size_t> {};
+
+TEST_P(FaultWalk, EveryFailingOperationOfASaveIsShownAndLeavesWholeRecords) {
     const char* kKinds[] = {"write", "flush", "rename", "open", "read"};
-    for (const Scenario& sc : kScenarios) {
-        SCOPED_TRACE(sc.name);
-        Outcome setup = RunOn(sc.start, sc.setup, "");
-        ASSERT_EQ(setup.status, 3);
-        const std::string action = SnapAfterEachKey(sc.action);
-        Outcome clean = RunOn(setup.files, action, "");
-        ASSERT_EQ(clean.status, 3);
-        ASSERT_FALSE(ShowsAnError(clean.snaps)) << "the clean run fails by itself";
-        for (const auto& [file, length] : sc.records)
-            ASSERT_NE(clean.files[file], setup.files[file]) << file << " is not saved";
-        if (sc.note) {
-            ASSERT_NE(clean.files["CLIENT.NOT"], setup.files["CLIENT.NOT"]) << "the note is not saved";
-        }
-        int walked = 0, unsaved = 0;
-        std::string counts;
-        for (const char* kind : kKinds) {
-            long total = clean.counts[kind];
-            counts += " " + std::string(kind) + " " + std::to_string(total);
-            // Reads and opens are many (screens come from the library):
-            // every one up to 40, then a spread of them.
-            long step = total <= 40 ? 1 : total / 20;
-            for (long n = 1; n <= total; n += step) {
-                std::string fail = std::string(kind) + ":" + std::to_string(n);
-                SCOPED_TRACE(fail);
-                Outcome o = RunOn(setup.files, action, fail);
-                ++walked;
-                EXPECT_TRUE(o.status == 0 || o.status == 3) << "status " << o.status << " (124+: killed)";
-                EXPECT_FALSE(o.snaps.empty()) << "no screen at the end";
-                bool saved = true;
-                for (const auto& [file, length] : sc.records) {
-                    std::string problem = RecordProblem(o.files[file], setup.files[file], clean.files[file], length);
-                    EXPECT_EQ(problem, "") << file;
-                    if (o.files[file] != clean.files[file]) saved = false;
-                }
-                EXPECT_EQ(LogProblem(o.files["ERCODE.DB"], setup.files["ERCODE.DB"]), "");
-                if (sc.note) {
-                    const std::string& notes = o.files["CLIENT.NOT"];
-                    EXPECT_TRUE(notes == setup.files["CLIENT.NOT"] || notes == clean.files["CLIENT.NOT"])
-                        << "the notes file is neither as before nor as saved";
-                    EXPECT_EQ(NoteProblem(o.files["CLIENT.DB"], notes), "");
-                }
-                if (sc.note && o.files["CLIENT.NOT"] != clean.files["CLIENT.NOT"]) saved = false;
-                if (!saved) ++unsaved;
-                // A write, flush or rename that fails always leaves something
-                // not on the disk as it should be; an open or read that fails
-                // matters when the save did not happen.
-                bool mustReport = !saved || std::string(kind) == "write" || std::string(kind) == "flush" ||
-                                  std::string(kind) == "rename";
-                if (mustReport) {
-                    EXPECT_TRUE(ShowsAnError(o.snaps))
-                        << (saved ? "a failure on the way to the disk is not reported"
-                                  : "a save that did not happen is not reported")
-                        << "; the screen it ended on:\n" << ScreenText(o.snaps);
-                }
+    const Scenario& sc = kScenarios[GetParam()];
+    SCOPED_TRACE(sc.name);
+    Outcome setup = RunOn(sc.start, sc.setup, "");
+    ASSERT_EQ(setup.status, 3);
+    const std::string action = SnapAfterEachKey(sc.action);
+    Outcome clean = RunOn(setup.files, action, "");
+    ASSERT_EQ(clean.status, 3);
+    ASSERT_FALSE(ShowsAnError(clean.snaps)) << "the clean run fails by itself";
+    for (const auto& [file, length] : sc.records)
+        ASSERT_NE(clean.files[file], setup.files[file]) << file << " is not saved";
+    if (sc.note) {
+        ASSERT_NE(clean.files["CLIENT.NOT"], setup.files["CLIENT.NOT"]) << "the note is not saved";
+    }
+    int walked = 0, unsaved = 0;
+    std::string counts;
+    for (const char* kind : kKinds) {
+        long total = clean.counts[kind];
+        counts += " " + std::string(kind) + " " + std::to_string(total);
+        // Reads and opens are many (screens come from the library):
+        // every one up to 40, then a spread of them.
+        long step = total <= 40 ? 1 : total / 20;
+        for (long n = 1; n <= total; n += step) {
+            std::string fail = std::string(kind) + ":" + std::to_string(n);
+            SCOPED_TRACE(fail);
+            Outcome o = RunOn(setup.files, action, fail);
+            ++walked;
+            EXPECT_TRUE(o.status == 0 || o.status == 3) << "status " << o.status << " (124+: killed)";
+            EXPECT_FALSE(o.snaps.empty()) << "no screen at the end";
+            bool saved = true;
+            for (const auto& [file, length] : sc.records) {
+                std::string problem = RecordProblem(o.files[file], setup.files[file], clean.files[file], length);
+                EXPECT_EQ(problem, "") << file;
+                if (o.files[file] != clean.files[file]) saved = false;
+            }
+            EXPECT_EQ(LogProblem(o.files["ERCODE.DB"], setup.files["ERCODE.DB"]), "");
+            if (sc.note) {
+                const std::string& notes = o.files["CLIENT.NOT"];
+                EXPECT_TRUE(notes == setup.files["CLIENT.NOT"] || notes == clean.files["CLIENT.NOT"])
+                    << "the notes file is neither as before nor as saved";
+                EXPECT_EQ(NoteProblem(o.files["CLIENT.DB"], notes), "");
+            }
+            if (sc.note && o.files["CLIENT.NOT"] != clean.files["CLIENT.NOT"]) saved = false;
+            if (!saved) ++unsaved;
+            // A write, flush or rename that fails always leaves something
+            // not on the disk as it should be; an open or read that fails
+            // matters when the save did not happen.
+            bool mustReport = !saved || std::string(kind) == "write" || std::string(kind) == "flush" ||
+                              std::string(kind) == "rename";
+            if (mustReport) {
+                EXPECT_TRUE(ShowsAnError(o.snaps))
+                    << (saved ? "a failure on the way to the disk is not reported"
+                              : "a save that did not happen is not reported")
+                    << "; the screen it ended on:\n" << ScreenText(o.snaps);
             }
         }
-        EXPECT_GT(unsaved, 0) << "no failure kept the save from happening";
-        std::printf("%s:%s; %d runs, %d with the save not done\n", sc.name, counts.c_str(), walked, unsaved);
     }
+    EXPECT_GT(unsaved, 0) << "no failure kept the save from happening";
+    std::printf("%s:%s; %d runs, %d with the save not done\n", sc.name, counts.c_str(), walked, unsaved);
 }
+
+INSTANTIATE_TEST_SUITE_P(Saves, FaultWalk, ::testing::Range<size_t>(0, std::size(kScenarios)));
 
 }  // namespace
