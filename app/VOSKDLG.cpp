@@ -53,10 +53,10 @@ struct Dialog {
 
 }  // namespace
 
-int ShowChoiceScreen(const std::string& library, const std::string& form,
-                     const std::vector<std::string>& texts) {
-    Dialog d(library, form);
-    if (!d.loaded) return 0;
+namespace {
+
+// The user's answer on a loaded choice screen.
+int Choose(Dialog& d, const std::vector<std::string>& texts) {
     for (size_t i = 0; i < texts.size() && static_cast<int>(i) < d.Count(); ++i)
         if (!texts[i].empty()) d.strings[i + 1][kValueText] = texts[i];
     d.state.Current = 1;
@@ -74,6 +74,20 @@ int ShowChoiceScreen(const std::string& library, const std::string& form,
             if (f.FieldType == FieldTypes::Button && f.Extra == key) return i;
         }
     }
+}
+
+}  // namespace
+
+int ShowChoiceScreen(const std::string& library, const std::string& form,
+                     const std::vector<std::string>& texts) {
+    Dialog d(library, form);
+    if (!d.loaded) {
+        // A library that could not be read is a file error; a form it does
+        // not hold is a missing file.
+        if (DosError() != 0) RaiseFileError();
+        RaiseError(ErrorNumbers::FileNotFound);
+    }
+    return Choose(d, texts);
 }
 
 std::string AskForValue(const std::string& library, const std::string& form) {
@@ -155,7 +169,12 @@ void LogError(int number) {
 void HandleError(int number) {
     LogError(number);
     CloseAllFiles();
-    ShowChoiceScreen(kAppLibrary, ErrorScreenFor(number));
+    {
+        // Shown without raising: an error screen that cannot be loaded
+        // leaves the error logged only.
+        Dialog d(kAppLibrary, ErrorScreenFor(number));
+        if (d.loaded) Choose(d, {});
+    }
     CloseAllFiles();
     SetDosError(0);
 }

@@ -26,7 +26,9 @@ inline constexpr const char* kAppScreens = "VOSK15";
 // Space while the cursor is on it, and to a click.  texts, when given, are
 // put into fields 1, 2, ... before the form is shown (a warning names a file
 // in a protected field that way; an empty text leaves a field as it is).
-// Returns 0 when the form cannot be loaded (the screen is then unchanged).
+// A form that cannot be loaded is raised as an error (the library could not
+// be read: its file error; the library does not hold it: FileNotFound), so
+// that a command never goes on as if the user had answered.
 int ShowChoiceScreen(const std::string& library, const std::string& form,
                      const std::vector<std::string>& texts = {});
 

@@ -96,7 +96,10 @@ int PrintInvoiceBatch(const std::string& invoiceFile, const std::string& fromDat
             if (!::WriteRecord(invoices, k, record)) RaiseFileError();
         }
     }
+    // Closing flushes the marks to the disk; a flush that fails leaves marks
+    // that may not be kept, which is a file error like any other.
     CloseAllFiles();
+    if (DosError() != 0) RaiseFileError();
     return printed;
 }
 

@@ -858,6 +858,68 @@ void FileRename(std::string_view from, std::string_view to) {
     if (rename(src.c_str(), dst.c_str()) != 0) FailErrno();
 }
 
+// ---- Descriptors of the caller's own ------------------------------------------
+
+namespace {
+
+// Whether the fault switch fails this operation; errno is then set.
+bool Injected(FaultOp op) {
+    int err = InjectedFault(op);
+    if (err != 0) errno = err;
+    return err != 0;
+}
+
+}  // namespace
+
+int CountedOpen(const char* path, int flags, unsigned mode) {
+    if (Injected(FaultOp::Open)) return -1;
+    int fd;
+    do {
+        fd = open(path, flags, static_cast<mode_t>(mode));
+    } while (fd < 0 && errno == EINTR);
+    return fd;
+}
+
+long CountedRead(int fd, void* buffer, size_t count) {
+    NoteFileWork();
+    if (Injected(FaultOp::Read)) return -1;
+    ssize_t n;
+    do {
+        n = read(fd, buffer, count);
+    } while (n < 0 && errno == EINTR);
+    return n;
+}
+
+long CountedPread(int fd, void* buffer, size_t count, int64_t at) {
+    NoteFileWork();
+    if (Injected(FaultOp::Read)) return -1;
+    ssize_t n;
+    do {
+        n = pread(fd, buffer, count, static_cast<off_t>(at));
+    } while (n < 0 && errno == EINTR);
+    return n;
+}
+
+long CountedWrite(int fd, const void* data, size_t count) {
+    NoteFileWork();
+    if (Injected(FaultOp::Write)) return -1;
+    ssize_t n;
+    do {
+        n = write(fd, data, count);
+    } while (n < 0 && errno == EINTR);
+    return n;
+}
+
+int CountedFsync(int fd) {
+    if (Injected(FaultOp::Flush)) return -1;
+    return fsync(fd);
+}
+
+int CountedRename(const char* from, const char* to) {
+    if (Injected(FaultOp::Rename)) return -1;
+    return rename(from, to);
+}
+
 void FileFlush(int handle) {
     gError = 0;
     int fd = CheckedFd(handle);

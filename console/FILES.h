@@ -27,7 +27,9 @@
 // reads none, an open opens nothing, a rename moves nothing.  What counts:
 // every read or write of bytes through this module (a record read or write
 // is one), every open or creation of a file, every flush to disk (FileFlush,
-// and the flush of FileClose after writing), every FileRename.  A malformed
+// and the flush of FileClose after writing), every FileRename, and the same
+// calls made on descriptors of the caller's own through the Counted
+// functions below (backup archives, printer and port output).  A malformed
 // switch ends the program at its first file operation with a message on
 // standard error and exit status 2.
 #pragma once
@@ -86,6 +88,19 @@ void FileFlush(int handle);
 // (temporary files, report output), so flushing or closing it never waits
 // for the disk.
 void FileMarkScratch(int handle);
+// ---- Descriptors of the caller's own ---------------------------------------
+// For code that drives system descriptors itself (the backup archives, whose
+// compression library reads and writes through callbacks): the system calls,
+// counted and failed by the fault switch as the operations above are (a
+// pread is a read, an fsync a flush).  Each returns what the system call
+// returns, -1 with errno set on failure, retries an interrupted call, and
+// leaves the error state alone.
+int CountedOpen(const char* path, int flags, unsigned mode = 0);
+long CountedRead(int fd, void* buffer, size_t count);
+long CountedPread(int fd, void* buffer, size_t count, int64_t at);
+long CountedWrite(int fd, const void* data, size_t count);
+int CountedFsync(int fd);
+int CountedRename(const char* from, const char* to);
 // ---- Read-only mappings ---------------------------------------------------------
 // Maps the whole open file read-only; the bytes stay readable until
 // FileUnmap, also after the handle is closed.  nullptr (error state set) when

@@ -276,7 +276,8 @@ bool WriteAll(int fd, std::string_view bytes) {
     size_t done = 0;
     int err = 0;
     while (done < bytes.size()) {
-        ssize_t w = write(fd, bytes.data() + done, bytes.size() - done);
+        // Counted by the fault switch, as every write of the file layer is.
+        ssize_t w = CountedWrite(fd, bytes.data() + done, bytes.size() - done);
         if (w < 0) {
             if (errno == EINTR) continue;
             err = errno;
@@ -445,10 +446,7 @@ bool OpenPortOutput(std::string_view port, PortOutput& out, std::string* errorTe
         case Destination::Device: {
             int flags = O_WRONLY | O_CLOEXEC | O_NOCTTY;
             if (d.kind == Destination::File) flags |= O_CREAT | O_APPEND;
-            int fd;
-            do {
-                fd = open(d.path.c_str(), flags, 0666);
-            } while (fd < 0 && errno == EINTR);
+            int fd = CountedOpen(d.path.c_str(), flags, 0666);
             if (fd < 0) {
                 SetText(errorText, "cannot open " + d.path + ": " + ErrnoText(errno));
                 return false;
@@ -502,7 +500,7 @@ bool ClosePortOutput(PortOutput& out, std::string* errorText) {
         case Destination::File:
         case Destination::Device:
             if (out.fd >= 0) {
-                if (out.kind == Destination::File && fsync(out.fd) != 0 && errno != EINVAL) {
+                if (out.kind == Destination::File && CountedFsync(out.fd) != 0 && errno != EINVAL) {
                     SetText(errorText, "cannot write the output: " + ErrnoText(errno));
                     ok = false;
                 }

@@ -182,6 +182,23 @@ bool ConvertAddValue(int s, std::string_view bytes, int t, std::string& out) {
     return true;
 }
 
+namespace {
+
+// Flushes a data file the job wrote to and closes it; a flush that fails
+// after every write succeeded is the job's failure.
+void CloseWritten(DataFile& file, const std::string& name, BatchResult& result) {
+    if (file.handle >= 0 && result.failed.empty()) {
+        FileFlush(file.handle);
+        if (DosError() != 0) {
+            result.failed = name;
+            result.failure = BatchResult::Failure::Flush;
+        }
+    }
+    CloseDataFile(file);
+}
+
+}  // namespace
+
 BatchResult AppendRecords(const std::string& sourceName, const std::string& targetName, const MatchList& matches,
                           const std::vector<int>& map) {
     BatchResult result;
@@ -242,7 +259,11 @@ BatchResult AppendRecords(const std::string& sourceName, const std::string& targ
     const std::string preset = dst.record;
     const int32_t before = dst.file.records;
     for (int32_t i = 1; i <= matches[0]; ++i) {
-        if (!ReadSetRecord(src, matches[static_cast<size_t>(i)])) continue;
+        if (!ReadSetRecord(src, matches[static_cast<size_t>(i)])) {
+            result.failed = srcFile;
+            result.failure = BatchResult::Failure::Read;
+            break;
+        }
         dst.record = preset;
         for (int b = 1; b <= src.layout.FieldCount; ++b) {
             int a = map[static_cast<size_t>(b)];
@@ -261,7 +282,7 @@ BatchResult AppendRecords(const std::string& sourceName, const std::string& targ
         ++result.done;
     }
     CloseDataFile(src.file);
-    CloseDataFile(dst.file);
+    CloseWritten(dst.file, dstFile, result);
     return result;
 }
 
@@ -288,7 +309,11 @@ BatchResult DeleteRecords(const std::string& dataFileName, const MatchList& matc
     }
     for (int32_t i = 1; i <= matches[0]; ++i) {
         int32_t r = matches[static_cast<size_t>(i)];
-        if (!ReadSetRecord(set, r)) continue;
+        if (!ReadSetRecord(set, r)) {
+            result.failed = file;
+            result.failure = BatchResult::Failure::Read;
+            break;
+        }
         SetFieldBytes(set, 0, std::string(1, kDeletedMark));
         if (!WriteDataRecord(set.file, r, set.record)) {
             result.failed = file;
@@ -298,7 +323,7 @@ BatchResult DeleteRecords(const std::string& dataFileName, const MatchList& matc
     }
     // Written records have changed what the indexes describe.
     if (result.done > 0) RemoveFiles(indexes);
-    CloseDataFile(set.file);
+    CloseWritten(set.file, file, result);
     return result;
 }
 
@@ -420,7 +445,12 @@ BatchResult ModifyRecords(const std::string& dataFileName, const MatchList& matc
     }
     for (int32_t i = 1; i <= matches[0]; ++i) {
         int32_t r = matches[static_cast<size_t>(i)];
-        if (!ReadSetRecord(set, r) || set.record[0] == kDeletedMark) continue;
+        if (!ReadSetRecord(set, r)) {
+            result.failed = file;
+            result.failure = BatchResult::Failure::Read;
+            break;
+        }
+        if (set.record[0] == kDeletedMark) continue;
         for (int k = 1; k <= layout.FieldCount; ++k) {
             if (!targets[static_cast<size_t>(k)]) continue;
             const ModifyInstruction& in = instructions[static_cast<size_t>(k)];
@@ -459,7 +489,7 @@ BatchResult ModifyRecords(const std::string& dataFileName, const MatchList& matc
         ++result.done;
     }
     if (result.done > 0) RemoveFiles(indexes);
-    CloseDataFile(set.file);
+    CloseWritten(set.file, file, result);
     return result;
 }
 
@@ -488,9 +518,17 @@ void Report(const BatchResult& r, int32_t asked, const char* doneWhat) {
     }
     if (!r.failed.empty()) {
         Bell();
-        Print(" Writing " + r.failed + " failed after " + std::to_string(r.done) + " of " + std::to_string(asked) +
-              " records were " + doneWhat + ".\r\n");
-        Print(" The others are as they were.  Make room on the disk and run the job again.\r\n");
+        std::string counted = std::to_string(r.done) + " of " + std::to_string(asked) + " records were " + doneWhat;
+        if (r.failure == BatchResult::Failure::Flush) {
+            Print(" Writing " + r.failed + " to the disk failed after " + counted + ".\r\n");
+            Print(" They may not all be kept: check the disk and the file, then run the job again.\r\n");
+        } else {
+            Print(std::string(r.failure == BatchResult::Failure::Read ? " Reading " : " Writing ") + r.failed +
+                  " failed after " + counted + ".\r\n");
+            Print(r.failure == BatchResult::Failure::Read
+                      ? " The others are as they were.  Check the disk and run the job again.\r\n"
+                      : " The others are as they were.  Make room on the disk and run the job again.\r\n");
+        }
         EndRun();
     }
 }

@@ -62,7 +62,10 @@ void NextWord(const std::string& text, int position, int& start, int& length);
 struct BatchResult {
     int32_t done = 0;        // records written
     std::string inUse;       // a file another session holds: nothing was changed
-    std::string failed;      // the file a write failed on part-way
+    std::string failed;      // the file a write (or read) failed on part-way
+    // What failed on it: a write, a read of a record to change, or the
+    // flush to disk at the end (every record written, none confirmed).
+    enum class Failure { Write, Read, Flush } failure = Failure::Write;
     std::string missing;     // a file that was not found (nothing was changed)
     bool Ok() const { return inUse.empty() && failed.empty() && missing.empty(); }
 };

@@ -193,7 +193,9 @@ void EndRun() {
 
 void ShowFileNotFound(const std::string& name) {
     if (CursorRow() == 25) Locate(24, 1);
-    Print("File: " + name + " not found!  Cannot continue.");
+    // A file that is there but could not be opened or read is told so.
+    const bool there = !name.empty() && FileExists(name) != 0;
+    Print("File: " + name + (there ? " cannot be read!  Cannot continue." : " not found!  Cannot continue."));
     EndRun();
 }
 

@@ -3,21 +3,26 @@
 // thing (a save) once without a failure, to learn what it writes and how
 // many operations of each kind it makes (VOSK_FAIL_COUNTS), and then once
 // per operation with that one failing (VOSK_FAIL=KIND:N).  Each faulted run
-// must end by itself (no crash, no hang), show the error screen whenever
-// the save did not fully happen, and leave every data file holding whole
-// records only, each either as before or as the clean run left it, the
-// notes file as before or as saved, every note position on a whole note.
+// must end by itself (no crash, no hang), show an error screen (for a
+// printer that fails, the printer's) whenever the save did not fully
+// happen, and leave every data file holding whole records only, each
+// either as before or as the clean run left it, the notes file as before or
+// as saved, every note position on a whole note.
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <iterator>
 #include <map>
 
+#include "../invoices/INVFIX.h"
 #include "../support/TESTKIT.h"
 #include "../voskio/PROGRAM.h"
 #include "CLIENTREC.h"
 #include "CODEREC.h"
 #include "EMPLOYREC.h"
+#include "INVREC.h"
 #include "RETREC.h"
+#include "TIMEREC.h"
 
 namespace {
 
@@ -43,6 +48,66 @@ const std::string kToNotes = [] {
     return keys;
 }();
 constexpr const char* kReturnsItem = "{Right}{Right}{Right}{Right}{Down}{Down}{Enter}";
+constexpr const char* kTimeSheetItem = "{Right}{Right}{Right}{Right}{Down}{Down}{Down}{Enter}";
+constexpr const char* kChangeStatusItem = "{Right}{Right}{Right}{Right}{Down}{Down}{Down}{Down}{Enter}";
+constexpr const char* kEnterInvoicesItem = "{Right}{Right}{Right}{Enter}";
+constexpr const char* kPrintInvoicesItem = "{Right}{Right}{Right}{Down}{Enter}";
+constexpr const char* kToday = "03-15-2024";
+
+// An office with the records an invoice is made from: company, terms,
+// clients Baker and Smith, their returns 0016 and 0017, and time sheets of
+// 0017 still to bill (one billed already, one of 0016), printing to a file.
+Files InvoiceOffice() {
+    using invfix::Sheet;
+    return {
+        {"VOSK15.INI", "LPT1=file:PRINTED.PRN\n"},
+        {"COMPINF.DB", invfix::Company()},
+        {"INVTERM.DB", invfix::Terms("1", "Due on receipt") + invfix::Terms("3", "Net 30 days")},
+        {"CLIENT.DB", invfix::Client("BAK1", "Baker Ann", "9 Oak Lane", "Riverton", "IL", "62561") +
+                          invfix::Client("SMI1", "Smith, John and Mary", "1200 Elm Street", "Chatham", "IL", "62629")},
+        {"RETINP.DB", invfix::Return("0016", "BAK1", "Baker Ann", "1040EZ") +
+                          invfix::Return("0017", "SMI1", "Smith, John and Mary", "1040 with Schedule C")},
+        {"TIMESH.DB", Sheet("0017", "01", 10.10) + Sheet("0016", "01", 7) + Sheet("0017", "03", 5, 'B') +
+                          Sheet("0017", "02", 20.20)},
+    };
+}
+
+// Three of today's invoices not printed yet, one printed, one of the day
+// before.
+Files InvoicesToPrint() {
+    Files f = InvoiceOffice();
+    using invfix::Invoice;
+    std::string invoices;
+    for (const Invoice& in : {Invoice{kToday, "0015", "BAK1", "Baker Ann", "1040EZ", 120, 129.6, "Due on receipt"},
+                              Invoice{kToday, "0014", "BAK1", "Baker Ann", "W-2 review", 50, 50, "", 'P'},
+                              Invoice{kToday, "0017", "SMI1", "Smith, John and Mary", "Schedule C", 30, 32, ""},
+                              Invoice{"03-14-2024", "0013", "BAK1", "Baker Ann", "Estimate", 40, 40, ""},
+                              Invoice{kToday, "0018", "BAK1", "Baker Ann", "Amended return", 80, 80, ""}})
+        invoices += invfix::InvoiceRecord(in);
+    f["INVINP.DB"] = invoices;
+    return f;
+}
+
+// Employees E1 and E2, work codes and the two returns of a time sheet.
+Files TimeSheetOffice() {
+    return {{"EMPLOY.DB", fixtures::Employee("E1", "Doe Jane", {50, 60, 85.5}, {"01", "02", "07"}) +
+                              fixtures::Employee("E2", "Adams Carl", {40}, {"01"})},
+            {"WORKCO.DB", fixtures::WorkCode("01", "Bookkeeping") + fixtures::WorkCode("03", "Tax preparation")},
+            {"RETINP.DB", fixtures::Return("0001", "SMIT", "Smith John", 'A') +
+                              fixtures::Return("0002", "BAKE", "Baker Ann", 'B')},
+            {"TIMESH.DB", fixtures::TimeSheet("E2", "0002", "BAKE")}};
+}
+
+// Returns 0001 and 0002 of SMIT, 0001 of BAKE and 0001 of SMIT once more,
+// each with a time sheet: a status change meets records 1 and 4 of each.
+Files StatusOffice() {
+    using fixtures::Return;
+    using fixtures::TimeSheet;
+    return {{"RETINP.DB", Return("0001", "SMIT", "Smith John", 'A') + Return("0002", "SMIT", "Smith John", 'A') +
+                              Return("0001", "BAKE", "Baker Ann", 'A') + Return("0001", "SMIT", "Smith John", 'A')},
+            {"TIMESH.DB", TimeSheet("E1", "0001", "SMIT", 'A') + TimeSheet("E1", "0002", "SMIT", 'A') +
+                              TimeSheet("E2", "0001", "BAKE", 'A') + TimeSheet("E2", "0001", "SMIT", 'A')}};
+}
 
 Files DataFiles(const std::string& dir) {
     Files files;
@@ -126,12 +191,21 @@ std::string NoteProblem(const std::string& clients, const std::string& notes) {
 // The titles of the error screens.
 bool ShowsAnError(const std::vector<testkit::Snap>& snaps) {
     const char* kTitles[] = {"Unexpected error", "File damaged", "File missing", "File cannot be used",
-                             "Too many files", "Bad record number", "Out of memory"};
+                             "Too many files", "Bad record number", "Out of memory", "Printer not ready"};
     for (const testkit::Snap& s : snaps)
         for (int r = 1; r <= s.rows; ++r)
             for (const char* t : kTitles)
                 if (s.Row(r).find(t) != std::string::npos) return true;
     return false;
+}
+
+// The last screen's rows that are not blank.
+std::string ScreenText(const std::vector<testkit::Snap>& snaps) {
+    std::string text;
+    if (snaps.empty()) return text;
+    for (int r = 1; r <= snaps.back().rows; ++r)
+        if (!testkit::RTrim(snaps.back().Row(r)).empty()) text += testkit::RTrim(snaps.back().Row(r)) + "\n";
+    return text;
 }
 
 // The error log: the records that were there, then whole new entries
@@ -186,68 +260,88 @@ const Scenario kScenarios[] = {
      std::string(kReturnsItem) + "{Tab}BAKE2025{F3}{Snap}{Esc}",
      {{"RETINP.DB", ReturnRec::kLength}, {"RETNUM.DB", ReturnNumRec::kLength},
       {"RETINP.NDX", ReturnIndexRec::kLength}}},
+    {"an invoice added up from unbilled time, printed, its time sheets marked billed in place",
+     InvoiceOffice(), "",
+     std::string(kEnterInvoicesItem) + "{Tab}0017{Tab}3{Tab}{Tab}{Tab}{Tab}8{Tab}{F10}{Snap}{Esc}",
+     {{"INVINP.DB", InvoiceRecord::kLength}, {"TIMESH.DB", TimeSheetRec::kLength}}},
+    {"the day's invoices printed, each marked printed in place", InvoicesToPrint(), "",
+     std::string(kPrintInvoicesItem) + "P" + invfix::TypeDate(kToday) + "{Tab}" + invfix::TypeDate(kToday) +
+         "{F10}{Snap}",
+     {{"INVINP.DB", InvoiceRecord::kLength}}},
+    {"a time sheet, with the employee index built", TimeSheetOffice(), "",
+     std::string(kTimeSheetItem) + "E1{Tab}0302{Left}{Left}2024000103" + "2.5{Tab}{Tab}Prepared return{F3}{Esc}",
+     {{"TIMESH.DB", TimeSheetRec::kLength}, {"EMPLOY.NDX", kNameEntry}}},
+    {"a status change over every matching return and time sheet, logged", StatusOffice(), "",
+     std::string(kChangeStatusItem) + "SMIT0001C{Enter}{Esc}",
+     {{"RETINP.DB", ReturnRec::kLength}, {"TIMESH.DB", TimeSheetRec::kLength},
+      {"STATUSCH.DB", StatusChangeRec::kLength}}},
 };
 
-TEST(FaultWalk, EveryFailingOperationOfASaveIsShownAndLeavesWholeRecords) {
+// One test a scenario, so that they run side by side.
+class FaultWalk : public ::testing::TestWithParam<size_t> {};
+
+TEST_P(FaultWalk, EveryFailingOperationOfASaveIsShownAndLeavesWholeRecords) {
     const char* kKinds[] = {"write", "flush", "rename", "open", "read"};
-    for (const Scenario& sc : kScenarios) {
-        SCOPED_TRACE(sc.name);
-        Outcome setup = RunOn(sc.start, sc.setup, "");
-        ASSERT_EQ(setup.status, 3);
-        const std::string action = SnapAfterEachKey(sc.action);
-        Outcome clean = RunOn(setup.files, action, "");
-        ASSERT_EQ(clean.status, 3);
-        ASSERT_FALSE(ShowsAnError(clean.snaps)) << "the clean run fails by itself";
-        for (const auto& [file, length] : sc.records)
-            ASSERT_NE(clean.files[file], setup.files[file]) << file << " is not saved";
-        if (sc.note) {
-            ASSERT_NE(clean.files["CLIENT.NOT"], setup.files["CLIENT.NOT"]) << "the note is not saved";
-        }
-        int walked = 0, unsaved = 0;
-        std::string counts;
-        for (const char* kind : kKinds) {
-            long total = clean.counts[kind];
-            counts += " " + std::string(kind) + " " + std::to_string(total);
-            // Reads and opens are many (screens come from the library):
-            // every one up to 40, then a spread of them.
-            long step = total <= 40 ? 1 : total / 20;
-            for (long n = 1; n <= total; n += step) {
-                std::string fail = std::string(kind) + ":" + std::to_string(n);
-                SCOPED_TRACE(fail);
-                Outcome o = RunOn(setup.files, action, fail);
-                ++walked;
-                EXPECT_TRUE(o.status == 0 || o.status == 3) << "status " << o.status << " (124+: killed)";
-                EXPECT_FALSE(o.snaps.empty()) << "no screen at the end";
-                bool saved = true;
-                for (const auto& [file, length] : sc.records) {
-                    std::string problem = RecordProblem(o.files[file], setup.files[file], clean.files[file], length);
-                    EXPECT_EQ(problem, "") << file;
-                    if (o.files[file] != clean.files[file]) saved = false;
-                }
-                EXPECT_EQ(LogProblem(o.files["ERCODE.DB"], setup.files["ERCODE.DB"]), "");
-                if (sc.note) {
-                    const std::string& notes = o.files["CLIENT.NOT"];
-                    EXPECT_TRUE(notes == setup.files["CLIENT.NOT"] || notes == clean.files["CLIENT.NOT"])
-                        << "the notes file is neither as before nor as saved";
-                    EXPECT_EQ(NoteProblem(o.files["CLIENT.DB"], notes), "");
-                }
-                if (sc.note && o.files["CLIENT.NOT"] != clean.files["CLIENT.NOT"]) saved = false;
-                if (!saved) ++unsaved;
-                // A write, flush or rename that fails always leaves something
-                // not on the disk as it should be; an open or read that fails
-                // matters when the save did not happen.
-                bool mustReport = !saved || std::string(kind) == "write" || std::string(kind) == "flush" ||
-                                  std::string(kind) == "rename";
-                if (mustReport) {
-                    EXPECT_TRUE(ShowsAnError(o.snaps))
-                        << (saved ? "a failure on the way to the disk is not reported"
-                                  : "a save that did not happen is not reported");
-                }
+    const Scenario& sc = kScenarios[GetParam()];
+    SCOPED_TRACE(sc.name);
+    Outcome setup = RunOn(sc.start, sc.setup, "");
+    ASSERT_EQ(setup.status, 3);
+    const std::string action = SnapAfterEachKey(sc.action);
+    Outcome clean = RunOn(setup.files, action, "");
+    ASSERT_EQ(clean.status, 3);
+    ASSERT_FALSE(ShowsAnError(clean.snaps)) << "the clean run fails by itself";
+    for (const auto& [file, length] : sc.records)
+        ASSERT_NE(clean.files[file], setup.files[file]) << file << " is not saved";
+    if (sc.note) {
+        ASSERT_NE(clean.files["CLIENT.NOT"], setup.files["CLIENT.NOT"]) << "the note is not saved";
+    }
+    int walked = 0, unsaved = 0;
+    std::string counts;
+    for (const char* kind : kKinds) {
+        long total = clean.counts[kind];
+        counts += " " + std::string(kind) + " " + std::to_string(total);
+        // Reads and opens are many (screens come from the library):
+        // every one up to 40, then a spread of them.
+        long step = total <= 40 ? 1 : total / 20;
+        for (long n = 1; n <= total; n += step) {
+            std::string fail = std::string(kind) + ":" + std::to_string(n);
+            SCOPED_TRACE(fail);
+            Outcome o = RunOn(setup.files, action, fail);
+            ++walked;
+            EXPECT_TRUE(o.status == 0 || o.status == 3) << "status " << o.status << " (124+: killed)";
+            EXPECT_FALSE(o.snaps.empty()) << "no screen at the end";
+            bool saved = true;
+            for (const auto& [file, length] : sc.records) {
+                std::string problem = RecordProblem(o.files[file], setup.files[file], clean.files[file], length);
+                EXPECT_EQ(problem, "") << file;
+                if (o.files[file] != clean.files[file]) saved = false;
+            }
+            EXPECT_EQ(LogProblem(o.files["ERCODE.DB"], setup.files["ERCODE.DB"]), "");
+            if (sc.note) {
+                const std::string& notes = o.files["CLIENT.NOT"];
+                EXPECT_TRUE(notes == setup.files["CLIENT.NOT"] || notes == clean.files["CLIENT.NOT"])
+                    << "the notes file is neither as before nor as saved";
+                EXPECT_EQ(NoteProblem(o.files["CLIENT.DB"], notes), "");
+            }
+            if (sc.note && o.files["CLIENT.NOT"] != clean.files["CLIENT.NOT"]) saved = false;
+            if (!saved) ++unsaved;
+            // A write, flush or rename that fails always leaves something
+            // not on the disk as it should be; an open or read that fails
+            // matters when the save did not happen.
+            bool mustReport = !saved || std::string(kind) == "write" || std::string(kind) == "flush" ||
+                              std::string(kind) == "rename";
+            if (mustReport) {
+                EXPECT_TRUE(ShowsAnError(o.snaps))
+                    << (saved ? "a failure on the way to the disk is not reported"
+                              : "a save that did not happen is not reported")
+                    << "; the screen it ended on:\n" << ScreenText(o.snaps);
             }
         }
-        EXPECT_GT(unsaved, 0) << "no failure kept the save from happening";
-        std::printf("%s:%s; %d runs, %d with the save not done\n", sc.name, counts.c_str(), walked, unsaved);
     }
+    EXPECT_GT(unsaved, 0) << "no failure kept the save from happening";
+    std::printf("%s:%s; %d runs, %d with the save not done\n", sc.name, counts.c_str(), walked, unsaved);
 }
+
+INSTANTIATE_TEST_SUITE_P(Saves, FaultWalk, ::testing::Range<size_t>(0, std::size(kScenarios)));
 
 }  // namespace

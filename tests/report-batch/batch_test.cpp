@@ -246,3 +246,28 @@ TEST_F(BatchTest, AWriteFailingPartWayLeavesWholeRecordsAndSaysHowManyWereDone) 
 }
 
 }  // namespace
+
+namespace {
+
+// A read of a record to change, or the flush to disk at the end, that fails
+// is told as a failure with what was done, never taken for a job done.
+TEST_F(BatchTest, AReadOrFlushThatFailsIsToldWithWhatWasDone) {
+    std::vector<std::string> records;
+    for (int i = 0; i < 9; ++i) records.push_back(Order("SMITH", i, static_cast<int16_t>(i)).bytes);
+    struct Case {
+        const char* fail;
+        const char* told;
+    } cases[] = {
+        {"VOSK_FAIL=flush:1", " Writing ORDERS.DB to the disk failed after 9 of 9 records were changed."},
+        {"VOSK_FAIL=read:5", " Reading ORDERS.DB failed after 0 of 9 records were changed."},
+    };
+    for (const Case& c : cases) {
+        WriteOrders(records);
+        Definition("Modify", "", {"CITY = CHICAGO"});
+        std::vector<std::string> rows = Below(RunJob({c.fail}));
+        ASSERT_GE(rows.size(), 2u) << c.fail;
+        EXPECT_EQ(rows[rows.size() - 2], c.told) << c.fail;
+    }
+}
+
+}  // namespace

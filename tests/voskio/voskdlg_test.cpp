@@ -30,7 +30,12 @@ TEST(Dialogs, AChoiceScreenAnswersWithTheFieldOfTheKey) {
         EXPECT_EQ(ShowChoiceScreen(kAppLibrary, "SAVENOW"), c.answer) << c.keys;
         EXPECT_EQ(SaveScreen(), before) << "the screen is put back after " << c.keys;
     }
-    EXPECT_EQ(ShowChoiceScreen(kAppLibrary, "NOSUCH"), 0);
+    try {
+        ShowChoiceScreen(kAppLibrary, "NOSUCH");
+        ADD_FAILURE() << "a choice screen the library does not hold is answered";
+    } catch (const VoskError& e) {
+        EXPECT_EQ(e.number, ErrorNumbers::FileNotFound);
+    }
 }
 
 TEST(Dialogs, AValueFormGivesItsTextOnlyForEnter) {

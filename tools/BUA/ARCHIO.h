@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "ARCHIVE.h"
+#include "FILES.h"
 
 // How far a walk over an archive goes: Info reads the list of files only;
 // Verify also reads every file and checks it; Extract checks and writes

@@ -95,7 +95,7 @@ bool WriteAll(int fd, const void* data, size_t n, int& err) {
     const char* p = static_cast<const char*>(data);
     size_t at = 0;
     while (at < n) {
-        ssize_t w = ::write(fd, p + at, n - at);
+        ssize_t w = CountedWrite(fd, p + at, n - at);
         if (w < 0) {
             if (errno == EINTR) continue;
             err = errno;
@@ -110,7 +110,7 @@ int OpenTemporary(Extraction& ex, const std::string& name, std::string& error) {
     std::string temp = JoinPath(ex.dir, ".REA-" + name + ".tmp");
     ::unlink(temp.c_str());
     // O_EXCL: never through a link planted under the temporary's name.
-    int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+    int fd = CountedOpen(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
     if (fd < 0) {
         error = "Could not write " + temp + ": " + Reason(errno) + ".";
         return -1;
@@ -138,7 +138,7 @@ bool Walk(const std::string& path, WalkMode mode, ArchiveInfo& info, Extraction*
           std::string& error) {
     info = ArchiveInfo{};
     info.path = path;
-    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    int fd = CountedOpen(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) return Unreadable(info, error, errno);
     struct Closer {
         int fd;
@@ -147,7 +147,7 @@ bool Walk(const std::string& path, WalkMode mode, ArchiveInfo& info, Extraction*
     struct stat st;
     if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) return Damaged(info, error, "it is not a file");
     unsigned char mark[2] = {0, 0};
-    ssize_t got = ::pread(fd, mark, 2, 0);
+    ssize_t got = CountedPread(fd, mark, 2, 0);
     if (got < 0) return Unreadable(info, error, errno);
     // gzip's mark; everything else is left to the earlier format to refuse.
     if (got == 2 && mark[0] == 0x1f && mark[1] == 0x8b) return WalkTarball(fd, mode, info, ex, error);
@@ -224,7 +224,7 @@ bool WriteArchive(const std::string& dir, const std::vector<std::string>& names,
         return false;
     }
     std::string temp = JoinPath(folder, "." + base + ".part-" + std::to_string(::getpid()));
-    int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    int fd = CountedOpen(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
     if (fd < 0) {
         error = "Could not write in the backup folder " + folder + ": " + Reason(errno) + ".";
         return false;
@@ -236,7 +236,7 @@ bool WriteArchive(const std::string& dir, const std::vector<std::string>& names,
         return false;
     };
     if (!WriteTarball(fd, dir, names, folder, stamp, note, totalBytes, error)) return fail(error);
-    if (::fsync(fd) != 0) {
+    if (CountedFsync(fd) != 0) {
         int e = errno;
         return fail("Could not write the archive in " + folder + ": " + Reason(e) + ".");
     }
@@ -246,7 +246,7 @@ bool WriteArchive(const std::string& dir, const std::vector<std::string>& names,
         error = "Could not write the archive in " + folder + ": " + Reason(e) + ".";
         return false;
     }
-    if (::rename(temp.c_str(), final.c_str()) != 0) {
+    if (CountedRename(temp.c_str(), final.c_str()) != 0) {
         int e = errno;
         ::unlink(temp.c_str());
         error = "Could not name the archive " + final + ": " + Reason(e) + ".";

@@ -52,7 +52,7 @@ struct Reader {
         auto* p = static_cast<char*>(data);
         size_t got = 0;
         while (got < n) {
-            ssize_t r = ::read(fd, p + got, n - got);
+            ssize_t r = CountedRead(fd, p + got, n - got);
             if (r < 0) {
                 if (errno == EINTR) continue;
                 err = errno;
@@ -161,7 +161,7 @@ bool WalkOldArchive(int fd, uint64_t size, WalkMode mode, ArchiveInfo& info, Ext
             left -= static_cast<uint32_t>(n);
         }
         if (out >= 0) {
-            if (writeErr == 0 && ::fsync(out) != 0) writeErr = errno;
+            if (writeErr == 0 && CountedFsync(out) != 0) writeErr = errno;
             ::close(out);
             if (writeErr != 0) {
                 error = "Could not write " + ex->temporaries.back() + ": " + Reason(writeErr) + ".";

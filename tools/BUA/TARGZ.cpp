@@ -72,7 +72,7 @@ bool CopyFile(int fd, Sha256& sha, archive* a, uint64_t& copied, int& readErr) {
     std::vector<char> chunk(kChunk);
     copied = 0;
     for (;;) {
-        ssize_t n = ::read(fd, chunk.data(), chunk.size());
+        ssize_t n = CountedRead(fd, chunk.data(), chunk.size());
         if (n < 0 && errno == EINTR) continue;
         if (n < 0) {
             readErr = errno;
@@ -127,7 +127,7 @@ bool WriteTarball(int fd, const std::string& dir, const std::vector<std::string>
         Source s;
         s.name = name;
         std::string path = JoinPath(dir, name);
-        Fd in(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+        Fd in(CountedOpen(path.c_str(), O_RDONLY | O_CLOEXEC));
         if (in.fd < 0 || ::fstat(in.fd, &s.st) != 0) {
             error = "Could not read " + path + ": " + Reason(errno) + ".";
             return false;
@@ -174,7 +174,7 @@ bool WriteTarball(int fd, const std::string& dir, const std::vector<std::string>
     // Second pass: the files into the archive, as the manifest lists them.
     for (const Source& s : sources) {
         std::string path = JoinPath(dir, s.name);
-        Fd in(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+        Fd in(CountedOpen(path.c_str(), O_RDONLY | O_CLOEXEC));
         if (in.fd < 0) {
             error = "Could not read " + path + ": " + Reason(errno) + ".";
             return false;
@@ -228,7 +228,7 @@ la_ssize_t FeedRead(archive*, void* client, const void** out) {
     auto* feed = static_cast<Feed*>(client);
     *out = feed->buffer.data();
     for (;;) {
-        ssize_t n = ::read(feed->fd, feed->buffer.data(), feed->buffer.size());
+        ssize_t n = CountedRead(feed->fd, feed->buffer.data(), feed->buffer.size());
         if (n < 0 && errno == EINTR) continue;
         if (n < 0) {
             feed->err = errno;
@@ -427,7 +427,7 @@ bool WalkTarball(int fd, WalkMode mode, ArchiveInfo& info, Extraction* ex, std::
                                      {archive_entry_mtime(e), archive_entry_mtime_nsec(e)}};
                 ::futimens(out, times);
             }
-            if (::fsync(out) != 0) {
+            if (CountedFsync(out) != 0) {
                 error = "Could not write " + ex->temporaries.back() + ": " + Reason(errno) + ".";
                 return false;
             }

@@ -8,14 +8,15 @@
 // of their own, then restores.  Each file is first written under a temporary
 // name and checked, and only when all of them are written are they renamed
 // over the data files (with the times they had when backed up), so a damaged
-// archive or a full disk leaves the data files as they were.  Data files that
-// the backup does not hold are removed (they are in the archive saved first),
-// so the folder holds exactly what was backed up.  Archives of the earlier
+// archive, a full disk or a rename that fails leaves the data files as they
+// were.  Data files that the backup does not hold are removed (they are in
+// the archive saved first), so the folder holds exactly what was backed up.  Archives of the earlier
 // format (*.BUA) are listed and restored as well.  --wait: waits for Enter
 // before ending when run in a terminal.
 //
 // Exit status: 0 restored, or the user chose not to; 1 nothing was restored
 // because of a problem (the reason is printed); 2 wrong arguments.
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -190,19 +191,56 @@ int ReplaceDataFiles(const ArchiveInfo& a, const std::string& folder) {
         std::printf("%s\nNothing was restored; the data files are as they were.\n", error.c_str());
         return 1;
     }
-    for (size_t i = 0; i < restored.files.size(); ++i) {
+    // Each data file about to be replaced keeps a second name (a hard link,
+    // .REA-NAME.old) until all are replaced, so that a rename failing half
+    // way can put back the files replaced before it and remove those the
+    // backup added: the folder is then as it was.
+    std::vector<std::string> targets, keeps;
+    bool canUndo = true;
+    for (const ArchiveFile& f : restored.files) {
         // An existing file that differs only in case is the one replaced.
-        std::string target = ResolveName(restored.files[i].name);
-        if (::rename(temporaries[i].c_str(), target.c_str()) != 0) {
-            std::string why = Reason(errno);
-            for (size_t j = i; j < temporaries.size(); ++j) ::unlink(temporaries[j].c_str());
-            std::printf("Could not replace %s: %s.\nThe restore is incomplete.", target.c_str(),
-                        why.c_str());
+        std::string target = ResolveName(f.name);
+        std::string keep;
+        struct stat st;
+        if (::lstat(target.c_str(), &st) == 0) {
+            keep = ".REA-" + BaseName(target) + ".old";
+            ::unlink(keep.c_str());
+            if (::link(target.c_str(), keep.c_str()) != 0) {
+                canUndo = false;
+                keep.clear();
+            }
+        }
+        targets.push_back(target);
+        keeps.push_back(keep);
+    }
+    auto dropKeeps = [&] {
+        for (const std::string& k : keeps)
+            if (!k.empty()) ::unlink(k.c_str());
+    };
+    for (size_t i = 0; i < targets.size(); ++i) {
+        if (CountedRename(temporaries[i].c_str(), targets[i].c_str()) == 0) continue;
+        std::string why = Reason(errno);
+        for (size_t j = i; j < temporaries.size(); ++j) ::unlink(temporaries[j].c_str());
+        bool undone = canUndo;
+        for (size_t j = 0; undone && j < i; ++j) {
+            bool back = keeps[j].empty() ? ::unlink(targets[j].c_str()) == 0
+                                         : CountedRename(keeps[j].c_str(), targets[j].c_str()) == 0;
+            if (back) keeps[j].clear();
+            undone = undone && back;
+        }
+        dropKeeps();
+        SyncFolder(".");
+        std::printf("Could not replace %s: %s.\n", targets[i].c_str(), why.c_str());
+        if (undone) {
+            std::printf("Nothing was restored; the data files are as they were.\n");
+        } else {
+            std::printf("The restore is incomplete.");
             if (!saved.empty()) std::printf(" The data files as they were are in %s.", saved.c_str());
             std::printf("\n");
-            return 1;
         }
+        return 1;
     }
+    dropKeeps();
     for (const std::string& name : current) {
         bool kept = false;
         for (const ArchiveFile& f : restored.files)
