@@ -1,5 +1,6 @@
 # make demo   installs what is missing, builds, makes demo/ and starts VOSK15 in it
 # make test   installs what is missing, builds both configurations, runs every test
+#             (the sanitizer build replays every fuzz target's corpus)
 # make docs   builds, then draws the user guide's pictures (docs/images) from the programs
 # make bench  builds and runs the benchmarks (selection speed, a whole report beside sqlite3)
 # make monkey random keys and mouse events under the sanitizers (SEEDS, COUNT events each)
@@ -22,7 +23,7 @@ deps:
 	@sh scripts/install-deps.sh
 
 build: deps
-	@cmake -S . -B $(PLAIN) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+	@cmake -S . -B $(PLAIN) -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
 	@cmake --build $(PLAIN) -j $(JOBS)
 
 asan: deps
@@ -39,7 +40,7 @@ test-asan: asan
 test-fuzz: fuzz
 	@cd build/fuzz && ctest -j 2 --output-on-failure -R '^fuzz_' --timeout 300
 
-test: test-plain test-asan test-fuzz
+test: test-plain test-asan
 
 fuzz: deps
 	@CXX=clang++ cmake -S . -B build/fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVOSK_FUZZ=ON >/dev/null

@@ -1,7 +1,8 @@
 // Helpers the test programs share: finding the built programs, running
 // commands and programs, scratch folders, headless snapshots, a private tmux
-// server and a program on a pseudo-terminal.  Header only; a test includes it
-// by its path.
+// server and a program on a pseudo-terminal.  A test includes it by its
+// path; the helpers that are not templates or classes are compiled once in
+// TESTKIT.cpp (the vosk_testkit library every test program links).
 #pragma once
 #include <fcntl.h>
 #include <poll.h>
@@ -31,140 +32,43 @@ namespace testkit {
 
 // The folder of the built programs: VOSK_BIN as the test runner sets it,
 // else bin/ of the build the test was compiled in.
-inline std::string BinDir() {
-    const char* dir = std::getenv("VOSK_BIN");
-    if (dir != nullptr) return dir;
-#ifdef VOSK_BINARY_DIR
-    return VOSK_BINARY_DIR "/bin";
-#else
-    return "bin";
-#endif
-}
+std::string BinDir();
 
-inline std::string Bin(const std::string& name) { return BinDir() + "/" + name; }
+std::string Bin(const std::string& name);
 
 // The folder of the compiled application library: VOSK_LIB as the test
 // runner sets it, else lib/ of the build the test was compiled in.
-inline std::string LibDir() {
-    const char* dir = std::getenv("VOSK_LIB");
-    if (dir != nullptr) return dir;
-#ifdef VOSK_BINARY_DIR
-    return VOSK_BINARY_DIR "/lib";
-#else
-    return "lib";
-#endif
-}
+std::string LibDir();
 
 // s as one word of a shell command line.
-inline std::string Quote(const std::string& s) {
-    std::string q = "'";
-    for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    return q + "'";
-}
+std::string Quote(const std::string& s);
 
 // Runs a shell command line and returns its standard output; status (when
 // given) gets its exit status, or -1 when it did not exit.
-inline std::string Shell(const std::string& command, int* status = nullptr) {
-    std::string out;
-    FILE* p = ::popen(command.c_str(), "r");
-    if (p == nullptr) {
-        if (status != nullptr) *status = -1;
-        return out;
-    }
-    char buf[4096];
-    size_t n;
-    while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
-    int st = ::pclose(p);
-    if (status != nullptr) *status = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
-    return out;
-}
+std::string Shell(const std::string& command, int* status = nullptr);
 
 // Runs a program (looked up on PATH) without a shell, standard input and
 // error on /dev/null, and returns its standard output; status as for Shell.
-inline std::string Capture(const std::vector<std::string>& argv, int* status = nullptr) {
-    int fds[2];
-    if (::pipe(fds) != 0) return "";
-    pid_t pid = ::fork();
-    if (pid == 0) {
-        ::dup2(fds[1], 1);
-        int null = ::open("/dev/null", O_RDWR);
-        ::dup2(null, 0);
-        ::dup2(null, 2);
-        ::close(fds[0]);
-        ::close(fds[1]);
-        std::vector<char*> args;
-        for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
-        args.push_back(nullptr);
-        ::execvp(args[0], args.data());
-        ::_exit(127);
-    }
-    ::close(fds[1]);
-    std::string out;
-    char buf[4096];
-    ssize_t n;
-    while ((n = ::read(fds[0], buf, sizeof buf)) > 0) out.append(buf, static_cast<size_t>(n));
-    ::close(fds[0]);
-    int st = 0;
-    ::waitpid(pid, &st, 0);
-    if (status != nullptr) *status = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
-    return out;
-}
+std::string Capture(const std::vector<std::string>& argv, int* status = nullptr);
 
 // Upper-case hexadecimal of bytes, two digits a byte, separator between.
-inline std::string Hex(const void* bytes, size_t n, const std::string& separator = "") {
-    static const char* digits = "0123456789ABCDEF";
-    std::string s;
-    const unsigned char* b = static_cast<const unsigned char*>(bytes);
-    for (size_t i = 0; i < n; ++i) {
-        if (i > 0) s += separator;
-        s += digits[b[i] >> 4];
-        s += digits[b[i] & 15];
-    }
-    return s;
-}
+std::string Hex(const void* bytes, size_t n, const std::string& separator = "");
 
-inline std::string Hex(const std::string& bytes, const std::string& separator = "") {
-    return Hex(bytes.data(), bytes.size(), separator);
-}
+std::string Hex(const std::string& bytes, const std::string& separator = "");
 
 // The byte values of a key in decimal, separated by commas ("0,59" for F1).
-inline std::string Codes(const std::string& key) {
-    std::string s;
-    for (unsigned char c : key) {
-        if (!s.empty()) s += ',';
-        s += std::to_string(c);
-    }
-    return s;
-}
+std::string Codes(const std::string& key);
 
-inline std::string ReadFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
+std::string ReadFile(const std::string& path);
 
-inline void WriteFile(const std::string& path, const std::string& bytes) {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out << bytes;
-}
+void WriteFile(const std::string& path, const std::string& bytes);
 
-inline bool Exists(const std::string& path) {
-    struct stat st;
-    return ::stat(path.c_str(), &st) == 0;
-}
+bool Exists(const std::string& path);
 
 // Sets the environment for a test program that opens the console in
 // process: the headless backend with a mouse, no key script, snapshots
 // thrown away, and (when now is given) the virtual clock at that moment.
-inline void UseHeadlessConsole(const char* now = nullptr) {
-    ::setenv("VOSK_CONSOLE", "headless", 1);
-    ::setenv("VOSK_SCREEN", "/dev/null", 1);
-    ::unsetenv("VOSK_KEYS");
-    ::unsetenv("VOSK_HANDOVER");
-    ::unsetenv("VOSK_MOUSE");
-    if (now != nullptr) ::setenv("VOSK_NOW", now, 1);
-}
+void UseHeadlessConsole(const char* now = nullptr);
 
 // A fresh scratch folder, removed at the end of the test.
 struct TempDir {
@@ -190,10 +94,7 @@ struct TempDir {
 
 // Copies the compiled screen and form library (VOSK15.QSL, VOSK15.QFL)
 // into a practice folder.
-inline void CopyLibrary(const std::string& dir) {
-    for (const char* name : {"VOSK15.QSL", "VOSK15.QFL"})
-        WriteFile(dir + "/" + name, ReadFile(LibDir() + "/" + name));
-}
+void CopyLibrary(const std::string& dir);
 
 struct RunResult {
     int status = -1;  // exit status, or 128 + signal
@@ -203,48 +104,9 @@ struct RunResult {
 // Runs argv in dir with extra environment entries ("NAME=value"; "NAME="
 // alone removes the variable), standard input from input, and waits.  A
 // fileSizeLimit (bytes) makes every write past it fail as on a full disk.
-inline RunResult Run(const std::vector<std::string>& argv, const std::string& dir,
+RunResult Run(const std::vector<std::string>& argv, const std::string& dir,
                      const std::vector<std::string>& env, const std::string& input = "",
-                     long fileSizeLimit = -1) {
-    RunResult result;
-    std::string inPath = dir + "/.stdin", outPath = dir + "/.stdout";
-    WriteFile(inPath, input);
-    pid_t pid = ::fork();
-    if (pid == 0) {
-        if (::chdir(dir.c_str()) != 0) ::_exit(126);
-        for (const std::string& e : env) {
-            size_t eq = e.find('=');
-            std::string name = e.substr(0, eq), value = e.substr(eq + 1);
-            if (value.empty())
-                ::unsetenv(name.c_str());
-            else
-                ::setenv(name.c_str(), value.c_str(), 1);
-        }
-        if (fileSizeLimit >= 0) {
-            // Writes past the limit then fail instead of killing the program.
-            ::signal(SIGXFSZ, SIG_IGN);
-            rlimit limit{static_cast<rlim_t>(fileSizeLimit), static_cast<rlim_t>(fileSizeLimit)};
-            ::setrlimit(RLIMIT_FSIZE, &limit);
-        }
-        int in = ::open(inPath.c_str(), O_RDONLY);
-        int out = ::open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        ::dup2(in, 0);
-        ::dup2(out, 1);
-        ::dup2(out, 2);
-        std::vector<char*> args;
-        for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
-        args.push_back(nullptr);
-        ::execv(args[0], args.data());
-        ::_exit(127);
-    }
-    int status = 0;
-    ::waitpid(pid, &status, 0);
-    result.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-    result.out = ReadFile(outPath);
-    ::unlink(inPath.c_str());
-    ::unlink(outPath.c_str());
-    return result;
-}
+                     long fileSizeLimit = -1);
 
 // One snapshot of the headless console, as the backend writes it: a line
 // "--- snap N rows R cursor ROW,COL visible|hidden", R lines of text (UTF-8)
@@ -269,69 +131,18 @@ struct Snap {
     bool SameCells(const Snap& o) const { return glyphs == o.glyphs && attrs == o.attrs; }
 };
 
-inline std::vector<std::string> SplitGlyphs(const std::string& line) {
-    std::vector<std::string> out;
-    for (size_t i = 0; i < line.size();) {
-        unsigned char c = static_cast<unsigned char>(line[i]);
-        size_t n = c < 0x80 ? 1 : c < 0xE0 ? 2 : c < 0xF0 ? 3 : 4;
-        out.push_back(line.substr(i, n));
-        i += n;
-    }
-    return out;
-}
+std::vector<std::string> SplitGlyphs(const std::string& line);
 
 // The snapshots in the text of a snapshot file.
-inline std::vector<Snap> ParseSnaps(const std::string& text) {
-    std::vector<Snap> snaps;
-    std::istringstream in(text);
-    std::string line;
-    while (std::getline(in, line)) {
-        if (line.rfind("--- snap ", 0) != 0) continue;
-        Snap s;
-        s.header = line;
-        size_t at = line.find(" rows ");
-        s.rows = at == std::string::npos ? 25 : std::atoi(line.c_str() + at + 6);
-        at = line.find(" cursor ");
-        if (at != std::string::npos) {
-            std::sscanf(line.c_str() + at, " cursor %d,%d", &s.cursorRow, &s.cursorCol);
-            s.cursorVisible = line.find(" visible", at) != std::string::npos;
-        }
-        for (int r = 0; r < s.rows && std::getline(in, line); ++r) {
-            s.text.push_back(line);
-            s.glyphs.push_back(SplitGlyphs(line));
-        }
-        for (int r = 0; r < s.rows && std::getline(in, line); ++r) {
-            s.attrText.push_back(line);
-            std::vector<int> a;
-            for (size_t i = 0; i + 1 < line.size(); i += 2)
-                a.push_back(std::stoi(line.substr(i, 2), nullptr, 16));
-            s.attrs.push_back(a);
-        }
-        snaps.push_back(s);
-    }
-    return snaps;
-}
+std::vector<Snap> ParseSnaps(const std::string& text);
 
-inline std::vector<Snap> ReadSnaps(const std::string& path) { return ParseSnaps(ReadFile(path)); }
+std::vector<Snap> ReadSnaps(const std::string& path);
 
-inline std::vector<std::string> Lines(const std::string& text) {
-    std::vector<std::string> out;
-    std::istringstream in(text);
-    std::string line;
-    while (std::getline(in, line)) out.push_back(line);
-    return out;
-}
+std::vector<std::string> Lines(const std::string& text);
 
-inline std::string Trim(const std::string& s) {
-    size_t a = s.find_first_not_of(' ');
-    if (a == std::string::npos) return "";
-    return s.substr(a, s.find_last_not_of(' ') - a + 1);
-}
+std::string Trim(const std::string& s);
 
-inline std::string RTrim(std::string s) {
-    while (!s.empty() && s.back() == ' ') s.pop_back();
-    return s;
-}
+std::string RTrim(std::string s);
 
 // Polls test() every pollMs until it holds; false when timeoutMs ran out first.
 template <typename Test>
@@ -348,30 +159,12 @@ bool WaitUntil(Test test, int timeoutMs = 8000, int pollMs = 20) {
 
 // User and system time of a process so far, in clock ticks; -1 when it is
 // gone.
-inline long CpuTicks(const std::string& pid) {
-    std::ifstream in("/proc/" + pid + "/stat");
-    std::string stat((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    size_t close = stat.rfind(')');
-    if (close == std::string::npos) return -1;
-    std::istringstream fields(stat.substr(close + 2));
-    std::string f;
-    long utime = 0, stime = 0;
-    // Fields after the name start at 3 (state); utime is 14, stime 15.
-    for (int i = 3; i <= 15 && fields >> f; ++i) {
-        if (i == 14) utime = std::stol(f);
-        if (i == 15) stime = std::stol(f);
-    }
-    return utime + stime;
-}
+long CpuTicks(const std::string& pid);
 
-inline bool HaveTmux() { return std::system("command -v tmux >/dev/null 2>&1") == 0; }
+bool HaveTmux();
 
 // The socket file a tmux server of that name leaves behind.
-inline std::string TmuxSocketPath(const std::string& socket) {
-    const char* tmp = std::getenv("TMUX_TMPDIR");
-    return std::string(tmp != nullptr && *tmp ? tmp : "/tmp") + "/tmux-" + std::to_string(::getuid()) +
-           "/" + socket;
-}
+std::string TmuxSocketPath(const std::string& socket);
 
 // One private tmux server (no configuration file) with one session "t"
 // running a program in a real terminal: the headless console is switched
