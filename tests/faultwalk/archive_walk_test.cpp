@@ -17,6 +17,7 @@
 
 #include "../support/TESTKIT.h"
 #include "ARCHIVE.h"
+#include "STEPS.h"
 
 namespace {
 
@@ -95,14 +96,6 @@ Files ArchiveFiles(const std::string& path, std::string& why) {
     return files;
 }
 
-// Every n of a kind's total: all of them up to 40, else a spread of about 20.
-std::vector<long> Steps(long total) {
-    std::vector<long> steps;
-    long step = total <= 40 ? 1 : total / 20;
-    for (long n = 1; n <= total; n += step) steps.push_back(n);
-    return steps;
-}
-
 // Bytes that do not compress, so that the archive takes many writes.
 std::string Noise(size_t n, uint32_t seed) {
     std::string s(n, '\0');
@@ -137,7 +130,7 @@ TEST(ArchiveFaultWalk, AFailedBackupLeavesNoArchiveAndThePracticeUntouched) {
     std::string counts;
     for (const char* kind : kKinds) {
         counts += " " + std::string(kind) + " " + std::to_string(totals[kind]);
-        for (long n : Steps(totals[kind])) {
+        for (long n : WalkSteps(kind, totals[kind])) {
             std::string fail = std::string(kind) + ":" + std::to_string(n);
             SCOPED_TRACE(fail);
             testkit::TempDir dir;
@@ -203,7 +196,7 @@ TEST(ArchiveFaultWalk, AFailedRestoreLeavesEachFileAsBeforeOrAsRestoredAndSaysSo
     std::string counts;
     for (const char* kind : kKinds) {
         counts += " " + std::string(kind) + " " + std::to_string(totals[kind]);
-        for (long n : Steps(totals[kind])) {
+        for (long n : WalkSteps(kind, totals[kind])) {
             std::string fail = std::string(kind) + ":" + std::to_string(n);
             SCOPED_TRACE(fail);
             testkit::TempDir dir;

@@ -18,6 +18,7 @@
 
 #include "../report-kit/REPORTKIT.h"
 #include "ARCHIVE.h"
+#include "STEPS.h"
 
 using namespace testkit;
 using namespace reportkit;
@@ -150,8 +151,7 @@ void Walk(const Job& job, const std::function<void(const Outcome&, const Outcome
     for (const char* kind : kKinds) {
         long total = clean.counts[kind];
         counts += " " + std::string(kind) + " " + std::to_string(total);
-        long step = total <= 40 ? 1 : total / 20;
-        for (long n = 1; n <= total; n += step) {
+        for (long n : WalkSteps(kind, total)) {
             std::string fail = std::string(kind) + ":" + std::to_string(n);
             SCOPED_TRACE(fail);
             Outcome o = RunJob(job, fail);

@@ -23,6 +23,7 @@
 #include "INVREC.h"
 #include "RETREC.h"
 #include "TIMEREC.h"
+#include "STEPS.h"
 
 namespace {
 
@@ -300,10 +301,7 @@ TEST_P(FaultWalk, EveryFailingOperationOfASaveIsShownAndLeavesWholeRecords) {
     for (const char* kind : kKinds) {
         long total = clean.counts[kind];
         counts += " " + std::string(kind) + " " + std::to_string(total);
-        // Reads and opens are many (screens come from the library):
-        // every one up to 40, then a spread of them.
-        long step = total <= 40 ? 1 : total / 20;
-        for (long n = 1; n <= total; n += step) {
+        for (long n : WalkSteps(kind, total)) {
             std::string fail = std::string(kind) + ":" + std::to_string(n);
             SCOPED_TRACE(fail);
             Outcome o = RunOn(setup.files, action, fail);
