@@ -10,6 +10,9 @@
 // as saved, every note position on a whole note.
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <filesystem>
+
 #include <cstdio>
 #include <iterator>
 #include <map>
@@ -110,18 +113,16 @@ Files StatusOffice() {
                               TimeSheet("E2", "0001", "BAKE", 'A') + TimeSheet("E2", "0001", "SMIT", 'A')}};
 }
 
+// The data, index and notes files of the folder (*.DB, *.NDX, *.NOT).
 Files DataFiles(const std::string& dir) {
     Files files;
-    for (const char* pattern : {"*.DB", "*.NDX", "*.NOT"}) {
-        std::string list = testkit::Shell("cd " + testkit::Quote(dir) + " && ls " + pattern + " 2>/dev/null");
-        size_t from = 0;
-        while (from < list.size()) {
-            size_t end = list.find('\n', from);
-            if (end == std::string::npos) end = list.size();
-            std::string name = list.substr(from, end - from);
-            if (!name.empty()) files[name] = testkit::ReadFile(dir + "/" + name);
-            from = end + 1;
-        }
+    std::error_code ec;
+    for (const auto& entry : std::filesystem::directory_iterator(dir, ec)) {
+        std::string name = entry.path().filename().string();
+        if (name.empty() || name[0] == '.') continue;
+        for (const char* ending : {".DB", ".NDX", ".NOT"})
+            if (name.size() > std::strlen(ending) && name.ends_with(ending))
+                files[name] = testkit::ReadFile(dir + "/" + name);
     }
     return files;
 }
@@ -194,9 +195,11 @@ bool ShowsAnError(const std::vector<testkit::Snap>& snaps) {
     const char* kTitles[] = {"Unexpected error", "File damaged", "File missing", "File cannot be used",
                              "Too many files", "Bad record number", "Out of memory", "Printer not ready"};
     for (const testkit::Snap& s : snaps)
-        for (int r = 1; r <= s.rows; ++r)
+        for (int r = 1; r <= s.rows; ++r) {
+            const std::string row = s.Row(r);
             for (const char* t : kTitles)
-                if (s.Row(r).find(t) != std::string::npos) return true;
+                if (row.find(t) != std::string::npos) return true;
+        }
     return false;
 }
 

@@ -3,6 +3,10 @@
 // programs and their drivers.
 #include "TESTKIT.h"
 
+#include <spawn.h>
+
+#include <filesystem>
+
 #include <iterator>
 
 namespace testkit {
@@ -130,10 +134,62 @@ void UseHeadlessConsole(const char* now) {
     if (now != nullptr) ::setenv("VOSK_NOW", now, 1);
 }
 
+TempDir::~TempDir() {
+    if (path.empty()) return;
+    std::error_code ignored;
+    std::filesystem::remove_all(path, ignored);
+}
+
 void CopyLibrary(const std::string& dir) {
     for (const char* name : {"VOSK15.QSL", "VOSK15.QFL"})
         WriteFile(dir + "/" + name, ReadFile(LibDir() + "/" + name));
 }
+
+namespace {
+
+// Starts argv in dir with the environment changes of Run and the standard
+// files given; the pid, or -1 with *status 126 (no folder) or 127 (cannot run).
+pid_t Spawn(const std::vector<std::string>& argv, const std::string& dir, const std::vector<std::string>& env,
+            const std::string& inPath, const std::string& outPath, int* status) {
+    std::vector<std::string> entries;
+    for (char** e = environ; *e != nullptr; ++e) {
+        std::string entry = *e;
+        std::string name = entry.substr(0, entry.find('='));
+        bool replaced = false;
+        for (const std::string& change : env)
+            if (change.substr(0, change.find('=')) == name) replaced = true;
+        if (!replaced) entries.push_back(entry);
+    }
+    for (const std::string& change : env)
+        if (change.find('=') + 1 < change.size()) entries.push_back(change);
+    std::vector<char*> envp;
+    for (std::string& e : entries) envp.push_back(e.data());
+    envp.push_back(nullptr);
+    std::vector<char*> args;
+    for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+    args.push_back(nullptr);
+    struct stat st;
+    if (::stat(dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
+        *status = 126;
+        return -1;
+    }
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addchdir_np(&actions, dir.c_str());
+    posix_spawn_file_actions_addopen(&actions, 0, inPath.c_str(), O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 1, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    posix_spawn_file_actions_adddup2(&actions, 1, 2);
+    pid_t pid = -1;
+    int failed = ::posix_spawn(&pid, args[0], &actions, nullptr, args.data(), envp.data());
+    posix_spawn_file_actions_destroy(&actions);
+    if (failed != 0) {
+        *status = 127;
+        return -1;
+    }
+    return pid;
+}
+
+}  // namespace
 
 RunResult Run(const std::vector<std::string>& argv, const std::string& dir,
                      const std::vector<std::string>& env, const std::string& input,
@@ -141,7 +197,19 @@ RunResult Run(const std::vector<std::string>& argv, const std::string& dir,
     RunResult result;
     std::string inPath = dir + "/.stdin", outPath = dir + "/.stdout";
     WriteFile(inPath, input);
-    pid_t pid = ::fork();
+    pid_t pid = -1;
+    if (fileSizeLimit < 0) {
+        // Without a size limit the program is spawned rather than forked: a
+        // fork copies the whole address space of the test, which under the
+        // sanitizers is most of the cost of a short run.
+        pid = Spawn(argv, dir, env, inPath, outPath, &result.status);
+        if (pid < 0) {
+            ::unlink(inPath.c_str());
+            return result;
+        }
+    } else {
+        pid = ::fork();
+    }
     if (pid == 0) {
         if (::chdir(dir.c_str()) != 0) ::_exit(126);
         for (const std::string& e : env) {
@@ -176,6 +244,12 @@ RunResult Run(const std::vector<std::string>& argv, const std::string& dir,
     ::unlink(inPath.c_str());
     ::unlink(outPath.c_str());
     return result;
+}
+
+std::string Snap::Text(int row, int col, int length) const {
+    std::string s;
+    for (int c = col; c < col + length && c <= 80; ++c) s += glyphs[row - 1][c - 1];
+    return s;
 }
 
 std::vector<std::string> SplitGlyphs(const std::string& line) {

@@ -79,16 +79,7 @@ struct TempDir {
         char* made = ::mkdtemp(templ.data());
         path = made != nullptr ? made : "";
     }
-    ~TempDir() {
-        if (path.empty()) return;
-        pid_t pid = ::fork();
-        if (pid == 0) {
-            ::execlp("rm", "rm", "-rf", path.c_str(), static_cast<char*>(nullptr));
-            ::_exit(127);
-        }
-        int status;
-        if (pid > 0) ::waitpid(pid, &status, 0);
-    }
+    ~TempDir();
     std::string operator/(const std::string& name) const { return path + "/" + name; }
 };
 
@@ -121,11 +112,7 @@ struct Snap {
     std::vector<std::vector<std::string>> glyphs;  // [row - 1][col - 1]
     std::vector<std::vector<int>> attrs;           // [row - 1][col - 1]
 
-    std::string Text(int row, int col, int length) const {
-        std::string s;
-        for (int c = col; c < col + length && c <= 80; ++c) s += glyphs[row - 1][c - 1];
-        return s;
-    }
+    std::string Text(int row, int col, int length) const;
     std::string Row(int row) const { return Text(row, 1, 80); }
     int Attr(int row, int col) const { return attrs[row - 1][col - 1]; }
     bool SameCells(const Snap& o) const { return glyphs == o.glyphs && attrs == o.attrs; }
