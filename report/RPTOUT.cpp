@@ -193,6 +193,7 @@ struct Printer {
 };
 
 constexpr size_t kReadAheadBytes = 8u << 20;
+constexpr size_t kFetchAhead = 32;
 
 // Reads match q of the list into set 1 (its record blank when it cannot be
 // read).
@@ -201,6 +202,22 @@ void ReadMatch(Printer& p, int32_t q) {
     const std::vector<int32_t>& matches = p.job->matches;
     size_t length = set1.record.size();
     if (length == 0) return;
+    DataFile& file = set1.file;
+    if (file.mapped != nullptr && static_cast<size_t>(file.recordLength) == length) {
+        // Served from the mapping: the record a few matches ahead is asked
+        // for early, as the wait for memory is what costs here.
+        size_t ahead = static_cast<size_t>(q) + kFetchAhead;
+        if (ahead < matches.size()) {
+            int32_t r = matches[ahead];
+            if (r >= 1 && r <= file.records) {
+                const char* at = file.mapped + static_cast<size_t>(r - 1) * length;
+                for (size_t b = 0; b < length; b += 64) __builtin_prefetch(at + b);
+                __builtin_prefetch(at + length - 1);
+            }
+        }
+        ReadSetRecord(set1, matches[static_cast<size_t>(q)]);
+        return;
+    }
     if (q < p.cacheFirst || q >= p.cacheFirst + p.cacheCount) {
         if (q != p.cacheFirst + p.cacheCount && p.cacheCount != 0) {
             ReadSetRecord(set1, matches[static_cast<size_t>(q)]);

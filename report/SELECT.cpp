@@ -15,6 +15,8 @@ namespace {
 constexpr int kBoxAttr = 48;
 constexpr int kCountAttr = 112;
 constexpr int kProgressEvery = 20;
+// How many records ahead of the scan the data is fetched.
+constexpr int32_t kPrefetchAhead = 32;
 // The largest quick index loaded (entries): far more records than a 16-bit
 // key can tell apart, and well within memory.
 constexpr int32_t kMaxIndexEntries = 64 * 1024 * 1024;
@@ -423,6 +425,12 @@ bool SelectRecords(const std::string& dataFileName, int groups, CriteriaTable& t
     }
     const PlanEntry* indexed = plan.indexEntry >= 0 ? &plan.entries[static_cast<size_t>(plan.indexEntry)] : nullptr;
 
+    // The scan waits on memory, not on the tests: the bytes of the first
+    // tested field a few records ahead are asked for early.
+    const size_t recordBytes = static_cast<size_t>(file.recordLength);
+    const size_t probeAt = tests.empty() ? 0
+                                         : std::min(static_cast<size_t>(std::max(tests[0].field->Position - 1, 0)),
+                                                    recordBytes - 1);
     PrintAt("Processing Record Number:", 3, 3, kBoxAttr);
     int32_t found = 0, read = 0;
     bool abandoned = false;
@@ -439,6 +447,8 @@ bool SelectRecords(const std::string& dataFileName, int groups, CriteriaTable& t
             int32_t next = IndexScan(plan.index, r, indexed->startKey, indexed->mode, n - r + 1);
             r = next == 0 ? n : next;
         }
+        if (file.mapped != nullptr && r + kPrefetchAhead <= n)
+            __builtin_prefetch(file.mapped + static_cast<size_t>(r + kPrefetchAhead - 1) * recordBytes + probeAt);
         std::string_view record = RecordView(file, r);
         if (record.empty()) break;  // a read failure ends the scan
         ++read;
