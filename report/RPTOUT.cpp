@@ -190,6 +190,11 @@ struct Printer {
     // ahead in file order: sorted matches would otherwise cost a read each.
     int32_t cacheFirst = 0, cacheCount = 0;
     std::vector<char> cache;
+    // Per column, worked out once for the run: the totals it feeds, and
+    // for a plain column (PlainColumnPlace) its field's place in the record.
+    std::vector<std::vector<size_t>> columnTotals;
+    std::vector<char> plain;
+    std::vector<size_t> plainAt, plainLength;
 };
 
 constexpr size_t kReadAheadBytes = 8u << 20;
@@ -331,21 +336,67 @@ bool PrintGroupHeader(Printer& p) {
     return OutputText(p, section.substr(at));
 }
 
+// Sets up the per-column facts of PrintDataLine.
+void PlanColumns(Printer& p) {
+    const std::vector<ReportColumn>& columns = p.job->columns.columns;
+    const std::vector<ReportTotal>& totals = p.job->columns.totals;
+    size_t n = columns.size();
+    p.columnTotals.assign(n, {});
+    p.plain.assign(n, 0);
+    p.plainAt.assign(n, 0);
+    p.plainLength.assign(n, 0);
+    for (size_t i = 0; i < n; ++i) {
+        for (size_t k = 0; k < totals.size(); ++k)
+            if (totals[k].column == static_cast<int>(i) + 1) p.columnTotals[i].push_back(k);
+        p.plain[i] = p.columnTotals[i].empty() &&
+                     PlainColumnPlace(p.sets, columns[i], p.plainAt[i], p.plainLength[i]);
+    }
+}
+
+// A plain column's text for the current record, straight into the output.
+void AppendPlain(std::string& out, const std::string& record, size_t at, size_t length, size_t width) {
+    size_t n = at < record.size() ? std::min({length, record.size() - at, width}) : 0;
+    out.append(record, at < record.size() ? at : 0, n);
+    out.append(width - n, ' ');
+}
+
 bool PrintDataLine(Printer& p, const std::vector<Run>& runs) {
     std::string_view section = p.job->dataSection;
     std::vector<ReportColumn>& columns = p.job->columns.columns;
     StartDataLine(p.values);
     size_t at = 0;
     size_t count = std::max(runs.size(), columns.size());
+    if (!p.screen && !p.abandoned) {
+        // Into the output buffer as it is built (the screen counts its
+        // lines piece by piece instead).
+        std::string& out = p.channel.buffer;
+        const std::string& record = p.sets[1].record;
+        for (size_t i = 0; i < count; ++i) {
+            if (i < runs.size()) out.append(section.substr(at, runs[i].start - at));
+            if (i < columns.size()) {
+                if (p.plain[i]) {
+                    if (i < runs.size())
+                        AppendPlain(out, record, p.plainAt[i], p.plainLength[i],
+                                    static_cast<size_t>(std::max(columns[i].width, 0)));
+                } else {
+                    double value = ColumnValue(p.values, columns[i], !p.columnTotals[i].empty());
+                    for (size_t k : p.columnTotals[i]) p.grand[k] += value;
+                    if (i < runs.size()) out.append(columns[i].text);
+                }
+            } else {
+                out.append(section.substr(runs[i].start, runs[i].length));
+            }
+            if (i < runs.size()) at = runs[i].start + runs[i].length;
+        }
+        out.append(section.substr(at));
+        if (out.size() >= kFlushBytes) Flush(p.channel);
+        return true;
+    }
     for (size_t i = 0; i < count; ++i) {
         if (i < runs.size() && !OutputText(p, section.substr(at, runs[i].start - at))) return false;
         if (i < columns.size()) {
-            const std::vector<ReportTotal>& totals = p.job->columns.totals;
-            bool totalled = false;
-            for (const ReportTotal& t : totals) totalled = totalled || t.column == static_cast<int>(i) + 1;
-            double value = ColumnValue(p.values, columns[i], totalled);
-            for (size_t k = 0; k < totals.size(); ++k)
-                if (totals[k].column == static_cast<int>(i) + 1) p.grand[k] += value;
+            double value = ColumnValue(p.values, columns[i], !p.columnTotals[i].empty());
+            for (size_t k : p.columnTotals[i]) p.grand[k] += value;
             if (i < runs.size() && !OutputText(p, columns[i].text)) return false;
         } else if (!OutputText(p, section.substr(runs[i].start, runs[i].length))) {
             return false;
@@ -506,6 +557,7 @@ ReportOutcome PrintReport(ReportJob& job, void (*statusBox)()) {
         cols.columns[i].width = i < dataRuns.size() ? static_cast<int>(dataRuns[i].length) : 0;
         cols.columns[i].text.assign(static_cast<size_t>(cols.columns[i].width), ' ');
     }
+    PlanColumns(p);
     size_t totals = cols.totals.size();
     p.grand.assign(totals, 0);
     p.last.assign(totals, 0);

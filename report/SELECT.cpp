@@ -448,7 +448,11 @@ bool SelectRecords(const std::string& dataFileName, int groups, CriteriaTable& t
             r = next == 0 ? n : next;
         }
         if (file.mapped != nullptr && r + kPrefetchAhead <= n)
-            __builtin_prefetch(file.mapped + static_cast<size_t>(r + kPrefetchAhead - 1) * recordBytes + probeAt);
+        {
+            const char* ahead = file.mapped + static_cast<size_t>(r + kPrefetchAhead - 1) * recordBytes;
+            __builtin_prefetch(ahead + probeAt);
+            __builtin_prefetch(ahead);  // its status byte, read when it matches
+        }
         std::string_view record = RecordView(file, r);
         if (record.empty()) break;  // a read failure ends the scan
         ++read;
