@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "FILES.h"
+#include "MEMORY.h"
 #include "KEYBOARD.h"
 #include "SCREEN.h"
 #include "TEXTLIB.h"
@@ -190,6 +191,11 @@ struct Printer {
     // ahead in file order: sorted matches would otherwise cost a read each.
     int32_t cacheFirst = 0, cacheCount = 0;
     std::vector<char> cache;
+    // A mapped data file: the gathered copies of the matched records, and
+    // per match its copy (from 1; 0 none).
+    bool gatheredTried = false;
+    LargeBuffer gathered;
+    std::vector<int32_t> slot;
     // Per column, worked out once for the run: the totals it feeds, and
     // for a plain column (PlainColumnPlace) its field's place in the record.
     std::vector<std::vector<size_t>> columnTotals;
@@ -198,7 +204,49 @@ struct Printer {
 };
 
 constexpr size_t kReadAheadBytes = 8u << 20;
-constexpr size_t kFetchAhead = 32;
+constexpr size_t kFetchAhead = 16;
+// The most memory the gathered copies of the matched records may take.
+constexpr size_t kGatherBytes = 64u << 20;
+
+// With set 1's data file mapped: copies the records of all matches, in file
+// order, into one buffer (each record once) and notes each match's copy, so
+// that the report reads them in its sorted order from a compact buffer and
+// not all over the file.  Nothing is gathered when the copies would take
+// too much memory; the mapping is read instead.
+void GatherMatches(Printer& p) {
+    p.gatheredTried = true;
+    const DataFile& file = p.sets[1].file;
+    const std::vector<int32_t>& matches = p.job->matches;
+    size_t length = static_cast<size_t>(file.recordLength);
+    int32_t m = static_cast<int32_t>(matches.size()) - 1;
+    if (m < 1 || static_cast<size_t>(m) * length > kGatherBytes) return;
+    std::vector<int32_t> copyOf(static_cast<size_t>(file.records) + 1, 0);
+    for (int32_t q = 1; q <= m; ++q) {
+        int32_t r = matches[static_cast<size_t>(q)];
+        if (r >= 1 && r <= file.records) copyOf[static_cast<size_t>(r)] = 1;
+    }
+    std::vector<int32_t> records;
+    records.reserve(static_cast<size_t>(m));
+    for (int32_t r = 1; r <= file.records; ++r)
+        if (copyOf[static_cast<size_t>(r)] != 0) {
+            records.push_back(r);
+            copyOf[static_cast<size_t>(r)] = static_cast<int32_t>(records.size());
+        }
+    if (!p.gathered.Allocate(records.size() * length)) return;
+    for (size_t i = 0; i < records.size(); ++i) {
+        if (i + kFetchAhead < records.size()) {
+            const char* at = file.mapped + static_cast<size_t>(records[i + kFetchAhead] - 1) * length;
+            for (size_t b = 0; b < length; b += 64) __builtin_prefetch(at + b);
+            __builtin_prefetch(at + length - 1);
+        }
+        std::memcpy(p.gathered.data() + i * length, file.mapped + static_cast<size_t>(records[i] - 1) * length, length);
+    }
+    p.slot.assign(matches.size(), 0);
+    for (int32_t q = 1; q <= m; ++q) {
+        int32_t r = matches[static_cast<size_t>(q)];
+        if (r >= 1 && r <= file.records) p.slot[static_cast<size_t>(q)] = copyOf[static_cast<size_t>(r)];
+    }
+}
 
 // Reads match q of the list into set 1 (its record blank when it cannot be
 // read).
@@ -209,16 +257,22 @@ void ReadMatch(Printer& p, int32_t q) {
     if (length == 0) return;
     DataFile& file = set1.file;
     if (file.mapped != nullptr && static_cast<size_t>(file.recordLength) == length) {
-        // Served from the mapping: the record a few matches ahead is asked
-        // for early, as the wait for memory is what costs here.
-        size_t ahead = static_cast<size_t>(q) + kFetchAhead;
-        if (ahead < matches.size()) {
-            int32_t r = matches[ahead];
-            if (r >= 1 && r <= file.records) {
-                const char* at = file.mapped + static_cast<size_t>(r - 1) * length;
+        if (!p.gatheredTried) GatherMatches(p);
+        if (!p.slot.empty()) {
+            // From the gathered copies; the one a few matches ahead is asked
+            // for early.
+            size_t ahead = static_cast<size_t>(q) + kFetchAhead;
+            if (ahead < p.slot.size() && p.slot[ahead] > 0) {
+                const char* at = p.gathered.data() + static_cast<size_t>(p.slot[ahead] - 1) * length;
                 for (size_t b = 0; b < length; b += 64) __builtin_prefetch(at + b);
                 __builtin_prefetch(at + length - 1);
             }
+            int32_t s = q >= 0 && static_cast<size_t>(q) < p.slot.size() ? p.slot[static_cast<size_t>(q)] : 0;
+            if (s > 0)
+                std::memcpy(set1.record.data(), p.gathered.data() + static_cast<size_t>(s - 1) * length, length);
+            else
+                std::fill(set1.record.begin(), set1.record.end(), ' ');
+            return;
         }
         ReadSetRecord(set1, matches[static_cast<size_t>(q)]);
         return;
