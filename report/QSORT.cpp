@@ -56,7 +56,7 @@ int KindOf(int type) {
 }
 
 // -1 when a sorts before b in ascending order, 1 after, 0 equal.
-int Compare(int kind, const char* a, const char* b, int width) {
+inline int Compare(int kind, const char* a, const char* b, int width) {
     switch (kind) {
         case 1: {
             int16_t x, y;
@@ -77,8 +77,19 @@ int Compare(int kind, const char* a, const char* b, int width) {
             return x < y ? -1 : (y < x ? 1 : 0);
         }
         default: {
-            int c = std::memcmp(a, b, static_cast<size_t>(width));
-            return c < 0 ? -1 : (c > 0 ? 1 : 0);
+            // Unsigned bytes as memcmp compares them, eight at a time read
+            // most significant byte first.
+            size_t n = static_cast<size_t>(width), i = 0;
+            for (; i + 8 <= n; i += 8) {
+                uint64_t u, v;
+                std::memcpy(&u, a + i, 8);
+                std::memcpy(&v, b + i, 8);
+                if (u != v) return __builtin_bswap64(u) < __builtin_bswap64(v) ? -1 : 1;
+            }
+            for (; i < n; ++i)
+                if (a[i] != b[i])
+                    return static_cast<unsigned char>(a[i]) < static_cast<unsigned char>(b[i]) ? -1 : 1;
+            return 0;
         }
     }
 }
@@ -500,25 +511,37 @@ SortResult SortMatches(std::string_view dataFileName, const std::vector<SortKey>
         }
         return a < b;
     };
+    // The passes' heads in a heap, the first at the top; the pass whose head
+    // is taken moves on and sinks to its place in one step.
     std::vector<size_t> heap;
     for (size_t p = 0; p < passes; ++p)
         if (advance(p)) heap.push_back(p);
-    auto later = [&](size_t a, size_t b) { return first(b, a); };
-    std::make_heap(heap.begin(), heap.end(), later);
+    auto sink = [&](size_t i) {
+        const size_t count = heap.size(), v = heap[i];
+        for (;;) {
+            size_t c = 2 * i + 1;
+            if (c >= count) break;
+            if (c + 1 < count && first(heap[c + 1], heap[c])) ++c;
+            if (!first(heap[c], v)) break;
+            heap[i] = heap[c];
+            i = c;
+        }
+        heap[i] = v;
+    };
+    for (size_t i = heap.size() / 2; i-- > 0;) sink(i);
     int32_t out = 0;
     while (!heap.empty() && out < n) {
-        std::pop_heap(heap.begin(), heap.end(), later);
-        size_t p = heap.back();
-        heap.pop_back();
+        size_t p = heap[0];
         int32_t position = headRecord[p];
         if (position < 1 || position > n) return fail("The sort file " + readers[p].name + " is damaged.");
         target[static_cast<size_t>(++out)] = source[static_cast<size_t>(position)];
-        if (advance(p)) {
-            heap.push_back(p);
-            std::push_heap(heap.begin(), heap.end(), later);
-        } else if (readers[p].offset < readers[p].length) {
-            return fail("Cannot read the sort file " + readers[p].name + ".");
+        if (!advance(p)) {
+            if (readers[p].offset < readers[p].length) return fail("Cannot read the sort file " + readers[p].name + ".");
+            heap[0] = heap.back();
+            heap.pop_back();
+            if (heap.empty()) break;
         }
+        sink(0);
     }
     DeletePassFiles();
     gPassFilesPending = false;
