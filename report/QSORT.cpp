@@ -123,20 +123,39 @@ void SortChunk(const KeyColumn& k1, const KeyColumn* k2, std::vector<int32_t>& i
 }
 
 // Loads the key bytes of source[from + 1 .. from + len] into the key columns.
+// The copy the scan made of record r, when it made one of this file.
+const char* CopyOf(const MatchCopies* copies, const DataFile& file, int32_t r, size_t& hint) {
+    if (copies == nullptr || !copies->Of(file)) return nullptr;
+    // The matches come in the order the copies were made: the next copy is
+    // tried first.
+    const std::vector<int32_t>& records = copies->records;
+    if (hint < records.size() && records[hint] == r)
+        return copies->bytes.data() + hint++ * static_cast<size_t>(copies->recordLength);
+    return copies->Find(r);
+}
+
 bool LoadKeys(DataFile& file, const std::vector<int32_t>& source, int32_t from, int32_t len,
-              const KeySpec* specs, KeyColumn* columns, int keyCount) {
+              const KeySpec* specs, KeyColumn* columns, int keyCount, const MatchCopies* copies) {
     for (int k = 0; k < keyCount; ++k)
         columns[k].bytes.assign(static_cast<size_t>(len) * static_cast<size_t>(specs[k].width), ' ');
+    size_t hint = static_cast<size_t>(from);
     for (int32_t i = 1; i <= len; ++i) {
-        // The wait for memory is what costs: the key of an entry a few
-        // ahead is asked for early.
-        if (file.mapped != nullptr && i + kFetchAhead <= len) {
-            int32_t ahead = source[static_cast<size_t>(from + i + kFetchAhead)];
-            if (ahead >= 1 && ahead <= file.records)
-                __builtin_prefetch(file.mapped + static_cast<size_t>(ahead - 1) * static_cast<size_t>(file.recordLength) +
-                                   static_cast<size_t>(std::max(specs[0].position - 1, 0)));
+        int32_t r = source[static_cast<size_t>(from + i)];
+        std::string_view rec;
+        if (const char* copy = CopyOf(copies, file, r, hint)) {
+            rec = std::string_view(copy, static_cast<size_t>(file.recordLength));
+        } else {
+            // The wait for memory is what costs: the key of an entry a few
+            // ahead is asked for early.
+            if (file.mapped != nullptr && i + kFetchAhead <= len) {
+                int32_t ahead = source[static_cast<size_t>(from + i + kFetchAhead)];
+                if (ahead >= 1 && ahead <= file.records)
+                    __builtin_prefetch(file.mapped +
+                                       static_cast<size_t>(ahead - 1) * static_cast<size_t>(file.recordLength) +
+                                       static_cast<size_t>(std::max(specs[0].position - 1, 0)));
+            }
+            rec = RecordView(file, r);
         }
-        std::string_view rec = RecordView(file, source[static_cast<size_t>(from + i)]);
         for (int k = 0; k < keyCount; ++k) {
             char* to = columns[k].bytes.data() + static_cast<size_t>(i - 1) * static_cast<size_t>(specs[k].width);
             size_t at = static_cast<size_t>(specs[k].position - 1);
@@ -332,7 +351,7 @@ void SortIndex(const KeyColumn& key, std::vector<int32_t>& index, int32_t first,
 
 SortResult SortMatches(std::string_view dataFileName, const std::vector<SortKey>& keys,
                        const std::vector<int32_t>& source, std::vector<int32_t>& target, int32_t n,
-                       void (*statusBox)()) {
+                       void (*statusBox)(), const MatchCopies* copies) {
     SortResult result;
     if (target.size() < static_cast<size_t>(std::max(n, 0)) + 1) target.resize(static_cast<size_t>(n) + 1, 0);
     if (keys.empty() || keys[0].field == 0 || n < 1) return result;
@@ -399,7 +418,7 @@ SortResult SortMatches(std::string_view dataFileName, const std::vector<SortKey>
     if (K >= n) {
         Status(2, "Sorting" + NumberText(n) + " records in one pass . . .");
         Status(3, "Sorting first key . . . ");
-        LoadKeys(file, source, 0, n, specs, columns, keyCount);
+        LoadKeys(file, source, 0, n, specs, columns, keyCount, copies);
         std::vector<int32_t> index(static_cast<size_t>(n) + 1, 0);
         SortChunk(columns[0], second, index, n, 3);
         for (int32_t i = 1; i <= n; ++i) target[static_cast<size_t>(i)] = source[static_cast<size_t>(index[static_cast<size_t>(i)])];
@@ -435,7 +454,7 @@ SortResult SortMatches(std::string_view dataFileName, const std::vector<SortKey>
         Status(3, "Processing pass" + NumberText(pass) + ". . .");
         Status(4, "Sorting first key . . . ");
         int32_t len = std::min(K, n - done);
-        LoadKeys(file, source, done, len, specs, columns, keyCount);
+        LoadKeys(file, source, done, len, specs, columns, keyCount, copies);
         if (second && done + len < n) {
             int32_t j = len;
             while (j > 1 && SameBytes(columns[0], j - 1, len)) --j;

@@ -195,6 +195,7 @@ struct Printer {
     // per match its copy (from 1; 0 none).
     bool gatheredTried = false;
     LargeBuffer gathered;
+    const char* gatheredAt = nullptr;  // the copies read: gathered, or the scan's
     std::vector<int32_t> slot;
     // Per column, worked out once for the run: the totals it feeds, and
     // for a plain column (PlainColumnPlace) its field's place in the record.
@@ -219,7 +220,20 @@ void GatherMatches(Printer& p) {
     const std::vector<int32_t>& matches = p.job->matches;
     size_t length = static_cast<size_t>(file.recordLength);
     int32_t m = static_cast<int32_t>(matches.size()) - 1;
-    if (m < 1 || static_cast<size_t>(m) * length > kGatherBytes) return;
+    if (m < 1) return;
+    const MatchCopies* copies = p.job->copies;
+    if (copies != nullptr && copies->Of(file)) {
+        // The scan's copies: each match's copy is looked up, none is made.
+        p.slot.assign(matches.size(), 0);
+        for (int32_t q = 1; q <= m; ++q) {
+            const char* c = copies->Find(matches[static_cast<size_t>(q)]);
+            if (c != nullptr)
+                p.slot[static_cast<size_t>(q)] = static_cast<int32_t>((c - copies->bytes.data()) / static_cast<std::ptrdiff_t>(length)) + 1;
+        }
+        p.gatheredAt = copies->bytes.data();
+        return;
+    }
+    if (static_cast<size_t>(m) * length > kGatherBytes) return;
     std::vector<int32_t> copyOf(static_cast<size_t>(file.records) + 1, 0);
     for (int32_t q = 1; q <= m; ++q) {
         int32_t r = matches[static_cast<size_t>(q)];
@@ -233,6 +247,7 @@ void GatherMatches(Printer& p) {
             copyOf[static_cast<size_t>(r)] = static_cast<int32_t>(records.size());
         }
     if (!p.gathered.Allocate(records.size() * length)) return;
+    p.gatheredAt = p.gathered.data();
     for (size_t i = 0; i < records.size(); ++i) {
         if (i + kFetchAhead < records.size()) {
             const char* at = file.mapped + static_cast<size_t>(records[i + kFetchAhead] - 1) * length;
@@ -263,15 +278,15 @@ void ReadMatch(Printer& p, int32_t q) {
             // for early.
             size_t ahead = static_cast<size_t>(q) + kFetchAhead;
             if (ahead < p.slot.size() && p.slot[ahead] > 0) {
-                const char* at = p.gathered.data() + static_cast<size_t>(p.slot[ahead] - 1) * length;
+                const char* at = p.gatheredAt + static_cast<size_t>(p.slot[ahead] - 1) * length;
                 for (size_t b = 0; b < length; b += 64) __builtin_prefetch(at + b);
                 __builtin_prefetch(at + length - 1);
             }
             int32_t s = q >= 0 && static_cast<size_t>(q) < p.slot.size() ? p.slot[static_cast<size_t>(q)] : 0;
             if (s > 0)
-                std::memcpy(set1.record.data(), p.gathered.data() + static_cast<size_t>(s - 1) * length, length);
+                std::memcpy(set1.record.data(), p.gatheredAt + static_cast<size_t>(s - 1) * length, length);
             else
-                std::fill(set1.record.begin(), set1.record.end(), ' ');
+                ReadSetRecord(set1, matches[static_cast<size_t>(q)]);
             return;
         }
         ReadSetRecord(set1, matches[static_cast<size_t>(q)]);
