@@ -476,7 +476,8 @@ SortResult SortMatches(std::string_view dataFileName, const std::vector<SortKey>
         PassReader reader;
         reader.name = PassFileName(pass);
         int handle = -1;
-        FileCreate(reader.name, handle);
+        // Any spelling of the name went with DeletePassFiles above.
+        FileCreateExact(reader.name, handle);
         if (DosError() != 0) return fail("Cannot create the sort file " + reader.name + ".");
         FileMarkScratch(handle);  // removed after the run: never worth a disk flush
         FileWrite(handle, image);

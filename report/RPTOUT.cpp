@@ -224,11 +224,15 @@ void GatherMatches(Printer& p) {
     const MatchCopies* copies = p.job->copies;
     if (copies != nullptr && copies->Of(file)) {
         // The scan's copies: each match's copy is looked up, none is made.
+        std::vector<int32_t> copyOf(static_cast<size_t>(file.records) + 1, 0);
+        for (size_t i = 0; i < copies->records.size(); ++i) {
+            int32_t r = copies->records[i];
+            if (r >= 1 && r <= file.records) copyOf[static_cast<size_t>(r)] = static_cast<int32_t>(i) + 1;
+        }
         p.slot.assign(matches.size(), 0);
         for (int32_t q = 1; q <= m; ++q) {
-            const char* c = copies->Find(matches[static_cast<size_t>(q)]);
-            if (c != nullptr)
-                p.slot[static_cast<size_t>(q)] = static_cast<int32_t>((c - copies->bytes.data()) / static_cast<std::ptrdiff_t>(length)) + 1;
+            int32_t r = matches[static_cast<size_t>(q)];
+            if (r >= 1 && r <= file.records) p.slot[static_cast<size_t>(q)] = copyOf[static_cast<size_t>(r)];
         }
         p.gatheredAt = copies->bytes.data();
         return;
