@@ -9,6 +9,12 @@
 // many matches in passes through temporary files), and with a small
 // VOSK_STRING_SPACE that forces several hundred passes.
 //
+// The sqlite3 side is the shell run as
+//   sqlite3 clients.sqlite '.output sqlite.txt' "SELECT name, address, city,
+//     state, zip FROM clients WHERE state = 'TX' ORDER BY name;"
+// on a table of the six fields as text, loaded with ".import" (no index:
+// neither side has one for STATE or NAME).
+//
 //   client_bench [LIBRARY-DIR [FOLDER]]
 //     LIBRARY-DIR  the compiled library holding CLIENT.AFF (default ../lib
 //                  beside this program); FOLDER the scratch folder (default a

@@ -1,4 +1,5 @@
-# cmake --install BUILD --prefix P puts the programs in P/bin, the compiled
+# cmake --install BUILD --prefix P puts the programs in P/bin (the PDF drawing
+# module in P/lib/vosk), the compiled
 # application library in P/share/vosk/lib (where an installed vosk-practice
 # finds it, VOSK_INSTALLED_LIBRARY), the manual pages in P/share/man/man1 and
 # the user guide in P/share/doc/VOSK.
@@ -7,6 +8,11 @@ foreach(program VOSK15 VOSK-1 BUA REA vosk-design vosk-practice vosk-keys)
     install(TARGETS ${program} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
   endif()
 endforeach()
+
+# The PDF drawing module, loaded by the programs from ../lib/vosk beside bin.
+if(TARGET vosk_pdf)
+  install(TARGETS vosk_pdf LIBRARY DESTINATION lib/vosk)
+endif()
 
 install(DIRECTORY ${VOSK_LIBRARY_OUT}/ DESTINATION ${VOSK_INSTALL_LIBRARY_DIR}
         FILES_MATCHING PATTERN "*.QSL" PATTERN "*.QFL" PATTERN "*.AFF" PATTERN "*.SCR"

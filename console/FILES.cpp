@@ -394,7 +394,9 @@ int InjectedFault(FaultOp op) {
 // and so is writing to a regular file that carries no write permission for
 // anyone (the read-only attribute), even for a user whom the system would
 // let write it.
-int OpenHandle(std::string_view name, int flags, size_t nameLimit) {
+// exact: the name is used as spelled, with no look for another spelling of
+// it in the folder.
+int OpenHandle(std::string_view name, int flags, size_t nameLimit, bool exact = false) {
     if (!NameUsable(name, nameLimit)) {
         Fail(BadName);
         return -1;
@@ -403,7 +405,7 @@ int OpenHandle(std::string_view name, int flags, size_t nameLimit) {
         Fail(err);
         return -1;
     }
-    std::string path = ResolveName(name);
+    std::string path = exact ? std::string(name) : ResolveName(name);
     int fd;
     do {
         fd = open(path.c_str(), flags | O_CLOEXEC | O_NOCTTY, 0666);
@@ -781,6 +783,16 @@ void FileCreateOrOpen(std::string_view name, int& handle) {
 void FileCreate(std::string_view name, int& handle) {
     gError = 0;
     handle = OpenHandle(name, O_RDWR | O_CREAT | O_TRUNC, PATH_MAX);
+}
+
+void FileCreateExact(std::string_view name, int& handle) {
+    gError = 0;
+    if (name.find_first_of("/\\") != std::string_view::npos) {
+        Fail(BadName);
+        handle = -1;
+        return;
+    }
+    handle = OpenHandle(name, O_RDWR | O_CREAT | O_TRUNC, PATH_MAX, true);
 }
 
 void FileOpenRead(std::string_view name, int& handle) {

@@ -74,6 +74,11 @@ int PrinterReady(int port);
 void FileCreateOrOpen(std::string_view name, int& handle);
 // Creates (or truncates) the file.
 void FileCreate(std::string_view name, int& handle);
+// Creates (or truncates) the file of the current folder spelled exactly so
+// (a name without a folder), without the look through the folder for another
+// spelling of it that FileCreate makes: for a program's own scratch files,
+// which it always names the same way.
+void FileCreateExact(std::string_view name, int& handle);
 // Opens for reading only.
 void FileOpenRead(std::string_view name, int& handle);
 // Writes at the current position, straight to the file.

@@ -438,6 +438,17 @@ double ColumnValue(ColumnValues& values, ReportColumn& column, bool wantNumber) 
                        nullptr, wantNumber);
 }
 
+bool PlainColumnPlace(const LayoutSets& sets, const ReportColumn& column, size_t& at, size_t& length) {
+    if (column.field == 0 || !column.expression.empty()) return false;
+    const LayoutField* f = FieldOf(sets, 1, column.field);
+    if (f == nullptr || f->Position < 1 || f->StoreLength < 0) return false;
+    int type = EffectiveType(sets, 1, column.field);
+    if (!IsTextType(type) && !(type == FieldKind::Zip && column.width <= 9)) return false;
+    at = static_cast<size_t>(f->Position - 1);
+    length = static_cast<size_t>(f->StoreLength);
+    return true;
+}
+
 std::string GroupFieldText(LayoutSets& sets, int field, int width) {
     std::string text(static_cast<size_t>(std::max(width, 0)), ' ');
     FormatField(sets, 1, field, std::string(), width, true, text, &sets);

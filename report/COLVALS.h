@@ -105,6 +105,12 @@ void StartDataLine(ColumnValues& values);
 // column's value is parsed from its text only when wantNumber is true (the
 // column is totalled): the text is the same either way.
 double ColumnValue(ColumnValues& values, ReportColumn& column, bool wantNumber = true);
+// A column whose text is its field's stored bytes as they stand, cut or
+// blank-padded to the column's width (a text field, or a ZIP code in at most
+// 9 places, with no expression): true with the field's place in set 1's
+// record (0-based), so that a report can copy it line by line without
+// formatting.  The text is the one ColumnValue gives.
+bool PlainColumnPlace(const LayoutSets& sets, const ReportColumn& column, size_t& at, size_t& length);
 // The text of a group field of set 1 in a group-header placeholder.
 std::string GroupFieldText(LayoutSets& sets, int field, int width);
 

@@ -18,6 +18,8 @@ constexpr int kStatusAttr = 48;
 constexpr long kReservedSpace = 5000;
 // The memory-image header of a temporary file.
 constexpr size_t kImageHeader = 7;
+// How many entries ahead the keys are fetched from a mapped data file.
+constexpr int32_t kFetchAhead = 8;
 
 // Set while a multi-pass sort may have temporary files on disk, so that an
 // exit in the middle (the run ended elsewhere) still removes them.
@@ -54,7 +56,7 @@ int KindOf(int type) {
 }
 
 // -1 when a sorts before b in ascending order, 1 after, 0 equal.
-int Compare(int kind, const char* a, const char* b, int width) {
+inline int Compare(int kind, const char* a, const char* b, int width) {
     switch (kind) {
         case 1: {
             int16_t x, y;
@@ -75,20 +77,25 @@ int Compare(int kind, const char* a, const char* b, int width) {
             return x < y ? -1 : (y < x ? 1 : 0);
         }
         default: {
-            int c = std::memcmp(a, b, static_cast<size_t>(width));
-            return c < 0 ? -1 : (c > 0 ? 1 : 0);
+            // Unsigned bytes as memcmp compares them, eight at a time read
+            // most significant byte first.
+            size_t n = static_cast<size_t>(width), i = 0;
+            for (; i + 8 <= n; i += 8) {
+                uint64_t u, v;
+                std::memcpy(&u, a + i, 8);
+                std::memcpy(&v, b + i, 8);
+                if (u != v) return __builtin_bswap64(u) < __builtin_bswap64(v) ? -1 : 1;
+            }
+            for (; i < n; ++i)
+                if (a[i] != b[i])
+                    return static_cast<unsigned char>(a[i]) < static_cast<unsigned char>(b[i]) ? -1 : 1;
+            return 0;
         }
     }
 }
 
 const char* KeyAt(const KeyColumn& key, int32_t entry) {
     return key.bytes.data() + static_cast<size_t>(entry - 1) * static_cast<size_t>(key.width);
-}
-
-// True when entry a of the key comes strictly before entry b in the key's direction.
-bool Before(const KeyColumn& key, int32_t a, int32_t b) {
-    int c = Compare(key.kind, KeyAt(key, a), KeyAt(key, b), key.width);
-    return key.descending ? c > 0 : c < 0;
 }
 
 bool SameBytes(const KeyColumn& key, int32_t a, int32_t b) {
@@ -116,12 +123,39 @@ void SortChunk(const KeyColumn& k1, const KeyColumn* k2, std::vector<int32_t>& i
 }
 
 // Loads the key bytes of source[from + 1 .. from + len] into the key columns.
+// The copy the scan made of record r, when it made one of this file.
+const char* CopyOf(const MatchCopies* copies, const DataFile& file, int32_t r, size_t& hint) {
+    if (copies == nullptr || !copies->Of(file)) return nullptr;
+    // The matches come in the order the copies were made: the next copy is
+    // tried first.
+    const std::vector<int32_t>& records = copies->records;
+    if (hint < records.size() && records[hint] == r)
+        return copies->bytes.data() + hint++ * static_cast<size_t>(copies->recordLength);
+    return copies->Find(r);
+}
+
 bool LoadKeys(DataFile& file, const std::vector<int32_t>& source, int32_t from, int32_t len,
-              const KeySpec* specs, KeyColumn* columns, int keyCount) {
+              const KeySpec* specs, KeyColumn* columns, int keyCount, const MatchCopies* copies) {
     for (int k = 0; k < keyCount; ++k)
         columns[k].bytes.assign(static_cast<size_t>(len) * static_cast<size_t>(specs[k].width), ' ');
+    size_t hint = static_cast<size_t>(from);
     for (int32_t i = 1; i <= len; ++i) {
-        std::string_view rec = RecordView(file, source[static_cast<size_t>(from + i)]);
+        int32_t r = source[static_cast<size_t>(from + i)];
+        std::string_view rec;
+        if (const char* copy = CopyOf(copies, file, r, hint)) {
+            rec = std::string_view(copy, static_cast<size_t>(file.recordLength));
+        } else {
+            // The wait for memory is what costs: the key of an entry a few
+            // ahead is asked for early.
+            if (file.mapped != nullptr && i + kFetchAhead <= len) {
+                int32_t ahead = source[static_cast<size_t>(from + i + kFetchAhead)];
+                if (ahead >= 1 && ahead <= file.records)
+                    __builtin_prefetch(file.mapped +
+                                       static_cast<size_t>(ahead - 1) * static_cast<size_t>(file.recordLength) +
+                                       static_cast<size_t>(std::max(specs[0].position - 1, 0)));
+            }
+            rec = RecordView(file, r);
+        }
         for (int k = 0; k < keyCount; ++k) {
             char* to = columns[k].bytes.data() + static_cast<size_t>(i - 1) * static_cast<size_t>(specs[k].width);
             size_t at = static_cast<size_t>(specs[k].position - 1);
@@ -191,23 +225,23 @@ std::vector<SortKey> SortKeysOf(const std::vector<std::string>& fieldEntries, co
 
 namespace {
 
-// The partition sort of SortIndex over any "comes strictly before" test;
-// instantiated per key kind and direction so that the test is inlined.
-template <class BeforeTest>
-void PartitionSort(BeforeTest before, std::vector<int32_t>& index, int32_t first, int32_t count, bool fill) {
-    int32_t lo = first, hi = first + count;
-    if (fill)
-        for (int32_t i = lo; i <= hi; ++i) index[static_cast<size_t>(i)] = i;
+// The partition sort of SortIndex.  The entries being sorted carry their
+// keys (or the first 16 bytes of a text key) with them, so that the scans
+// read the keys in order instead of looking each one up by its entry number;
+// the steps, and so the order of equal keys, are those of a sort of the
+// entry numbers alone.  before(a, b): item a comes strictly before item b.
+template <class Item, class BeforeTest>
+void PartitionSort(BeforeTest before, std::vector<Item>& items, int32_t count) {
+    int32_t lo = 0, hi = count;
     std::vector<std::pair<int32_t, int32_t>> stack;
-    auto at = [&](int32_t p) { return index[static_cast<size_t>(p)]; };
     for (;;) {
         int32_t mid = (lo + hi) / 2, i = lo, j = hi;
         do {
-            while (before(at(i), at(mid))) ++i;
-            while (before(at(mid), at(j))) --j;
+            while (before(items[static_cast<size_t>(i)], items[static_cast<size_t>(mid)])) ++i;
+            while (before(items[static_cast<size_t>(mid)], items[static_cast<size_t>(j)])) --j;
             if (j < i) break;
             if (i < j) {
-                std::swap(index[static_cast<size_t>(i)], index[static_cast<size_t>(j)]);
+                std::swap(items[static_cast<size_t>(i)], items[static_cast<size_t>(j)]);
                 if (mid == i)
                     mid = j;
                 else if (mid == j)
@@ -227,62 +261,97 @@ void PartitionSort(BeforeTest before, std::vector<int32_t>& index, int32_t first
 }
 
 template <class T>
-T NumberAt(const KeyColumn& key, int32_t entry) {
-    T x;
-    std::memcpy(&x, KeyAt(key, entry), sizeof x);
-    return x;
-}
+struct NumberItem {
+    T value;
+    int32_t entry;
+};
 
 template <class T>
-void SortNumbers(const KeyColumn& key, std::vector<int32_t>& index, int32_t first, int32_t count, bool fill) {
+void SortNumbers(const KeyColumn& key, std::vector<int32_t>& index, int32_t first, int32_t count) {
+    std::vector<NumberItem<T>> items(static_cast<size_t>(count) + 1);
+    for (int32_t p = 0; p <= count; ++p) {
+        int32_t e = index[static_cast<size_t>(first + p)];
+        T x;
+        std::memcpy(&x, KeyAt(key, e), sizeof x);
+        items[static_cast<size_t>(p)] = {x, e};
+    }
+    using Item = NumberItem<T>;
     if (key.descending)
-        PartitionSort([&](int32_t a, int32_t b) { return NumberAt<T>(key, b) < NumberAt<T>(key, a); }, index, first,
-                      count, fill);
+        PartitionSort([](const Item& a, const Item& b) { return b.value < a.value; }, items, count);
     else
-        PartitionSort([&](int32_t a, int32_t b) { return NumberAt<T>(key, a) < NumberAt<T>(key, b); }, index, first,
-                      count, fill);
+        PartitionSort([](const Item& a, const Item& b) { return a.value < b.value; }, items, count);
+    for (int32_t p = 0; p <= count; ++p) index[static_cast<size_t>(first + p)] = items[static_cast<size_t>(p)].entry;
+}
+
+// A text key's first 8 * N bytes as N numbers that compare as the bytes do
+// (unsigned, most significant first; short keys padded with zeros alike).
+template <int N>
+struct TextItem {
+    uint64_t words[N];
+    int32_t entry;
+};
+
+uint64_t BigEndianWord(const unsigned char* bytes, size_t available) {
+    unsigned char word[8] = {};
+    std::memcpy(word, bytes, std::min<size_t>(available, 8));
+    uint64_t u;
+    std::memcpy(&u, word, 8);
+    return __builtin_bswap64(u);
+}
+
+template <int N>
+void SortText(const KeyColumn& key, std::vector<int32_t>& index, int32_t first, int32_t count) {
+    const size_t width = static_cast<size_t>(key.width);
+    const unsigned char* bytes = reinterpret_cast<const unsigned char*>(key.bytes.data());
+    using Item = TextItem<N>;
+    std::vector<Item> items(static_cast<size_t>(count) + 1);
+    for (int32_t p = 0; p <= count; ++p) {
+        Item& item = items[static_cast<size_t>(p)];
+        item.entry = index[static_cast<size_t>(first + p)];
+        const unsigned char* k = bytes + static_cast<size_t>(item.entry - 1) * width;
+        for (size_t w = 0; w < static_cast<size_t>(N); ++w)
+            item.words[w] = 8 * w < width ? BigEndianWord(k + 8 * w, width - 8 * w) : 0;
+    }
+    // Bytes past those carried, compared as unsigned as memcmp does.
+    constexpr size_t carried = 8 * static_cast<size_t>(N);
+    auto compare = [bytes, width](const Item& a, const Item& b) {
+        for (int w = 0; w < N; ++w)
+            if (a.words[w] != b.words[w]) return a.words[w] < b.words[w] ? -1 : 1;
+        if (width <= carried) return 0;
+        return std::memcmp(bytes + static_cast<size_t>(a.entry - 1) * width + carried,
+                           bytes + static_cast<size_t>(b.entry - 1) * width + carried, width - carried);
+    };
+    if (key.descending)
+        PartitionSort([&](const Item& a, const Item& b) { return compare(a, b) > 0; }, items, count);
+    else
+        PartitionSort([&](const Item& a, const Item& b) { return compare(a, b) < 0; }, items, count);
+    for (int32_t p = 0; p <= count; ++p) index[static_cast<size_t>(first + p)] = items[static_cast<size_t>(p)].entry;
 }
 
 }  // namespace
 
 void SortIndex(const KeyColumn& key, std::vector<int32_t>& index, int32_t first, int32_t count, bool fill) {
+    if (fill)
+        for (int32_t i = first; i <= first + count; ++i) index[static_cast<size_t>(i)] = i;
+    if (count < 1) return;
     switch (key.kind) {
-        case 1: return SortNumbers<int16_t>(key, index, first, count, fill);
-        case 2: return SortNumbers<float>(key, index, first, count, fill);
-        case 3: return SortNumbers<double>(key, index, first, count, fill);
+        case 1: return SortNumbers<int16_t>(key, index, first, count);
+        case 2: return SortNumbers<float>(key, index, first, count);
+        case 3: return SortNumbers<double>(key, index, first, count);
         default: break;
     }
-    const size_t width = static_cast<size_t>(key.width);
-    const unsigned char* bytes = reinterpret_cast<const unsigned char*>(key.bytes.data());
-    // Bytes compared as unsigned, as memcmp does: eight at a time, read
-    // most significant byte first.
-    auto compare = [bytes, width](int32_t a, int32_t b) {
-        const unsigned char* x = bytes + static_cast<size_t>(a - 1) * width;
-        const unsigned char* y = bytes + static_cast<size_t>(b - 1) * width;
-        size_t i = 0;
-        for (; i + 8 <= width; i += 8) {
-            uint64_t u, v;
-            std::memcpy(&u, x + i, 8);
-            std::memcpy(&v, y + i, 8);
-            if (u != v) {
-                u = __builtin_bswap64(u);
-                v = __builtin_bswap64(v);
-                return u < v ? -1 : 1;
-            }
-        }
-        for (; i < width; ++i)
-            if (x[i] != y[i]) return x[i] < y[i] ? -1 : 1;
-        return 0;
-    };
-    if (key.descending)
-        PartitionSort([&](int32_t a, int32_t b) { return compare(a, b) > 0; }, index, first, count, fill);
-    else
-        PartitionSort([&](int32_t a, int32_t b) { return compare(a, b) < 0; }, index, first, count, fill);
+    // Keys up to 32 bytes are carried whole.
+    switch (std::clamp((key.width + 7) / 8, 1, 4)) {
+        case 1: return SortText<1>(key, index, first, count);
+        case 2: return SortText<2>(key, index, first, count);
+        case 3: return SortText<3>(key, index, first, count);
+        default: return SortText<4>(key, index, first, count);
+    }
 }
 
 SortResult SortMatches(std::string_view dataFileName, const std::vector<SortKey>& keys,
                        const std::vector<int32_t>& source, std::vector<int32_t>& target, int32_t n,
-                       void (*statusBox)()) {
+                       void (*statusBox)(), const MatchCopies* copies) {
     SortResult result;
     if (target.size() < static_cast<size_t>(std::max(n, 0)) + 1) target.resize(static_cast<size_t>(n) + 1, 0);
     if (keys.empty() || keys[0].field == 0 || n < 1) return result;
@@ -349,7 +418,7 @@ SortResult SortMatches(std::string_view dataFileName, const std::vector<SortKey>
     if (K >= n) {
         Status(2, "Sorting" + NumberText(n) + " records in one pass . . .");
         Status(3, "Sorting first key . . . ");
-        LoadKeys(file, source, 0, n, specs, columns, keyCount);
+        LoadKeys(file, source, 0, n, specs, columns, keyCount, copies);
         std::vector<int32_t> index(static_cast<size_t>(n) + 1, 0);
         SortChunk(columns[0], second, index, n, 3);
         for (int32_t i = 1; i <= n; ++i) target[static_cast<size_t>(i)] = source[static_cast<size_t>(index[static_cast<size_t>(i)])];
@@ -385,7 +454,7 @@ SortResult SortMatches(std::string_view dataFileName, const std::vector<SortKey>
         Status(3, "Processing pass" + NumberText(pass) + ". . .");
         Status(4, "Sorting first key . . . ");
         int32_t len = std::min(K, n - done);
-        LoadKeys(file, source, done, len, specs, columns, keyCount);
+        LoadKeys(file, source, done, len, specs, columns, keyCount, copies);
         if (second && done + len < n) {
             int32_t j = len;
             while (j > 1 && SameBytes(columns[0], j - 1, len)) --j;
@@ -407,7 +476,8 @@ SortResult SortMatches(std::string_view dataFileName, const std::vector<SortKey>
         PassReader reader;
         reader.name = PassFileName(pass);
         int handle = -1;
-        FileCreate(reader.name, handle);
+        // Any spelling of the name went with DeletePassFiles above.
+        FileCreateExact(reader.name, handle);
         if (DosError() != 0) return fail("Cannot create the sort file " + reader.name + ".");
         FileMarkScratch(handle);  // removed after the run: never worth a disk flush
         FileWrite(handle, image);
@@ -447,35 +517,51 @@ SortResult SortMatches(std::string_view dataFileName, const std::vector<SortKey>
         return true;
     };
     // Heads are entries p + 1 of the head key columns.
+    // One comparison of key 1 decides unless the keys compare equal (the
+    // comparison is antisymmetric); equal text keys are identical bytes.
     auto first = [&](size_t a, size_t b) {
         int32_t x = static_cast<int32_t>(a) + 1, y = static_cast<int32_t>(b) + 1;
-        if (Before(heads[0], x, y)) return true;
-        if (Before(heads[0], y, x)) return false;
-        if (second && SameBytes(heads[0], x, y)) {
-            if (Before(heads[1], x, y)) return true;
-            if (Before(heads[1], y, x)) return false;
+        const KeyColumn& k1 = heads[0];
+        int c = Compare(k1.kind, KeyAt(k1, x), KeyAt(k1, y), k1.width);
+        if (c != 0) return k1.descending ? c > 0 : c < 0;
+        if (second && (k1.kind == 0 || SameBytes(k1, x, y))) {
+            const KeyColumn& k2 = heads[1];
+            int d = Compare(k2.kind, KeyAt(k2, x), KeyAt(k2, y), k2.width);
+            if (d != 0) return k2.descending ? d > 0 : d < 0;
         }
         return a < b;
     };
+    // The passes' heads in a heap, the first at the top; the pass whose head
+    // is taken moves on and sinks to its place in one step.
     std::vector<size_t> heap;
     for (size_t p = 0; p < passes; ++p)
         if (advance(p)) heap.push_back(p);
-    auto later = [&](size_t a, size_t b) { return first(b, a); };
-    std::make_heap(heap.begin(), heap.end(), later);
+    auto sink = [&](size_t i) {
+        const size_t count = heap.size(), v = heap[i];
+        for (;;) {
+            size_t c = 2 * i + 1;
+            if (c >= count) break;
+            if (c + 1 < count && first(heap[c + 1], heap[c])) ++c;
+            if (!first(heap[c], v)) break;
+            heap[i] = heap[c];
+            i = c;
+        }
+        heap[i] = v;
+    };
+    for (size_t i = heap.size() / 2; i-- > 0;) sink(i);
     int32_t out = 0;
     while (!heap.empty() && out < n) {
-        std::pop_heap(heap.begin(), heap.end(), later);
-        size_t p = heap.back();
-        heap.pop_back();
+        size_t p = heap[0];
         int32_t position = headRecord[p];
         if (position < 1 || position > n) return fail("The sort file " + readers[p].name + " is damaged.");
         target[static_cast<size_t>(++out)] = source[static_cast<size_t>(position)];
-        if (advance(p)) {
-            heap.push_back(p);
-            std::push_heap(heap.begin(), heap.end(), later);
-        } else if (readers[p].offset < readers[p].length) {
-            return fail("Cannot read the sort file " + readers[p].name + ".");
+        if (!advance(p)) {
+            if (readers[p].offset < readers[p].length) return fail("Cannot read the sort file " + readers[p].name + ".");
+            heap[0] = heap.back();
+            heap.pop_back();
+            if (heap.empty()) break;
         }
+        sink(0);
     }
     DeletePassFiles();
     gPassFilesPending = false;

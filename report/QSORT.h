@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "LAYOUTS.h"
+#include "SELECT.h"
 
 struct SortKey {
     int field = 0;            // field of the data file's layout; 0 = not a key
@@ -52,10 +53,11 @@ struct SortResult {
 // Sorts source[1..n] into target[1..n] (target[0] is left as it is).  The
 // keys' layout is that of dataFileName (loaded here; Indirect keys take the
 // type of their linked field).  statusBox, when given, draws the status box
-// before the progress lines.
+// before the progress lines.  copies, when given, are the scan's copies of
+// the source's records: the keys are read from them.
 SortResult SortMatches(std::string_view dataFileName, const std::vector<SortKey>& keys,
                        const std::vector<int32_t>& source, std::vector<int32_t>& target, int32_t n,
-                       void (*statusBox)() = nullptr);
+                       void (*statusBox)() = nullptr, const MatchCopies* copies = nullptr);
 
 // The name of pass p's temporary file.
 std::string PassFileName(int pass);

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "FILES.h"
+#include "MEMORY.h"
 #include "KEYBOARD.h"
 #include "SCREEN.h"
 #include "TEXTLIB.h"
@@ -190,9 +191,81 @@ struct Printer {
     // ahead in file order: sorted matches would otherwise cost a read each.
     int32_t cacheFirst = 0, cacheCount = 0;
     std::vector<char> cache;
+    // A mapped data file: the gathered copies of the matched records, and
+    // per match its copy (from 1; 0 none).
+    bool gatheredTried = false;
+    LargeBuffer gathered;
+    const char* gatheredAt = nullptr;  // the copies read: gathered, or the scan's
+    std::vector<int32_t> slot;
+    // Per column, worked out once for the run: the totals it feeds, and
+    // for a plain column (PlainColumnPlace) its field's place in the record.
+    std::vector<std::vector<size_t>> columnTotals;
+    std::vector<char> plain;
+    std::vector<size_t> plainAt, plainLength;
 };
 
 constexpr size_t kReadAheadBytes = 8u << 20;
+constexpr size_t kFetchAhead = 16;
+// The most memory the gathered copies of the matched records may take.
+constexpr size_t kGatherBytes = 64u << 20;
+
+// With set 1's data file mapped: copies the records of all matches, in file
+// order, into one buffer (each record once) and notes each match's copy, so
+// that the report reads them in its sorted order from a compact buffer and
+// not all over the file.  Nothing is gathered when the copies would take
+// too much memory; the mapping is read instead.
+void GatherMatches(Printer& p) {
+    p.gatheredTried = true;
+    const DataFile& file = p.sets[1].file;
+    const std::vector<int32_t>& matches = p.job->matches;
+    size_t length = static_cast<size_t>(file.recordLength);
+    int32_t m = static_cast<int32_t>(matches.size()) - 1;
+    if (m < 1) return;
+    const MatchCopies* copies = p.job->copies;
+    if (copies != nullptr && copies->Of(file)) {
+        // The scan's copies: each match's copy is looked up, none is made.
+        std::vector<int32_t> copyOf(static_cast<size_t>(file.records) + 1, 0);
+        for (size_t i = 0; i < copies->records.size(); ++i) {
+            int32_t r = copies->records[i];
+            if (r >= 1 && r <= file.records) copyOf[static_cast<size_t>(r)] = static_cast<int32_t>(i) + 1;
+        }
+        p.slot.assign(matches.size(), 0);
+        for (int32_t q = 1; q <= m; ++q) {
+            int32_t r = matches[static_cast<size_t>(q)];
+            if (r >= 1 && r <= file.records) p.slot[static_cast<size_t>(q)] = copyOf[static_cast<size_t>(r)];
+        }
+        p.gatheredAt = copies->bytes.data();
+        return;
+    }
+    if (static_cast<size_t>(m) * length > kGatherBytes) return;
+    std::vector<int32_t> copyOf(static_cast<size_t>(file.records) + 1, 0);
+    for (int32_t q = 1; q <= m; ++q) {
+        int32_t r = matches[static_cast<size_t>(q)];
+        if (r >= 1 && r <= file.records) copyOf[static_cast<size_t>(r)] = 1;
+    }
+    std::vector<int32_t> records;
+    records.reserve(static_cast<size_t>(m));
+    for (int32_t r = 1; r <= file.records; ++r)
+        if (copyOf[static_cast<size_t>(r)] != 0) {
+            records.push_back(r);
+            copyOf[static_cast<size_t>(r)] = static_cast<int32_t>(records.size());
+        }
+    if (!p.gathered.Allocate(records.size() * length)) return;
+    p.gatheredAt = p.gathered.data();
+    for (size_t i = 0; i < records.size(); ++i) {
+        if (i + kFetchAhead < records.size()) {
+            const char* at = file.mapped + static_cast<size_t>(records[i + kFetchAhead] - 1) * length;
+            for (size_t b = 0; b < length; b += 64) __builtin_prefetch(at + b);
+            __builtin_prefetch(at + length - 1);
+        }
+        std::memcpy(p.gathered.data() + i * length, file.mapped + static_cast<size_t>(records[i] - 1) * length, length);
+    }
+    p.slot.assign(matches.size(), 0);
+    for (int32_t q = 1; q <= m; ++q) {
+        int32_t r = matches[static_cast<size_t>(q)];
+        if (r >= 1 && r <= file.records) p.slot[static_cast<size_t>(q)] = copyOf[static_cast<size_t>(r)];
+    }
+}
 
 // Reads match q of the list into set 1 (its record blank when it cannot be
 // read).
@@ -201,6 +274,28 @@ void ReadMatch(Printer& p, int32_t q) {
     const std::vector<int32_t>& matches = p.job->matches;
     size_t length = set1.record.size();
     if (length == 0) return;
+    DataFile& file = set1.file;
+    if (file.mapped != nullptr && static_cast<size_t>(file.recordLength) == length) {
+        if (!p.gatheredTried) GatherMatches(p);
+        if (!p.slot.empty()) {
+            // From the gathered copies; the one a few matches ahead is asked
+            // for early.
+            size_t ahead = static_cast<size_t>(q) + kFetchAhead;
+            if (ahead < p.slot.size() && p.slot[ahead] > 0) {
+                const char* at = p.gatheredAt + static_cast<size_t>(p.slot[ahead] - 1) * length;
+                for (size_t b = 0; b < length; b += 64) __builtin_prefetch(at + b);
+                __builtin_prefetch(at + length - 1);
+            }
+            int32_t s = q >= 0 && static_cast<size_t>(q) < p.slot.size() ? p.slot[static_cast<size_t>(q)] : 0;
+            if (s > 0)
+                std::memcpy(set1.record.data(), p.gatheredAt + static_cast<size_t>(s - 1) * length, length);
+            else
+                ReadSetRecord(set1, matches[static_cast<size_t>(q)]);
+            return;
+        }
+        ReadSetRecord(set1, matches[static_cast<size_t>(q)]);
+        return;
+    }
     if (q < p.cacheFirst || q >= p.cacheFirst + p.cacheCount) {
         if (q != p.cacheFirst + p.cacheCount && p.cacheCount != 0) {
             ReadSetRecord(set1, matches[static_cast<size_t>(q)]);
@@ -314,21 +409,67 @@ bool PrintGroupHeader(Printer& p) {
     return OutputText(p, section.substr(at));
 }
 
+// Sets up the per-column facts of PrintDataLine.
+void PlanColumns(Printer& p) {
+    const std::vector<ReportColumn>& columns = p.job->columns.columns;
+    const std::vector<ReportTotal>& totals = p.job->columns.totals;
+    size_t n = columns.size();
+    p.columnTotals.assign(n, {});
+    p.plain.assign(n, 0);
+    p.plainAt.assign(n, 0);
+    p.plainLength.assign(n, 0);
+    for (size_t i = 0; i < n; ++i) {
+        for (size_t k = 0; k < totals.size(); ++k)
+            if (totals[k].column == static_cast<int>(i) + 1) p.columnTotals[i].push_back(k);
+        p.plain[i] = p.columnTotals[i].empty() &&
+                     PlainColumnPlace(p.sets, columns[i], p.plainAt[i], p.plainLength[i]);
+    }
+}
+
+// A plain column's text for the current record, straight into the output.
+void AppendPlain(std::string& out, const std::string& record, size_t at, size_t length, size_t width) {
+    size_t n = at < record.size() ? std::min({length, record.size() - at, width}) : 0;
+    out.append(record, at < record.size() ? at : 0, n);
+    out.append(width - n, ' ');
+}
+
 bool PrintDataLine(Printer& p, const std::vector<Run>& runs) {
     std::string_view section = p.job->dataSection;
     std::vector<ReportColumn>& columns = p.job->columns.columns;
     StartDataLine(p.values);
     size_t at = 0;
     size_t count = std::max(runs.size(), columns.size());
+    if (!p.screen && !p.abandoned) {
+        // Into the output buffer as it is built (the screen counts its
+        // lines piece by piece instead).
+        std::string& out = p.channel.buffer;
+        const std::string& record = p.sets[1].record;
+        for (size_t i = 0; i < count; ++i) {
+            if (i < runs.size()) out.append(section.substr(at, runs[i].start - at));
+            if (i < columns.size()) {
+                if (p.plain[i]) {
+                    if (i < runs.size())
+                        AppendPlain(out, record, p.plainAt[i], p.plainLength[i],
+                                    static_cast<size_t>(std::max(columns[i].width, 0)));
+                } else {
+                    double value = ColumnValue(p.values, columns[i], !p.columnTotals[i].empty());
+                    for (size_t k : p.columnTotals[i]) p.grand[k] += value;
+                    if (i < runs.size()) out.append(columns[i].text);
+                }
+            } else {
+                out.append(section.substr(runs[i].start, runs[i].length));
+            }
+            if (i < runs.size()) at = runs[i].start + runs[i].length;
+        }
+        out.append(section.substr(at));
+        if (out.size() >= kFlushBytes) Flush(p.channel);
+        return true;
+    }
     for (size_t i = 0; i < count; ++i) {
         if (i < runs.size() && !OutputText(p, section.substr(at, runs[i].start - at))) return false;
         if (i < columns.size()) {
-            const std::vector<ReportTotal>& totals = p.job->columns.totals;
-            bool totalled = false;
-            for (const ReportTotal& t : totals) totalled = totalled || t.column == static_cast<int>(i) + 1;
-            double value = ColumnValue(p.values, columns[i], totalled);
-            for (size_t k = 0; k < totals.size(); ++k)
-                if (totals[k].column == static_cast<int>(i) + 1) p.grand[k] += value;
+            double value = ColumnValue(p.values, columns[i], !p.columnTotals[i].empty());
+            for (size_t k : p.columnTotals[i]) p.grand[k] += value;
             if (i < runs.size() && !OutputText(p, columns[i].text)) return false;
         } else if (!OutputText(p, section.substr(runs[i].start, runs[i].length))) {
             return false;
@@ -489,6 +630,7 @@ ReportOutcome PrintReport(ReportJob& job, void (*statusBox)()) {
         cols.columns[i].width = i < dataRuns.size() ? static_cast<int>(dataRuns[i].length) : 0;
         cols.columns[i].text.assign(static_cast<size_t>(cols.columns[i].width), ' ');
     }
+    PlanColumns(p);
     size_t totals = cols.totals.size();
     p.grand.assign(totals, 0);
     p.last.assign(totals, 0);

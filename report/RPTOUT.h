@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "COLVALS.h"
+#include "SELECT.h"
 #include "SETTINGS.h"
 
 // What a report needs from its definition and the job pass.
@@ -35,6 +36,7 @@ struct ReportJob {
     std::vector<std::string> formRefTexts;    // the "Form; " specials' texts, in order
     ReportColumns columns;
     std::vector<int32_t> matches;             // [0] count, [1..] record numbers
+    const MatchCopies* copies = nullptr;      // the scan's copies of the records, if any
 };
 
 enum class ReportEnd {

@@ -90,7 +90,8 @@ void RunJobPass(RunState& run, ReportDefinition& def) {
     }
     pass.groups = CriteriaGroups(def.CriteriaText);
     std::string missing;
-    if (!SelectRecords(def.DataFileName, pass.groups, pass.criteria, pass.layout, pass.matches, missing))
+    if (!SelectRecords(def.DataFileName, pass.groups, pass.criteria, pass.layout, pass.matches, missing, nullptr,
+                       &pass.copies))
         ShowFileNotFound(missing);
     // What follows the selection writes below its status box.
     Locate(7, 1);

@@ -16,7 +16,7 @@ void SortStage(JobPass& pass) {
     int32_t n = pass.matches.empty() ? 0 : pass.matches[0];
     if (keys.empty() || keys[0].field == 0 || n < 1) return;
     MatchList sorted = pass.matches;
-    SortResult r = SortMatches(def.DataFileName, keys, pass.matches, sorted, n, StatusBox);
+    SortResult r = SortMatches(def.DataFileName, keys, pass.matches, sorted, n, StatusBox, &pass.copies);
     if (!r.missing.empty()) ShowFileNotFound(r.missing);
     if (!r.ok) {
         Locate(7, 1);
@@ -59,6 +59,7 @@ void PrintReportStage(RunState&, JobPass& pass) {
     job.formRefTexts = pass.formRefTexts;
     job.columns = pass.columns;
     job.matches = pass.matches;
+    job.copies = &pass.copies;
     ReportOutcome o = PrintReport(job, StatusBox);
     switch (o.end) {
         case ReportEnd::Done:

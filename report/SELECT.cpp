@@ -15,6 +15,10 @@ namespace {
 constexpr int kBoxAttr = 48;
 constexpr int kCountAttr = 112;
 constexpr int kProgressEvery = 20;
+// How many records ahead of the scan the data is fetched.
+constexpr int32_t kPrefetchAhead = 32;
+// How many matches behind the scan a matched record is copied.
+constexpr size_t kCopyBehind = 4;
 // The largest quick index loaded (entries): far more records than a 16-bit
 // key can tell apart, and well within memory.
 constexpr int32_t kMaxIndexEntries = 64 * 1024 * 1024;
@@ -380,8 +384,15 @@ void StatusBox() {
     PaintBlock(1, 1, 5, 80, kBoxAttr);
 }
 
+const char* MatchCopies::Find(int32_t r) const {
+    if (!usable) return nullptr;
+    auto at = std::lower_bound(records.begin(), records.end(), r);
+    if (at == records.end() || *at != r) return nullptr;
+    return bytes.data() + static_cast<size_t>(at - records.begin()) * static_cast<size_t>(recordLength);
+}
+
 bool SelectRecords(const std::string& dataFileName, int groups, CriteriaTable& table, Layout& layout,
-                   MatchList& matches, std::string& missing, SelectionStats* stats) {
+                   MatchList& matches, std::string& missing, SelectionStats* stats, MatchCopies* copies) {
     missing.clear();
     matches.assign(1, 0);
     std::string base = StripExtension(TrimText(dataFileName));
@@ -423,6 +434,28 @@ bool SelectRecords(const std::string& dataFileName, int groups, CriteriaTable& t
     }
     const PlanEntry* indexed = plan.indexEntry >= 0 ? &plan.entries[static_cast<size_t>(plan.indexEntry)] : nullptr;
 
+    // The scan waits on memory, not on the tests: the bytes of the first
+    // tested field a few records ahead are asked for early.
+    const size_t recordBytes = static_cast<size_t>(file.recordLength);
+    const size_t probeAt = tests.empty() ? 0
+                                         : std::min(static_cast<size_t>(std::max(tests[0].field->Position - 1, 0)),
+                                                    recordBytes - 1);
+    if (copies != nullptr) {
+        copies->usable = false;
+        copies->records.clear();
+        copies->bytes.Release();
+        copies->source = file.mapped;
+        copies->recordLength = file.recordLength;
+        copies->fileRecords = file.records;
+        copies->usable = file.mapped != nullptr && copies->bytes.Allocate(kMatchCopyBytes);
+    }
+    size_t copied = 0;  // copies made of copies->records
+    auto copyOne = [&] {
+        int32_t c = copies->records[copied];
+        std::memcpy(copies->bytes.data() + copied * recordBytes,
+                    file.mapped + static_cast<size_t>(c - 1) * recordBytes, recordBytes);
+        ++copied;
+    };
     PrintAt("Processing Record Number:", 3, 3, kBoxAttr);
     int32_t found = 0, read = 0;
     bool abandoned = false;
@@ -438,6 +471,12 @@ bool SelectRecords(const std::string& dataFileName, int groups, CriteriaTable& t
         if (indexed != nullptr) {
             int32_t next = IndexScan(plan.index, r, indexed->startKey, indexed->mode, n - r + 1);
             r = next == 0 ? n : next;
+        }
+        if (file.mapped != nullptr && r + kPrefetchAhead <= n)
+        {
+            const char* ahead = file.mapped + static_cast<size_t>(r + kPrefetchAhead - 1) * recordBytes;
+            __builtin_prefetch(ahead + probeAt);
+            __builtin_prefetch(ahead);  // its status byte, read when it matches
         }
         std::string_view record = RecordView(file, r);
         if (record.empty()) break;  // a read failure ends the scan
@@ -457,12 +496,34 @@ bool SelectRecords(const std::string& dataFileName, int groups, CriteriaTable& t
             // is the only group (no criteria at all).
             meets = all && (any || groups == 1);
         }
-        if (meets && record[0] != kDeletedMark) matches.push_back(r);
+        if (meets && record[0] != kDeletedMark) {
+            matches.push_back(r);
+            if (copies != nullptr && copies->usable) {
+                if ((copies->records.size() + 1) * recordBytes > copies->bytes.size()) {
+                    copies->usable = false;
+                    copies->bytes.Release();
+                } else {
+                    // Copied a few matches later, the rest of the record
+                    // asked for now: the scan does not wait for it.
+                    for (size_t b = 0; b < recordBytes; b += 64) __builtin_prefetch(record.data() + b);
+                    __builtin_prefetch(record.data() + recordBytes - 1);
+                    copies->records.push_back(r);
+                    if (copies->records.size() > copied + kCopyBehind) copyOne();
+                }
+            }
+        }
         found = static_cast<int32_t>(matches.size()) - 1;
     }
     if (abandoned) {
         matches.assign(1, 0);
         found = 0;
+    }
+    if (copies != nullptr && copies->usable)
+        while (copied < copies->records.size()) copyOne();
+    if (copies != nullptr && (!copies->usable || abandoned)) {
+        copies->usable = false;
+        copies->records.clear();
+        copies->bytes.Release();
     }
     StatusBox();
     std::string count = NumberText(found);

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "LAYOUTS.h"
+#include "MEMORY.h"
 
 constexpr double kNumberLow = -999999999999.0, kNumberHigh = 999999999999.0;
 constexpr double kWordLow = -32768, kWordHigh = 32767;
@@ -90,11 +91,34 @@ struct SelectionStats {
     int32_t recordsRead = 0;  // records tested
     bool abandoned = false;   // Esc
 };
+// Copies of the matched records, made by the scan while it is at each one,
+// so that the sort and the report read them from one compact buffer and need
+// not walk the whole data file again.  Kept only for a mapped data file and
+// only while they fit kMatchCopyBytes; usable is false otherwise.  source is
+// the file's mapping: a reader uses the copies only for the same mapping.
+constexpr size_t kMatchCopyBytes = 64u << 20;
+struct MatchCopies {
+    bool usable = false;
+    const char* source = nullptr;
+    int recordLength = 0;
+    int32_t fileRecords = 0;       // the records of the file scanned
+    std::vector<int32_t> records;  // ascending; copy i of records[i]
+    LargeBuffer bytes;
+    // The copy of record r; null when there is none.
+    const char* Find(int32_t r) const;
+    // True when the copies were made of this data file as it is open.
+    bool Of(const DataFile& file) const {
+        return usable && file.mapped != nullptr && source == file.mapped && recordLength == file.recordLength &&
+               fileRecords == file.records;
+    }
+};
+
 // Scans the data file (its name with the extension replaced by ".DB") and
-// fills matches.  False with missing = the data file's name when it is not
-// there.
+// fills matches (and copies, when given).  False with missing = the data
+// file's name when it is not there.
 bool SelectRecords(const std::string& dataFileName, int groups, CriteriaTable& table, Layout& layout,
-                   MatchList& matches, std::string& missing, SelectionStats* stats = nullptr);
+                   MatchList& matches, std::string& missing, SelectionStats* stats = nullptr,
+                   MatchCopies* copies = nullptr);
 
 // Rows 1..5: the framed box in attribute 48, cursor hidden.
 void StatusBox();

@@ -34,6 +34,7 @@ struct JobPass {
     std::vector<std::string> formRefTexts;  // per def->FormRefs entry, its screen text
     int groups = 1;
     MatchList matches;         // [0] count, [1..] record numbers
+    MatchCopies copies;        // the scan's copies of the matched records
     std::string jobType;       // the report type of this pass, trimmed ("Add" for an Add job)
     std::string addTarget;     // Add: the file the records are appended to
     ReportColumns columns;     // the columns, group fields and totals (ColumnSetupStage)

@@ -451,3 +451,29 @@ TEST_F(FileMapTest, ScratchFilesKeepWhatWasWritten) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(FilesTest, CreateExactKeepsItsOwnSpelling) {
+    // FileCreate takes another spelling of the name that is there; the
+    // exact create makes its own file beside it and leaves the other alone.
+    Write("scratch.tmp", "other");
+    int h = -1;
+    FileCreateExact("SCRATCH.TMP", h);
+    ASSERT_EQ(DosError(), 0);
+    FileWrite(h, "mine");
+    FileClose(h);
+    EXPECT_EQ(Read("SCRATCH.TMP"), "mine");
+    EXPECT_EQ(Read("scratch.tmp"), "other");
+    // Again: truncated, not added to.
+    FileCreateExact("SCRATCH.TMP", h);
+    ASSERT_EQ(DosError(), 0);
+    FileClose(h);
+    EXPECT_EQ(Read("SCRATCH.TMP"), "");
+    // A name with a folder is refused.
+    FileCreateExact("Sub/X.TMP", h);
+    EXPECT_NE(DosError(), 0);
+    EXPECT_EQ(h, -1);
+}
+
+}  // namespace

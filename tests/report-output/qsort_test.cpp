@@ -5,7 +5,10 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cstdlib>
+#include <cstring>
+#include <random>
 
 #include "FILES.h"
 #include "OUTKIT.h"
@@ -81,6 +84,99 @@ TEST_F(Sorting, EqualKeysComeOutInTheQuickSortsOrder) {
     // 4, 2, 5 and the Bs as 1, 3 (traced by hand).
     Write({{"B", "", "", 0}, {"A", "", "", 0}, {"B", "", "", 0}, {"A", "", "", 0}, {"A", "", "", 0}});
     EXPECT_EQ(Sort({"NAME Sorted"}, {5, 1, 2, 3, 4, 5}), (std::vector<int32_t>{4, 2, 5, 1, 3}));
+}
+
+// The quick sort written plainly over entry numbers, the keys looked up by
+// number: the order (ties included) SortIndex must give.
+void PlainSortIndex(const KeyColumn& key, std::vector<int32_t>& index, int32_t first, int32_t count, bool fill) {
+    auto compare = [&](int32_t a, int32_t b) {
+        const char* x = key.bytes.data() + static_cast<size_t>(a - 1) * static_cast<size_t>(key.width);
+        const char* y = key.bytes.data() + static_cast<size_t>(b - 1) * static_cast<size_t>(key.width);
+        auto order = [](auto u, auto v) { return u < v ? -1 : (v < u ? 1 : 0); };
+        if (key.kind == 1) {
+            int16_t u, v;
+            std::memcpy(&u, x, 2), std::memcpy(&v, y, 2);
+            return order(u, v);
+        }
+        if (key.kind == 3) {
+            double u, v;
+            std::memcpy(&u, x, 8), std::memcpy(&v, y, 8);
+            return order(u, v);
+        }
+        int c = std::memcmp(x, y, static_cast<size_t>(key.width));
+        return c < 0 ? -1 : (c > 0 ? 1 : 0);
+    };
+    auto before = [&](int32_t a, int32_t b) { return key.descending ? compare(a, b) > 0 : compare(a, b) < 0; };
+    int32_t lo = first, hi = first + count;
+    if (fill)
+        for (int32_t i = lo; i <= hi; ++i) index[static_cast<size_t>(i)] = i;
+    std::vector<std::pair<int32_t, int32_t>> stack;
+    for (;;) {
+        int32_t mid = (lo + hi) / 2, i = lo, j = hi;
+        do {
+            while (before(index[static_cast<size_t>(i)], index[static_cast<size_t>(mid)])) ++i;
+            while (before(index[static_cast<size_t>(mid)], index[static_cast<size_t>(j)])) --j;
+            if (j < i) break;
+            if (i < j) {
+                std::swap(index[static_cast<size_t>(i)], index[static_cast<size_t>(j)]);
+                mid = mid == i ? j : (mid == j ? i : mid);
+            }
+            ++i;
+            --j;
+        } while (!(j < i));
+        if (i < hi) stack.emplace_back(i, hi);
+        hi = j;
+        if (lo < hi) continue;
+        if (stack.empty()) return;
+        lo = stack.back().first;
+        hi = stack.back().second;
+        stack.pop_back();
+    }
+}
+
+TEST(SortIndexOrder, EveryKindWidthAndDirectionGivesThePlainSortsOrder) {
+    // Few distinct keys, so that most entries tie; text keys differ only in
+    // their last bytes too, past any part a sort might compare first.
+    struct Case {
+        int kind, width;
+    } cases[] = {{0, 1}, {0, 5}, {0, 8}, {0, 13}, {0, 26}, {0, 32}, {0, 40}, {1, 2}, {3, 8}};
+    std::mt19937 random(17);
+    for (const Case& c : cases) {
+        for (bool descending : {false, true}) {
+            KeyColumn key;
+            key.kind = c.kind;
+            key.width = c.width;
+            key.descending = descending;
+            const int32_t n = 3000;
+            key.bytes.assign(static_cast<size_t>(n) * static_cast<size_t>(c.width), ' ');
+            for (int32_t e = 0; e < n; ++e) {
+                char* k = key.bytes.data() + static_cast<size_t>(e) * static_cast<size_t>(c.width);
+                if (c.kind == 1) {
+                    int16_t v = static_cast<int16_t>(static_cast<int>(random() % 40) - 20);
+                    std::memcpy(k, &v, 2);
+                } else if (c.kind == 3) {
+                    double v = static_cast<double>(static_cast<int>(random() % 40) - 20) / 4;
+                    std::memcpy(k, &v, 8);
+                } else {
+                    k[0] = static_cast<char>("AB\xE9"[random() % 3]);
+                    k[c.width - 1] = static_cast<char>("xy\x80"[random() % 3]);
+                    if (c.width > 20) k[20] = static_cast<char>('a' + random() % 2);
+                }
+            }
+            std::vector<int32_t> got(static_cast<size_t>(n) + 1, 0), want = got;
+            SortIndex(key, got, 1, n - 1, true);
+            PlainSortIndex(key, want, 1, n - 1, true);
+            EXPECT_EQ(got, want) << "kind " << c.kind << " width " << c.width << " descending " << descending;
+            // A part of an index already in an order of its own, as the
+            // second key sorts runs of equal first keys.
+            std::vector<int32_t> part = want;
+            std::reverse(part.begin() + 100, part.begin() + 900);
+            got = want = part;
+            SortIndex(key, got, 100, 799, false);
+            PlainSortIndex(key, want, 100, 799, false);
+            EXPECT_EQ(got, want) << "part: kind " << c.kind << " width " << c.width;
+        }
+    }
 }
 
 TEST_F(Sorting, TwoKeysByTypeInEitherDirection) {
