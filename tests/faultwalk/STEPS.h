@@ -8,6 +8,9 @@
 #include <string>
 #include <vector>
 
+// The kinds of operation a walk fails, in the order it walks them.
+inline const char* const kKinds[] = {"write", "flush", "rename", "open", "read"};
+
 inline std::vector<long> WalkSteps([[maybe_unused]] const std::string& kind, long total) {
     long limit = 40, spread = 20;
 #ifdef VOSK_SANITIZED

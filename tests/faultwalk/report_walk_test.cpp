@@ -27,22 +27,9 @@ namespace {
 
 using Files = std::map<std::string, std::string>;
 
-const char* const kKinds[] = {"write", "flush", "rename", "open", "read"};
-
 bool Contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
 
-std::vector<std::string> Names(const std::string& dir) {
-    std::vector<std::string> names;
-    DIR* d = ::opendir(dir.c_str());
-    if (d == nullptr) return names;
-    while (dirent* e = ::readdir(d)) {
-        std::string n = e->d_name;
-        if (n != "." && n != "..") names.push_back(n);
-    }
-    ::closedir(d);
-    std::sort(names.begin(), names.end());
-    return names;
-}
+using testkit::Names;
 
 // The folder's files, the run's own (keys, snapshots, counts) left out.
 Files FolderFiles(const std::string& dir) {

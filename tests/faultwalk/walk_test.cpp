@@ -300,7 +300,6 @@ const Scenario kScenarios[] = {
 class FaultWalk : public ::testing::TestWithParam<size_t> {};
 
 TEST_P(FaultWalk, EveryFailingOperationOfASaveIsShownAndLeavesWholeRecords) {
-    const char* kKinds[] = {"write", "flush", "rename", "open", "read"};
     const Scenario& sc = kScenarios[GetParam()];
     SCOPED_TRACE(sc.name);
     Outcome setup = RunOn(sc.start, sc.setup, "");

@@ -21,18 +21,7 @@ using testkit::WriteFile;
 
 constexpr const char* kNow = "VOSK_NOW=2024-03-15T14:02:11";
 
-std::vector<std::string> Names(const std::string& dir) {
-    std::vector<std::string> names;
-    DIR* d = ::opendir(dir.c_str());
-    if (d == nullptr) return names;
-    while (dirent* e = ::readdir(d)) {
-        std::string n = e->d_name;
-        if (n != "." && n != "..") names.push_back(n);
-    }
-    ::closedir(d);
-    std::sort(names.begin(), names.end());
-    return names;
-}
+using testkit::Names;
 
 // The data files of a folder and their bytes.
 std::map<std::string, std::string> DataFiles(const std::string& dir) {

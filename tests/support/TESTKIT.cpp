@@ -3,10 +3,11 @@
 // programs and their drivers.
 #include "TESTKIT.h"
 
+#include <dirent.h>
 #include <spawn.h>
 
+#include <algorithm>
 #include <filesystem>
-
 #include <iterator>
 
 namespace testkit {
@@ -132,6 +133,19 @@ void UseHeadlessConsole(const char* now) {
     ::unsetenv("VOSK_HANDOVER");
     ::unsetenv("VOSK_MOUSE");
     if (now != nullptr) ::setenv("VOSK_NOW", now, 1);
+}
+
+std::vector<std::string> Names(const std::string& dir) {
+    std::vector<std::string> names;
+    DIR* d = ::opendir(dir.c_str());
+    if (d == nullptr) return names;
+    while (dirent* e = ::readdir(d)) {
+        std::string n = e->d_name;
+        if (n != "." && n != "..") names.push_back(n);
+    }
+    ::closedir(d);
+    std::sort(names.begin(), names.end());
+    return names;
 }
 
 TempDir::~TempDir() {

@@ -65,6 +65,10 @@ void WriteFile(const std::string& path, const std::string& bytes);
 
 bool Exists(const std::string& path);
 
+// The names in a folder ("." and ".." left out), sorted; none when it
+// cannot be read.
+std::vector<std::string> Names(const std::string& dir);
+
 // Sets the environment for a test program that opens the console in
 // process: the headless backend with a mouse, no key script, snapshots
 // thrown away, and (when now is given) the virtual clock at that moment.
