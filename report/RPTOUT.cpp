@@ -196,6 +196,8 @@ struct Printer {
     bool gatheredTried = false;
     LargeBuffer gathered;
     const char* gatheredAt = nullptr;  // the copies read: gathered, or the scan's
+    size_t gatheredStride = 0;         // bytes per copy
+    const MatchCopies* packed = nullptr;  // the scan's copies when they hold parts only
     std::vector<int32_t> slot;
     // Per column, worked out once for the run: the totals it feeds, and
     // for a plain column (PlainColumnPlace) its field's place in the record.
@@ -235,6 +237,8 @@ void GatherMatches(Printer& p) {
             if (r >= 1 && r <= file.records) p.slot[static_cast<size_t>(q)] = copyOf[static_cast<size_t>(r)];
         }
         p.gatheredAt = copies->bytes.data();
+        p.gatheredStride = copies->copyLength;
+        if (!copies->Whole()) p.packed = copies;
         return;
     }
     if (static_cast<size_t>(m) * length > kGatherBytes) return;
@@ -252,6 +256,7 @@ void GatherMatches(Printer& p) {
         }
     if (!p.gathered.Allocate(records.size() * length)) return;
     p.gatheredAt = p.gathered.data();
+    p.gatheredStride = length;
     for (size_t i = 0; i < records.size(); ++i) {
         if (i + kFetchAhead < records.size()) {
             const char* at = file.mapped + static_cast<size_t>(records[i + kFetchAhead] - 1) * length;
@@ -281,14 +286,18 @@ void ReadMatch(Printer& p, int32_t q) {
             // From the gathered copies; the one a few matches ahead is asked
             // for early.
             size_t ahead = static_cast<size_t>(q) + kFetchAhead;
+            const size_t stride = p.gatheredStride;
             if (ahead < p.slot.size() && p.slot[ahead] > 0) {
-                const char* at = p.gatheredAt + static_cast<size_t>(p.slot[ahead] - 1) * length;
-                for (size_t b = 0; b < length; b += 64) __builtin_prefetch(at + b);
-                __builtin_prefetch(at + length - 1);
+                const char* at = p.gatheredAt + static_cast<size_t>(p.slot[ahead] - 1) * stride;
+                for (size_t b = 0; b < stride; b += 64) __builtin_prefetch(at + b);
+                __builtin_prefetch(at + stride - 1);
             }
             int32_t s = q >= 0 && static_cast<size_t>(q) < p.slot.size() ? p.slot[static_cast<size_t>(q)] : 0;
-            if (s > 0)
-                std::memcpy(set1.record.data(), p.gatheredAt + static_cast<size_t>(s - 1) * length, length);
+            const char* copy = s > 0 ? p.gatheredAt + static_cast<size_t>(s - 1) * stride : nullptr;
+            if (copy != nullptr && p.packed != nullptr)
+                p.packed->Unpack(copy, set1.record.data());  // the parts the report reads
+            else if (copy != nullptr)
+                std::memcpy(set1.record.data(), copy, length);
             else
                 ReadSetRecord(set1, matches[static_cast<size_t>(q)]);
             return;
