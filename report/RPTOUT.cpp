@@ -204,6 +204,10 @@ struct Printer {
     std::vector<std::vector<size_t>> columnTotals;
     std::vector<char> plain;
     std::vector<size_t> plainAt, plainLength;
+    // When every column is plain and has its placeholder: the data section
+    // with blanks in the placeholders, each line started from it.
+    bool allPlain = false;
+    std::string lineImage;
 };
 
 constexpr size_t kReadAheadBytes = 8u << 20;
@@ -419,7 +423,7 @@ bool PrintGroupHeader(Printer& p) {
 }
 
 // Sets up the per-column facts of PrintDataLine.
-void PlanColumns(Printer& p) {
+void PlanColumns(Printer& p, const std::vector<Run>& runs) {
     const std::vector<ReportColumn>& columns = p.job->columns.columns;
     const std::vector<ReportTotal>& totals = p.job->columns.totals;
     size_t n = columns.size();
@@ -433,6 +437,11 @@ void PlanColumns(Printer& p) {
         p.plain[i] = p.columnTotals[i].empty() &&
                      PlainColumnPlace(p.sets, columns[i], p.plainAt[i], p.plainLength[i]);
     }
+    p.allPlain = n == runs.size() && std::all_of(p.plain.begin(), p.plain.end(), [](char c) { return c != 0; });
+    for (size_t i = 0; i < n && p.allPlain; ++i)
+        p.allPlain = static_cast<size_t>(std::max(columns[i].width, 0)) == runs[i].length;
+    p.lineImage = p.job->dataSection;
+    for (const Run& run : runs) p.lineImage.replace(run.start, run.length, run.length, ' ');
 }
 
 // A plain column's text for the current record, straight into the output.
@@ -453,6 +462,19 @@ bool PrintDataLine(Printer& p, const std::vector<Run>& runs) {
         // lines piece by piece instead).
         std::string& out = p.channel.buffer;
         const std::string& record = p.sets[1].record;
+        if (p.allPlain) {
+            // The line from its image, each field's bytes put in its place.
+            size_t base = out.size();
+            out.append(p.lineImage);
+            char* line = out.data() + base;
+            for (size_t i = 0; i < runs.size(); ++i) {
+                size_t at = p.plainAt[i];
+                size_t n = at < record.size() ? std::min({p.plainLength[i], record.size() - at, runs[i].length}) : 0;
+                if (n > 0) std::memcpy(line + runs[i].start, record.data() + at, n);
+            }
+            if (out.size() >= kFlushBytes) Flush(p.channel);
+            return true;
+        }
         for (size_t i = 0; i < count; ++i) {
             if (i < runs.size()) out.append(section.substr(at, runs[i].start - at));
             if (i < columns.size()) {
@@ -639,7 +661,7 @@ ReportOutcome PrintReport(ReportJob& job, void (*statusBox)()) {
         cols.columns[i].width = i < dataRuns.size() ? static_cast<int>(dataRuns[i].length) : 0;
         cols.columns[i].text.assign(static_cast<size_t>(cols.columns[i].width), ' ');
     }
-    PlanColumns(p);
+    PlanColumns(p, dataRuns);
     size_t totals = cols.totals.size();
     p.grand.assign(totals, 0);
     p.last.assign(totals, 0);
