@@ -345,8 +345,10 @@ void SortIndex(const KeyColumn& key, std::vector<int32_t>& index, int32_t first,
         case 3: return SortNumbers<double>(key, index, first, count);
         default: break;
     }
-    // Keys up to 32 bytes are carried whole.
-    switch (std::clamp((key.width + 7) / 8, 1, 4)) {
+    // The key's whole eight-byte words are carried, up to four (a shorter key
+    // one, padded): a smaller item moves faster, and the few bytes past them
+    // are read only when the words are equal.
+    switch (std::clamp(key.width / 8, 1, 4)) {
         case 1: return SortText<1>(key, index, first, count);
         case 2: return SortText<2>(key, index, first, count);
         case 3: return SortText<3>(key, index, first, count);
