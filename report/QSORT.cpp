@@ -129,8 +129,7 @@ const char* CopyOf(const MatchCopies* copies, const DataFile& file, int32_t r, s
     // The matches come in the order the copies were made: the next copy is
     // tried first.
     const std::vector<int32_t>& records = copies->records;
-    if (hint < records.size() && records[hint] == r)
-        return copies->bytes.data() + hint++ * static_cast<size_t>(copies->recordLength);
+    if (hint < records.size() && records[hint] == r) return copies->Copy(hint++);
     return copies->Find(r);
 }
 
@@ -138,24 +137,30 @@ bool LoadKeys(DataFile& file, const std::vector<int32_t>& source, int32_t from, 
               const KeySpec* specs, KeyColumn* columns, int keyCount, const MatchCopies* copies) {
     for (int k = 0; k < keyCount; ++k)
         columns[k].bytes.assign(static_cast<size_t>(len) * static_cast<size_t>(specs[k].width), ' ');
+    // Where each key lies in a copy; copies that lack a key are not read.
+    size_t copyAt[2] = {0, 0};
+    for (int k = 0; k < keyCount && copies != nullptr; ++k)
+        if (!copies->PackedAt(static_cast<size_t>(specs[k].position - 1), static_cast<size_t>(specs[k].width),
+                              copyAt[k]))
+            copies = nullptr;
     size_t hint = static_cast<size_t>(from);
     for (int32_t i = 1; i <= len; ++i) {
         int32_t r = source[static_cast<size_t>(from + i)];
-        std::string_view rec;
         if (const char* copy = CopyOf(copies, file, r, hint)) {
-            rec = std::string_view(copy, static_cast<size_t>(file.recordLength));
-        } else {
-            // The wait for memory is what costs: the key of an entry a few
-            // ahead is asked for early.
-            if (file.mapped != nullptr && i + kFetchAhead <= len) {
-                int32_t ahead = source[static_cast<size_t>(from + i + kFetchAhead)];
-                if (ahead >= 1 && ahead <= file.records)
-                    __builtin_prefetch(file.mapped +
-                                       static_cast<size_t>(ahead - 1) * static_cast<size_t>(file.recordLength) +
-                                       static_cast<size_t>(std::max(specs[0].position - 1, 0)));
-            }
-            rec = RecordView(file, r);
+            for (int k = 0; k < keyCount; ++k)
+                std::memcpy(columns[k].bytes.data() + static_cast<size_t>(i - 1) * static_cast<size_t>(specs[k].width),
+                            copy + copyAt[k], static_cast<size_t>(specs[k].width));
+            continue;
         }
+        // The wait for memory is what costs: the key of an entry a few
+        // ahead is asked for early.
+        if (file.mapped != nullptr && i + kFetchAhead <= len) {
+            int32_t ahead = source[static_cast<size_t>(from + i + kFetchAhead)];
+            if (ahead >= 1 && ahead <= file.records)
+                __builtin_prefetch(file.mapped + static_cast<size_t>(ahead - 1) * static_cast<size_t>(file.recordLength) +
+                                   static_cast<size_t>(std::max(specs[0].position - 1, 0)));
+        }
+        std::string_view rec = RecordView(file, r);
         for (int k = 0; k < keyCount; ++k) {
             char* to = columns[k].bytes.data() + static_cast<size_t>(i - 1) * static_cast<size_t>(specs[k].width);
             size_t at = static_cast<size_t>(specs[k].position - 1);
@@ -340,8 +345,10 @@ void SortIndex(const KeyColumn& key, std::vector<int32_t>& index, int32_t first,
         case 3: return SortNumbers<double>(key, index, first, count);
         default: break;
     }
-    // Keys up to 32 bytes are carried whole.
-    switch (std::clamp((key.width + 7) / 8, 1, 4)) {
+    // The key's whole eight-byte words are carried, up to four (a shorter key
+    // one, padded): a smaller item moves faster, and the few bytes past them
+    // are read only when the words are equal.
+    switch (std::clamp(key.width / 8, 1, 4)) {
         case 1: return SortText<1>(key, index, first, count);
         case 2: return SortText<2>(key, index, first, count);
         case 3: return SortText<3>(key, index, first, count);

@@ -196,12 +196,18 @@ struct Printer {
     bool gatheredTried = false;
     LargeBuffer gathered;
     const char* gatheredAt = nullptr;  // the copies read: gathered, or the scan's
+    size_t gatheredStride = 0;         // bytes per copy
+    const MatchCopies* packed = nullptr;  // the scan's copies when they hold parts only
     std::vector<int32_t> slot;
     // Per column, worked out once for the run: the totals it feeds, and
     // for a plain column (PlainColumnPlace) its field's place in the record.
     std::vector<std::vector<size_t>> columnTotals;
     std::vector<char> plain;
     std::vector<size_t> plainAt, plainLength;
+    // When every column is plain and has its placeholder: the data section
+    // with blanks in the placeholders, each line started from it.
+    bool allPlain = false;
+    std::string lineImage;
 };
 
 constexpr size_t kReadAheadBytes = 8u << 20;
@@ -235,6 +241,8 @@ void GatherMatches(Printer& p) {
             if (r >= 1 && r <= file.records) p.slot[static_cast<size_t>(q)] = copyOf[static_cast<size_t>(r)];
         }
         p.gatheredAt = copies->bytes.data();
+        p.gatheredStride = copies->copyLength;
+        if (!copies->Whole()) p.packed = copies;
         return;
     }
     if (static_cast<size_t>(m) * length > kGatherBytes) return;
@@ -252,6 +260,7 @@ void GatherMatches(Printer& p) {
         }
     if (!p.gathered.Allocate(records.size() * length)) return;
     p.gatheredAt = p.gathered.data();
+    p.gatheredStride = length;
     for (size_t i = 0; i < records.size(); ++i) {
         if (i + kFetchAhead < records.size()) {
             const char* at = file.mapped + static_cast<size_t>(records[i + kFetchAhead] - 1) * length;
@@ -281,14 +290,18 @@ void ReadMatch(Printer& p, int32_t q) {
             // From the gathered copies; the one a few matches ahead is asked
             // for early.
             size_t ahead = static_cast<size_t>(q) + kFetchAhead;
+            const size_t stride = p.gatheredStride;
             if (ahead < p.slot.size() && p.slot[ahead] > 0) {
-                const char* at = p.gatheredAt + static_cast<size_t>(p.slot[ahead] - 1) * length;
-                for (size_t b = 0; b < length; b += 64) __builtin_prefetch(at + b);
-                __builtin_prefetch(at + length - 1);
+                const char* at = p.gatheredAt + static_cast<size_t>(p.slot[ahead] - 1) * stride;
+                for (size_t b = 0; b < stride; b += 64) __builtin_prefetch(at + b);
+                __builtin_prefetch(at + stride - 1);
             }
             int32_t s = q >= 0 && static_cast<size_t>(q) < p.slot.size() ? p.slot[static_cast<size_t>(q)] : 0;
-            if (s > 0)
-                std::memcpy(set1.record.data(), p.gatheredAt + static_cast<size_t>(s - 1) * length, length);
+            const char* copy = s > 0 ? p.gatheredAt + static_cast<size_t>(s - 1) * stride : nullptr;
+            if (copy != nullptr && p.packed != nullptr)
+                p.packed->Unpack(copy, set1.record.data());  // the parts the report reads
+            else if (copy != nullptr)
+                std::memcpy(set1.record.data(), copy, length);
             else
                 ReadSetRecord(set1, matches[static_cast<size_t>(q)]);
             return;
@@ -410,7 +423,7 @@ bool PrintGroupHeader(Printer& p) {
 }
 
 // Sets up the per-column facts of PrintDataLine.
-void PlanColumns(Printer& p) {
+void PlanColumns(Printer& p, const std::vector<Run>& runs) {
     const std::vector<ReportColumn>& columns = p.job->columns.columns;
     const std::vector<ReportTotal>& totals = p.job->columns.totals;
     size_t n = columns.size();
@@ -424,6 +437,11 @@ void PlanColumns(Printer& p) {
         p.plain[i] = p.columnTotals[i].empty() &&
                      PlainColumnPlace(p.sets, columns[i], p.plainAt[i], p.plainLength[i]);
     }
+    p.allPlain = n == runs.size() && std::all_of(p.plain.begin(), p.plain.end(), [](char c) { return c != 0; });
+    for (size_t i = 0; i < n && p.allPlain; ++i)
+        p.allPlain = static_cast<size_t>(std::max(columns[i].width, 0)) == runs[i].length;
+    p.lineImage = p.job->dataSection;
+    for (const Run& run : runs) p.lineImage.replace(run.start, run.length, run.length, ' ');
 }
 
 // A plain column's text for the current record, straight into the output.
@@ -444,6 +462,19 @@ bool PrintDataLine(Printer& p, const std::vector<Run>& runs) {
         // lines piece by piece instead).
         std::string& out = p.channel.buffer;
         const std::string& record = p.sets[1].record;
+        if (p.allPlain) {
+            // The line from its image, each field's bytes put in its place.
+            size_t base = out.size();
+            out.append(p.lineImage);
+            char* line = out.data() + base;
+            for (size_t i = 0; i < runs.size(); ++i) {
+                size_t at = p.plainAt[i];
+                size_t n = at < record.size() ? std::min({p.plainLength[i], record.size() - at, runs[i].length}) : 0;
+                if (n > 0) std::memcpy(line + runs[i].start, record.data() + at, n);
+            }
+            if (out.size() >= kFlushBytes) Flush(p.channel);
+            return true;
+        }
         for (size_t i = 0; i < count; ++i) {
             if (i < runs.size()) out.append(section.substr(at, runs[i].start - at));
             if (i < columns.size()) {
@@ -630,7 +661,7 @@ ReportOutcome PrintReport(ReportJob& job, void (*statusBox)()) {
         cols.columns[i].width = i < dataRuns.size() ? static_cast<int>(dataRuns[i].length) : 0;
         cols.columns[i].text.assign(static_cast<size_t>(cols.columns[i].width), ' ');
     }
-    PlanColumns(p);
+    PlanColumns(p, dataRuns);
     size_t totals = cols.totals.size();
     p.grand.assign(totals, 0);
     p.last.assign(totals, 0);

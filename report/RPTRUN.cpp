@@ -90,6 +90,7 @@ void RunJobPass(RunState& run, ReportDefinition& def) {
     }
     pass.groups = CriteriaGroups(def.CriteriaText);
     std::string missing;
+    PlanCopies(pass);
     if (!SelectRecords(def.DataFileName, pass.groups, pass.criteria, pass.layout, pass.matches, missing, nullptr,
                        &pass.copies))
         ShowFileNotFound(missing);

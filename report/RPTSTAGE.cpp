@@ -10,6 +10,33 @@
 #include "SCREEN.h"
 #include "STAGES.h"
 
+void PlanCopies(JobPass& pass) {
+    const ReportDefinition& def = *pass.def;
+    const Layout& layout = pass.layout;
+    std::vector<CopyPart>& wanted = pass.copies.wanted;
+    wanted.clear();
+    std::vector<std::pair<int, std::string>> totals;
+    for (const TotalEntry& t : def.TotalEntries) totals.emplace_back(t.entry, t.name);
+    ReportColumns columns;
+    std::string bad;
+    if (!SetUpColumns(def.FieldEntries, totals, layout, columns, bad)) return;
+    std::vector<int> fields = columns.groupFields;
+    for (const ReportColumn& c : columns.columns) {
+        if (c.field == 0 || !c.expression.empty()) return;
+        fields.push_back(c.field);
+    }
+    for (const SortKey& k : SortKeysOf(def.FieldEntries, layout)) fields.push_back(k.field);
+    std::vector<CopyPart> parts{CopyPart{0, 1, 0}};  // the status byte (field 0)
+    for (int f : fields) {
+        if (f == 0) continue;
+        if (f < 0 || f > layout.FieldCount) return;
+        const LayoutField& field = layout.fields[static_cast<size_t>(f)];
+        if (field.Position < 1 || field.StoreLength < 0) return;
+        parts.push_back(CopyPart{static_cast<size_t>(field.Position - 1), static_cast<size_t>(field.StoreLength), 0});
+    }
+    wanted = std::move(parts);
+}
+
 void SortStage(JobPass& pass) {
     const ReportDefinition& def = *pass.def;
     std::vector<SortKey> keys = SortKeysOf(def.FieldEntries, pass.layout);

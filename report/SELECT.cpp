@@ -226,6 +226,40 @@ void ShowProgress(ProgressShown& p, int32_t r, int32_t found) {
     p.shown = true;
 }
 
+// Parts closer than this are copied as one, the bytes between included: a
+// few bytes more cost less than a copy call more.
+constexpr size_t kPartGap = 16;
+
+// The parts each copy holds: the wanted ones inside the record, in order,
+// close ones joined; the whole record when none is wanted or they come near
+// it.  Returns the bytes of a copy.
+size_t PlanParts(const std::vector<CopyPart>& wanted, size_t recordLength, std::vector<CopyPart>& parts) {
+    parts.clear();
+    for (const CopyPart& w : wanted)
+        if (w.at < recordLength && w.length > 0)
+            parts.push_back(CopyPart{w.at, std::min(w.length, recordLength - w.at), 0});
+    std::sort(parts.begin(), parts.end(), [](const CopyPart& a, const CopyPart& b) { return a.at < b.at; });
+    size_t kept = 0, total = 0;
+    for (size_t i = 0; i < parts.size(); ++i) {
+        if (kept > 0 && parts[i].at <= parts[kept - 1].at + parts[kept - 1].length + kPartGap) {
+            CopyPart& last = parts[kept - 1];
+            last.length = std::max(last.at + last.length, parts[i].at + parts[i].length) - last.at;
+        } else {
+            parts[kept++] = parts[i];
+        }
+    }
+    parts.resize(kept);
+    for (CopyPart& part : parts) {
+        part.packedAt = total;
+        total += part.length;
+    }
+    if (parts.empty() || total * 4 >= recordLength * 3) {
+        parts.assign(1, CopyPart{0, recordLength, 0});
+        total = recordLength;
+    }
+    return total;
+}
+
 }  // namespace
 
 void SetUpCriteriaTable(const Layout& layout, CriteriaTable& table) {
@@ -388,7 +422,20 @@ const char* MatchCopies::Find(int32_t r) const {
     if (!usable) return nullptr;
     auto at = std::lower_bound(records.begin(), records.end(), r);
     if (at == records.end() || *at != r) return nullptr;
-    return bytes.data() + static_cast<size_t>(at - records.begin()) * static_cast<size_t>(recordLength);
+    return Copy(static_cast<size_t>(at - records.begin()));
+}
+
+bool MatchCopies::PackedAt(size_t at, size_t length, size_t& packed) const {
+    for (const CopyPart& part : parts)
+        if (at >= part.at && at - part.at <= part.length && length <= part.length - (at - part.at)) {
+            packed = part.packedAt + (at - part.at);
+            return true;
+        }
+    return false;
+}
+
+void MatchCopies::Unpack(const char* copy, char* record) const {
+    for (const CopyPart& part : parts) std::memcpy(record + part.at, copy + part.packedAt, part.length);
 }
 
 bool SelectRecords(const std::string& dataFileName, int groups, CriteriaTable& table, Layout& layout,
@@ -447,13 +494,16 @@ bool SelectRecords(const std::string& dataFileName, int groups, CriteriaTable& t
         copies->source = file.mapped;
         copies->recordLength = file.recordLength;
         copies->fileRecords = file.records;
+        copies->copyLength = PlanParts(copies->wanted, recordBytes, copies->parts);
         copies->usable = file.mapped != nullptr && copies->bytes.Allocate(kMatchCopyBytes);
     }
+    const size_t copyBytes = copies != nullptr ? copies->copyLength : 0;
     size_t copied = 0;  // copies made of copies->records
     auto copyOne = [&] {
         int32_t c = copies->records[copied];
-        std::memcpy(copies->bytes.data() + copied * recordBytes,
-                    file.mapped + static_cast<size_t>(c - 1) * recordBytes, recordBytes);
+        const char* record = file.mapped + static_cast<size_t>(c - 1) * recordBytes;
+        char* to = copies->bytes.data() + copied * copyBytes;
+        for (const CopyPart& part : copies->parts) std::memcpy(to + part.packedAt, record + part.at, part.length);
         ++copied;
     };
     PrintAt("Processing Record Number:", 3, 3, kBoxAttr);
@@ -499,14 +549,17 @@ bool SelectRecords(const std::string& dataFileName, int groups, CriteriaTable& t
         if (meets && record[0] != kDeletedMark) {
             matches.push_back(r);
             if (copies != nullptr && copies->usable) {
-                if ((copies->records.size() + 1) * recordBytes > copies->bytes.size()) {
+                if ((copies->records.size() + 1) * copyBytes > copies->bytes.size()) {
                     copies->usable = false;
                     copies->bytes.Release();
                 } else {
                     // Copied a few matches later, the rest of the record
                     // asked for now: the scan does not wait for it.
-                    for (size_t b = 0; b < recordBytes; b += 64) __builtin_prefetch(record.data() + b);
-                    __builtin_prefetch(record.data() + recordBytes - 1);
+                    for (const CopyPart& part : copies->parts) {
+                        const char* from = record.data() + part.at;
+                        for (size_t b = 0; b < part.length; b += 64) __builtin_prefetch(from + b);
+                        __builtin_prefetch(from + part.length - 1);
+                    }
                     copies->records.push_back(r);
                     if (copies->records.size() > copied + kCopyBehind) copyOne();
                 }

@@ -96,16 +96,38 @@ struct SelectionStats {
 // not walk the whole data file again.  Kept only for a mapped data file and
 // only while they fit kMatchCopyBytes; usable is false otherwise.  source is
 // the file's mapping: a reader uses the copies only for the same mapping.
+//
+// A caller that knows which bytes of a record the later stages read names
+// them in wanted before the scan (0-based place and length); each copy then
+// holds only those parts, one after the other.  With wanted empty (or the
+// parts near the whole record) a copy is the whole record.
 constexpr size_t kMatchCopyBytes = 64u << 20;
+struct CopyPart {
+    size_t at = 0, length = 0;  // in the record
+    size_t packedAt = 0;        // in a copy
+};
 struct MatchCopies {
+    std::vector<CopyPart> wanted;  // set by the caller; kept by the scan
     bool usable = false;
     const char* source = nullptr;
     int recordLength = 0;
     int32_t fileRecords = 0;       // the records of the file scanned
     std::vector<int32_t> records;  // ascending; copy i of records[i]
+    std::vector<CopyPart> parts;   // what each copy holds, ascending and apart
+    size_t copyLength = 0;         // bytes per copy
     LargeBuffer bytes;
     // The copy of record r; null when there is none.
     const char* Find(int32_t r) const;
+    // Copy i.
+    const char* Copy(size_t i) const { return bytes.data() + i * copyLength; }
+    // Where the record's bytes at .. at + length - 1 lie in a copy; false when
+    // a copy does not hold all of them.
+    bool PackedAt(size_t at, size_t length, size_t& packed) const;
+    // True when a copy holds the whole record as it is.
+    bool Whole() const { return copyLength == static_cast<size_t>(recordLength); }
+    // Puts the parts of a copy back at their places in record (recordLength
+    // bytes); the bytes between them are left as they are.
+    void Unpack(const char* copy, char* record) const;
     // True when the copies were made of this data file as it is open.
     bool Of(const DataFile& file) const {
         return usable && file.mapped != nullptr && source == file.mapped && recordLength == file.recordLength &&

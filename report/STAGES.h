@@ -44,6 +44,12 @@ struct JobPass {
 // form shown last, or that one was abandoned); in criteria mode it writes
 // pass.criteria.  Returns false when the user abandoned it.
 bool CriteriaFormStage(RunState& run, JobPass& pass);
+// Names in pass.copies.wanted the parts of a record the sort and the report
+// read (the status byte, the sort keys, the columns and group fields), so that
+// the scan copies only those; nothing (whole records) when a column reads
+// more than its own field (a related column, an expression) or the field
+// entries cannot be set up.
+void PlanCopies(JobPass& pass);
 // Sorts pass.matches when a field entry names a sort key.
 void SortStage(JobPass& pass);
 // Builds the columns, group fields and totals from the field entries

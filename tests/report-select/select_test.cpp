@@ -139,6 +139,59 @@ TEST_F(SelectTest, CriteriaSelectTheRightRecords) {
     for (const auto& c : cases) EXPECT_EQ(Select(c.criteria), c.records) << c.criteria;
 }
 
+// The scan's copies of the matches: only the parts asked for, packed, and put
+// back in place by Unpack; the whole record when nothing is asked for or the
+// parts come near it.
+TEST_F(SelectTest, CopiesHoldTheWantedPartsOfEachMatch) {
+    const std::string file = ReadFile("CLIENT.DB");
+    const size_t length = static_cast<size_t>(layout.RecordLength);
+    auto place = [&](const char* name) {
+        const LayoutField& f = layout.fields[static_cast<size_t>(FieldIndexOf(name, layout))];
+        return CopyPart{static_cast<size_t>(f.Position - 1), static_cast<size_t>(f.StoreLength), 0};
+    };
+    const CopyPart name = place("NAME"), state = place("STATE"), amount = place("AMOUNT");
+    struct {
+        std::vector<CopyPart> wanted;
+        bool whole;
+    } cases[] = {
+        {{state, name, CopyPart{0, 1, 0}}, false},
+        {{}, true},
+        {{CopyPart{0, length, 0}, name}, true},
+    };
+    for (const auto& c : cases) {
+        Layout l = layout;
+        CriteriaTable table;
+        BatchValues none;
+        CriteriaError error;
+        ASSERT_TRUE(ParseCriteria(" STATE=TX ", l, table, none, nullptr, DateToDays("03-15-2026"), error));
+        MatchList matches;
+        std::string missing;
+        MatchCopies copies;
+        copies.wanted = c.wanted;
+        ASSERT_TRUE(SelectRecords("CLIENT", 1, table, l, matches, missing, nullptr, &copies));
+        ASSERT_TRUE(copies.usable);
+        ASSERT_EQ(copies.records, (std::vector<int32_t>{1, 5}));
+        EXPECT_EQ(copies.Whole(), c.whole);
+        EXPECT_EQ(copies.copyLength, c.whole ? length : 1 + name.length + state.length);
+        size_t at = 0;
+        EXPECT_EQ(copies.PackedAt(amount.at, amount.length, at), c.whole);
+        for (size_t i = 0; i < copies.records.size(); ++i) {
+            std::string_view record(file.data() + (static_cast<size_t>(copies.records[i]) - 1) * length, length);
+            ASSERT_EQ(copies.Find(copies.records[i]), copies.Copy(i));
+            for (const CopyPart& part : {name, state}) {
+                ASSERT_TRUE(copies.PackedAt(part.at, part.length, at));
+                EXPECT_EQ(std::string_view(copies.Copy(i) + at, part.length), record.substr(part.at, part.length));
+            }
+            std::string unpacked(length, '?');
+            copies.Unpack(copies.Copy(i), unpacked.data());
+            std::string expected = c.whole ? std::string(record) : std::string(length, '?');
+            for (const CopyPart& part : {CopyPart{0, 1, 0}, name, state})
+                expected.replace(part.at, part.length, record.substr(part.at, part.length));
+            EXPECT_EQ(unpacked, expected);
+        }
+    }
+}
+
 TEST_F(SelectTest, ValuesFromTheBatchFileAndTheCriteriaForm) {
     BatchValues batch;
     batch.lines = {" JONES ", "MARTIN"};
