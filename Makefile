@@ -30,12 +30,16 @@ asan: deps
 	@cmake -S . -B $(ASAN) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DVOSK_SANITIZE=ON >/dev/null
 	@cmake --build $(ASAN) -j $(JOBS)
 
+# Many tests spend most of their time waiting on a program they drive, so
+# the tests run two to a core.
+TEST_JOBS ?= $(shell echo $$(( $(JOBS) * 2 )))
+
 test-plain: build
-	@cd $(PLAIN) && ctest --output-on-failure -j $(JOBS) --timeout 300
+	@cd $(PLAIN) && ctest --output-on-failure -j $(TEST_JOBS) --timeout 300
 
 test-asan: asan
 	@cd $(ASAN) && ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
-	  ctest --output-on-failure -j $(JOBS) --timeout 600
+	  ctest --output-on-failure -j $(TEST_JOBS) --timeout 600
 
 test-fuzz: fuzz
 	@cd build/fuzz && ctest -j 2 --output-on-failure -R '^fuzz_' --timeout 300
