@@ -5,6 +5,7 @@
 #pragma once
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "../report-kit/REPORTKIT.h"
 #include "FIELDVAL.h"
@@ -12,6 +13,18 @@
 namespace reportdata {
 
 using reportkit::RecordBuilder;
+
+// "" when each text appears in out after the one before it; else which
+// text is missing or out of order.
+inline std::string CheckOrder(const std::string& out, const std::vector<std::string>& texts) {
+    size_t at = 0;
+    for (const std::string& t : texts) {
+        size_t found = out.find(t, at);
+        if (found == std::string::npos) return "missing or out of order: '" + t + "'";
+        at = found + t.size();
+    }
+    return "";
+}
 
 inline std::string LibraryDir() {
     const char* lib = std::getenv("VOSK_LIB");

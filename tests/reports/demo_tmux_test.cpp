@@ -49,16 +49,6 @@ const std::vector<MenuReport> kReports = {
      {"0002", "0003", "0004"}},
 };
 
-std::string CheckOrder(const std::string& out, const std::vector<std::string>& texts) {
-    size_t at = 0;
-    for (const std::string& t : texts) {
-        size_t found = out.find(t, at);
-        if (found == std::string::npos) return "missing or out of order: '" + t + "'";
-        at = found + t.size();
-    }
-    return "";
-}
-
 TEST(DemoReportsFromTheMenu, EachWritesItsReportToAFile) {
     testkit::TempDir tmp;
     const std::string dir = tmp / "demo";
@@ -101,7 +91,7 @@ TEST(DemoReportsFromTheMenu, EachWritesItsReportToAFile) {
     for (const MenuReport& r : kReports) {
         std::string out = testkit::ReadFile(dir + "/" + r.file);
         ASSERT_FALSE(out.empty()) << r.file;
-        EXPECT_EQ(CheckOrder(out, r.inOrder), "") << r.file << ":\n" << out;
+        EXPECT_EQ(reportdata::CheckOrder(out, r.inOrder), "") << r.file << ":\n" << out;
         for (const std::string& t : r.absent)
             EXPECT_EQ(out.find(t), std::string::npos) << r.file << " lists " << t << ":\n" << out;
     }

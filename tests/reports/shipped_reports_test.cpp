@@ -9,6 +9,7 @@
 
 #include "REPORTDATA.h"
 
+using reportdata::CheckOrder;
 using reportdata::LibraryDir;
 
 namespace {
@@ -39,17 +40,6 @@ struct Expected {
     std::vector<std::string> absent;   // texts that do not appear
     std::string formKeys = "";         // typed on the criteria form
 };
-
-// Where each text first appears, in order; "" when all are there.
-std::string CheckOrder(const std::string& out, const std::vector<std::string>& texts) {
-    size_t at = 0;
-    for (const std::string& t : texts) {
-        size_t found = out.find(t, at);
-        if (found == std::string::npos) return "missing or out of order: '" + t + "'";
-        at = found + t.size();
-    }
-    return "";
-}
 
 const Expected kExpected[] = {
     {"EMPLOY1",
