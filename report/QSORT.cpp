@@ -231,7 +231,7 @@ std::vector<SortKey> SortKeysOf(const std::vector<std::string>& fieldEntries, co
 namespace {
 
 // The partition sort of SortIndex.  The entries being sorted carry their
-// keys (or the first 16 bytes of a text key) with them, so that the scans
+// keys (or the first 36 bytes of a text key) with them, so that the scans
 // read the keys in order instead of looking each one up by its entry number;
 // the steps, and so the order of equal keys, are those of a sort of the
 // entry numbers alone.  before(a, b): item a comes strictly before item b.
@@ -289,26 +289,43 @@ void SortNumbers(const KeyColumn& key, std::vector<int32_t>& index, int32_t firs
 }
 
 // A text key's first 8 * N bytes as N numbers that compare as the bytes do
-// (unsigned, most significant first; short keys padded with zeros alike).
+// (unsigned, most significant first; short keys padded with zeros alike),
+// and up to four bytes after them as one more, in the room the entry number
+// leaves beside the words.
 template <int N>
 struct TextItem {
     uint64_t words[N];
+    uint32_t tail;
     int32_t entry;
 };
 
-uint64_t BigEndianWord(const unsigned char* bytes, size_t available) {
-    unsigned char word[8] = {};
-    std::memcpy(word, bytes, std::min<size_t>(available, 8));
-    uint64_t u;
-    std::memcpy(&u, word, 8);
-    return __builtin_bswap64(u);
+// The first sizeof(U) bytes (fewer when fewer are available, padded with
+// zeros) as a number that compares as the bytes do.
+template <class U>
+U BigEndian(const unsigned char* bytes, size_t available) {
+    unsigned char padded[sizeof(U)] = {};
+    const unsigned char* from = bytes;
+    if (available < sizeof(U)) {
+        std::memcpy(padded, bytes, available);
+        from = padded;
+    }
+    U u;
+    std::memcpy(&u, from, sizeof(U));
+    if constexpr (sizeof(U) == 8)
+        return __builtin_bswap64(u);
+    else
+        return __builtin_bswap32(u);
 }
+
+uint64_t BigEndianWord(const unsigned char* bytes, size_t available) { return BigEndian<uint64_t>(bytes, available); }
+uint32_t BigEndianHalf(const unsigned char* bytes, size_t available) { return BigEndian<uint32_t>(bytes, available); }
 
 template <int N>
 void SortText(const KeyColumn& key, std::vector<int32_t>& index, int32_t first, int32_t count) {
     const size_t width = static_cast<size_t>(key.width);
     const unsigned char* bytes = reinterpret_cast<const unsigned char*>(key.bytes.data());
     using Item = TextItem<N>;
+    constexpr size_t inWords = 8 * static_cast<size_t>(N);
     std::vector<Item> items(static_cast<size_t>(count) + 1);
     for (int32_t p = 0; p <= count; ++p) {
         Item& item = items[static_cast<size_t>(p)];
@@ -316,12 +333,14 @@ void SortText(const KeyColumn& key, std::vector<int32_t>& index, int32_t first, 
         const unsigned char* k = bytes + static_cast<size_t>(item.entry - 1) * width;
         for (size_t w = 0; w < static_cast<size_t>(N); ++w)
             item.words[w] = 8 * w < width ? BigEndianWord(k + 8 * w, width - 8 * w) : 0;
+        item.tail = width > inWords ? BigEndianHalf(k + inWords, width - inWords) : 0;
     }
     // Bytes past those carried, compared as unsigned as memcmp does.
-    constexpr size_t carried = 8 * static_cast<size_t>(N);
+    constexpr size_t carried = inWords + 4;
     auto compare = [bytes, width](const Item& a, const Item& b) {
         for (int w = 0; w < N; ++w)
             if (a.words[w] != b.words[w]) return a.words[w] < b.words[w] ? -1 : 1;
+        if (a.tail != b.tail) return a.tail < b.tail ? -1 : 1;
         if (width <= carried) return 0;
         return std::memcmp(bytes + static_cast<size_t>(a.entry - 1) * width + carried,
                            bytes + static_cast<size_t>(b.entry - 1) * width + carried, width - carried);
@@ -345,10 +364,10 @@ void SortIndex(const KeyColumn& key, std::vector<int32_t>& index, int32_t first,
         case 3: return SortNumbers<double>(key, index, first, count);
         default: break;
     }
-    // The key's whole eight-byte words are carried, up to four (a shorter key
-    // one, padded): a smaller item moves faster, and the few bytes past them
-    // are read only when the words are equal.
-    switch (std::clamp(key.width / 8, 1, 4)) {
+    // The key is carried in eight-byte words and four bytes more, up to
+    // four words (a shorter key one, padded): a smaller item moves faster,
+    // and the few bytes past them are read only when all are equal.
+    switch (std::clamp((key.width + 3) / 8, 1, 4)) {
         case 1: return SortText<1>(key, index, first, count);
         case 2: return SortText<2>(key, index, first, count);
         case 3: return SortText<3>(key, index, first, count);
@@ -358,12 +377,14 @@ void SortIndex(const KeyColumn& key, std::vector<int32_t>& index, int32_t first,
 
 SortResult SortMatches(std::string_view dataFileName, const std::vector<SortKey>& keys,
                        const std::vector<int32_t>& source, std::vector<int32_t>& target, int32_t n,
-                       void (*statusBox)(), const MatchCopies* copies) {
+                       void (*statusBox)(), const MatchCopies* copies, std::vector<int32_t>* from) {
     SortResult result;
+    if (from != nullptr) from->clear();
     if (target.size() < static_cast<size_t>(std::max(n, 0)) + 1) target.resize(static_cast<size_t>(n) + 1, 0);
     if (keys.empty() || keys[0].field == 0 || n < 1) return result;
     if (n < 2) {
         target[1] = source[1];
+        if (from != nullptr) *from = {0, 1};
         return result;
     }
     std::string base = StripExtension(dataFileName);
@@ -429,6 +450,10 @@ SortResult SortMatches(std::string_view dataFileName, const std::vector<SortKey>
         std::vector<int32_t> index(static_cast<size_t>(n) + 1, 0);
         SortChunk(columns[0], second, index, n, 3);
         for (int32_t i = 1; i <= n; ++i) target[static_cast<size_t>(i)] = source[static_cast<size_t>(index[static_cast<size_t>(i)])];
+        if (from != nullptr) {
+            index[0] = 0;
+            *from = std::move(index);
+        }
         CloseDataFile(file);
         result.passes = 1;
         return result;
@@ -449,6 +474,7 @@ SortResult SortMatches(std::string_view dataFileName, const std::vector<SortKey>
     int pass = 0;
     std::vector<int32_t> index;
     auto fail = [&](const std::string& text) {
+        if (from != nullptr) from->clear();
         CloseDataFile(file);
         DeletePassFiles();
         gPassFilesPending = false;
@@ -499,80 +525,94 @@ SortResult SortMatches(std::string_view dataFileName, const std::vector<SortKey>
 
     // The merge: the head that comes first by key 1, then (identical key 1
     // bytes) by key 2; on a tie the lower-numbered pass.
-    size_t passes = readers.size();
+    const size_t passes = readers.size();
     size_t capacity = std::max<size_t>(entryBytes, std::clamp<size_t>((16u << 20) / std::max<size_t>(passes, 1), 4096, 65536));
-    KeyColumn heads[2];
-    for (int k = 0; k < keyCount; ++k) {
-        heads[k] = columns[k];
-        heads[k].bytes.assign(passes * static_cast<size_t>(specs[k].width), ' ');
-    }
+    // Each pass's head is read where it lies in the pass's buffer (it is
+    // taken before that buffer is filled again).  A text first key is also
+    // turned into numbers of eight bytes each that compare as its bytes do
+    // (turned over when the key sorts descending): the heads of the passes
+    // lie close together in the order and share long beginnings.
+    const size_t width1 = static_cast<size_t>(specs[0].width);
+    const bool textKey1 = columns[0].kind == 0;
+    const size_t words1 = textKey1 ? (width1 + 7) / 8 : 0;
+    std::vector<const char*> head(passes, nullptr);
+    std::vector<uint64_t> headWords(passes * words1, 0);
     std::vector<int32_t> headRecord(passes, 0);
+    std::vector<char> alive(passes, 0);
     auto advance = [&](size_t p) -> bool {
         PassReader& r = readers[p];
         if (r.at >= r.have && !Refill(r, capacity, entryBytes)) return false;
         const char* e = r.buffer.data() + r.at;
-        int32_t position;
-        std::memcpy(&position, e, 4);
-        headRecord[p] = position;
-        size_t off = 4;
-        for (int k = 0; k < keyCount; ++k) {
-            std::memcpy(heads[k].bytes.data() + p * static_cast<size_t>(specs[k].width), e + off,
-                        static_cast<size_t>(specs[k].width));
-            off += static_cast<size_t>(specs[k].width);
-        }
+        std::memcpy(&headRecord[p], e, 4);
+        head[p] = e + 4;
+        const uint64_t flip = columns[0].descending ? ~uint64_t{0} : 0;
+        for (size_t w = 0; w < words1; ++w)
+            headWords[p * words1 + w] =
+                BigEndianWord(reinterpret_cast<const unsigned char*>(e + 4 + 8 * w), width1 - 8 * w) ^ flip;
         r.at += entryBytes;
         return true;
     };
-    // Heads are entries p + 1 of the head key columns.
     // One comparison of key 1 decides unless the keys compare equal (the
     // comparison is antisymmetric); equal text keys are identical bytes.
     auto first = [&](size_t a, size_t b) {
-        int32_t x = static_cast<int32_t>(a) + 1, y = static_cast<int32_t>(b) + 1;
-        const KeyColumn& k1 = heads[0];
-        int c = Compare(k1.kind, KeyAt(k1, x), KeyAt(k1, y), k1.width);
-        if (c != 0) return k1.descending ? c > 0 : c < 0;
-        if (second && (k1.kind == 0 || SameBytes(k1, x, y))) {
-            const KeyColumn& k2 = heads[1];
-            int d = Compare(k2.kind, KeyAt(k2, x), KeyAt(k2, y), k2.width);
+        if (textKey1) {
+            const uint64_t* x = &headWords[a * words1];
+            const uint64_t* y = &headWords[b * words1];
+            for (size_t w = 0; w < words1; ++w)
+                if (x[w] != y[w]) return x[w] < y[w];
+        } else {
+            const KeyColumn& k1 = columns[0];
+            int c = Compare(k1.kind, head[a], head[b], k1.width);
+            if (c != 0) return k1.descending ? c > 0 : c < 0;
+        }
+        if (second && (textKey1 || std::memcmp(head[a], head[b], width1) == 0)) {
+            const KeyColumn& k2 = columns[1];
+            int d = Compare(k2.kind, head[a] + width1, head[b] + width1, k2.width);
             if (d != 0) return k2.descending ? d > 0 : d < 0;
         }
         return a < b;
     };
-    // The passes' heads in a heap, the first at the top; the pass whose head
-    // is taken moves on and sinks to its place in one step.
-    std::vector<size_t> heap;
-    for (size_t p = 0; p < passes; ++p)
-        if (advance(p)) heap.push_back(p);
-    auto sink = [&](size_t i) {
-        const size_t count = heap.size(), v = heap[i];
-        for (;;) {
-            size_t c = 2 * i + 1;
-            if (c >= count) break;
-            if (c + 1 < count && first(heap[c + 1], heap[c])) ++c;
-            if (!first(heap[c], v)) break;
-            heap[i] = heap[c];
-            i = c;
-        }
-        heap[i] = v;
+    // A pass that has run out comes after every other.
+    auto before = [&](size_t a, size_t b) {
+        if (!alive[a]) return false;
+        if (!alive[b]) return true;
+        return first(a, b);
     };
-    for (size_t i = heap.size() / 2; i-- > 0;) sink(i);
+    for (size_t p = 0; p < passes; ++p) alive[p] = advance(p) ? 1 : 0;
+    // A tournament over the passes' heads: each inner node keeps the pass
+    // that lost there, node 0 the winner; the winner's pass moves on and
+    // plays its way back up against the losers on its path alone.
+    std::vector<size_t> loser(std::max<size_t>(passes, 1), 0), winner(2 * passes, 0);
+    for (size_t p = 0; p < passes; ++p) winner[passes + p] = p;
+    for (size_t node = passes; node-- > 1;) {
+        size_t l = winner[2 * node], r = winner[2 * node + 1];
+        bool rightWins = before(r, l);
+        winner[node] = rightWins ? r : l;
+        loser[node] = rightWins ? l : r;
+    }
+    loser[0] = passes > 1 ? winner[1] : 0;
     int32_t out = 0;
-    while (!heap.empty() && out < n) {
-        size_t p = heap[0];
+    if (from != nullptr) from->assign(static_cast<size_t>(n) + 1, 0);
+    while (passes > 0 && out < n) {
+        size_t p = loser[0];
+        if (!alive[p]) break;
         int32_t position = headRecord[p];
         if (position < 1 || position > n) return fail("The sort file " + readers[p].name + " is damaged.");
         target[static_cast<size_t>(++out)] = source[static_cast<size_t>(position)];
+        if (from != nullptr) (*from)[static_cast<size_t>(out)] = position;
         if (!advance(p)) {
             if (readers[p].offset < readers[p].length) return fail("Cannot read the sort file " + readers[p].name + ".");
-            heap[0] = heap.back();
-            heap.pop_back();
-            if (heap.empty()) break;
+            alive[p] = 0;
         }
-        sink(0);
+        size_t win = p;
+        for (size_t node = (passes + p) / 2; node >= 1; node /= 2)
+            if (before(loser[node], win)) std::swap(loser[node], win);
+        loser[0] = win;
     }
     DeletePassFiles();
     gPassFilesPending = false;
     if (out != n) {
+        if (from != nullptr) from->clear();
         result.ok = false;
         result.error = "The sort files ended early.";
         return result;

@@ -54,10 +54,13 @@ struct SortResult {
 // keys' layout is that of dataFileName (loaded here; Indirect keys take the
 // type of their linked field).  statusBox, when given, draws the status box
 // before the progress lines.  copies, when given, are the scan's copies of
-// the source's records: the keys are read from them.
+// the source's records: the keys are read from them.  from, when given,
+// gets for each target entry i the place in source it was taken from
+// (from[i], from[0] = 0); it is left empty when nothing was sorted.
 SortResult SortMatches(std::string_view dataFileName, const std::vector<SortKey>& keys,
                        const std::vector<int32_t>& source, std::vector<int32_t>& target, int32_t n,
-                       void (*statusBox)() = nullptr, const MatchCopies* copies = nullptr);
+                       void (*statusBox)() = nullptr, const MatchCopies* copies = nullptr,
+                       std::vector<int32_t>* from = nullptr);
 
 // The name of pass p's temporary file.
 std::string PassFileName(int pass);

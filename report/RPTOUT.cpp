@@ -229,7 +229,25 @@ void GatherMatches(Printer& p) {
     if (m < 1) return;
     const MatchCopies* copies = p.job->copies;
     if (copies != nullptr && copies->Of(file)) {
-        // The scan's copies: each match's copy is looked up, none is made.
+        p.gatheredAt = copies->bytes.data();
+        p.gatheredStride = copies->copyLength;
+        if (!copies->Whole()) p.packed = copies;
+        // The scan's copies, none made here.  When the list holds the
+        // scanned matches as they came, or sorted with the place each came
+        // from, match q's copy is known at once (and checked).
+        const std::vector<int32_t>& order = copies->order;
+        const size_t count = copies->records.size();
+        if (count == static_cast<size_t>(m) && (order.empty() || order.size() == matches.size())) {
+            p.slot.assign(matches.size(), 0);
+            bool direct = true;
+            for (int32_t q = 1; q <= m && direct; ++q) {
+                size_t i = order.empty() ? static_cast<size_t>(q) : static_cast<size_t>(order[static_cast<size_t>(q)]);
+                direct = i >= 1 && i <= count && copies->records[i - 1] == matches[static_cast<size_t>(q)];
+                p.slot[static_cast<size_t>(q)] = static_cast<int32_t>(i);
+            }
+            if (direct) return;
+        }
+        // Otherwise each match's copy is looked up by its record number.
         std::vector<int32_t> copyOf(static_cast<size_t>(file.records) + 1, 0);
         for (size_t i = 0; i < copies->records.size(); ++i) {
             int32_t r = copies->records[i];
@@ -238,11 +256,8 @@ void GatherMatches(Printer& p) {
         p.slot.assign(matches.size(), 0);
         for (int32_t q = 1; q <= m; ++q) {
             int32_t r = matches[static_cast<size_t>(q)];
-            if (r >= 1 && r <= file.records) p.slot[static_cast<size_t>(q)] = copyOf[static_cast<size_t>(r)];
+            p.slot[static_cast<size_t>(q)] = r >= 1 && r <= file.records ? copyOf[static_cast<size_t>(r)] : 0;
         }
-        p.gatheredAt = copies->bytes.data();
-        p.gatheredStride = copies->copyLength;
-        if (!copies->Whole()) p.packed = copies;
         return;
     }
     if (static_cast<size_t>(m) * length > kGatherBytes) return;

@@ -43,7 +43,11 @@ void SortStage(JobPass& pass) {
     int32_t n = pass.matches.empty() ? 0 : pass.matches[0];
     if (keys.empty() || keys[0].field == 0 || n < 1) return;
     MatchList sorted = pass.matches;
-    SortResult r = SortMatches(def.DataFileName, keys, pass.matches, sorted, n, StatusBox, &pass.copies);
+    std::vector<int32_t> from;
+    SortResult r = SortMatches(def.DataFileName, keys, pass.matches, sorted, n, StatusBox, &pass.copies, &from);
+    // The list came in the order of the scan, as the copies did: where each
+    // entry came from is the number of its copy.
+    pass.copies.order = std::move(from);
     if (!r.missing.empty()) ShowFileNotFound(r.missing);
     if (!r.ok) {
         Locate(7, 1);

@@ -490,6 +490,7 @@ bool SelectRecords(const std::string& dataFileName, int groups, CriteriaTable& t
     if (copies != nullptr) {
         copies->usable = false;
         copies->records.clear();
+        copies->order.clear();
         copies->bytes.Release();
         copies->source = file.mapped;
         copies->recordLength = file.recordLength;
@@ -526,7 +527,6 @@ bool SelectRecords(const std::string& dataFileName, int groups, CriteriaTable& t
         {
             const char* ahead = file.mapped + static_cast<size_t>(r + kPrefetchAhead - 1) * recordBytes;
             __builtin_prefetch(ahead + probeAt);
-            __builtin_prefetch(ahead);  // its status byte, read when it matches
         }
         std::string_view record = RecordView(file, r);
         if (record.empty()) break;  // a read failure ends the scan

@@ -113,6 +113,10 @@ struct MatchCopies {
     int recordLength = 0;
     int32_t fileRecords = 0;       // the records of the file scanned
     std::vector<int32_t> records;  // ascending; copy i of records[i]
+    // When the match list has been sorted: for each of its entries q (from
+    // 1), the number (from 1) of its copy; empty while the list is in the
+    // order of the scan.
+    std::vector<int32_t> order;
     std::vector<CopyPart> parts;   // what each copy holds, ascending and apart
     size_t copyLength = 0;         // bytes per copy
     LargeBuffer bytes;

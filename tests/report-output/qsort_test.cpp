@@ -46,10 +46,23 @@ protected:
     }
     std::vector<int32_t> Sort(const std::vector<std::string>& entries, std::vector<int32_t> source,
                               SortResult* result = nullptr) {
-        std::vector<int32_t> target(source.size(), 0);
-        SortResult r = SortMatches("CLI.DB", SortKeysOf(entries, layout), source, target,
-                                   static_cast<int32_t>(source.size()) - 1);
+        std::vector<int32_t> target(source.size(), 0), from;
+        const int32_t n = static_cast<int32_t>(source.size()) - 1;
+        SortResult r = SortMatches("CLI.DB", SortKeysOf(entries, layout), source, target, n, nullptr, nullptr, &from);
         EXPECT_TRUE(r.ok) << r.missing << r.error;
+        // Where each sorted entry came from: every place of the source once.
+        if (r.passes > 0) {
+            EXPECT_EQ(from.size(), source.size());
+            std::vector<bool> seen(source.size(), false);
+            for (int32_t i = 1; i <= n && static_cast<size_t>(i) < from.size(); ++i) {
+                int32_t at = from[static_cast<size_t>(i)];
+                bool fresh = at >= 1 && at <= n && !seen[static_cast<size_t>(at)];
+                EXPECT_TRUE(fresh) << "entry " << i;
+                if (!fresh) break;
+                seen[static_cast<size_t>(at)] = true;
+                EXPECT_EQ(target[static_cast<size_t>(i)], source[static_cast<size_t>(at)]) << "entry " << i;
+            }
+        }
         if (result) *result = r;
         return {target.begin() + 1, target.end()};
     }
@@ -139,7 +152,7 @@ TEST(SortIndexOrder, EveryKindWidthAndDirectionGivesThePlainSortsOrder) {
     // their last bytes too, past any part a sort might compare first.
     struct Case {
         int kind, width;
-    } cases[] = {{0, 1}, {0, 5}, {0, 8}, {0, 13}, {0, 26}, {0, 32}, {0, 40}, {1, 2}, {3, 8}};
+    } cases[] = {{0, 1}, {0, 5}, {0, 8}, {0, 12}, {0, 13}, {0, 26}, {0, 32}, {0, 37}, {0, 40}, {1, 2}, {3, 8}};
     std::mt19937 random(17);
     for (const Case& c : cases) {
         for (bool descending : {false, true}) {
