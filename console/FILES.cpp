@@ -881,45 +881,35 @@ bool Injected(FaultOp op) {
     return err != 0;
 }
 
+// The system call, again while a signal interrupts it; -1 with errno set
+// when the fault switch fails it instead.  Reads and writes are file work.
+template <class Call>
+auto Counted(FaultOp op, Call call) -> decltype(call()) {
+    if (op == FaultOp::Read || op == FaultOp::Write) NoteFileWork();
+    if (Injected(op)) return -1;
+    decltype(call()) result;
+    do {
+        result = call();
+    } while (result < 0 && errno == EINTR);
+    return result;
+}
+
 }  // namespace
 
 int CountedOpen(const char* path, int flags, unsigned mode) {
-    if (Injected(FaultOp::Open)) return -1;
-    int fd;
-    do {
-        fd = open(path, flags, static_cast<mode_t>(mode));
-    } while (fd < 0 && errno == EINTR);
-    return fd;
+    return Counted(FaultOp::Open, [&] { return open(path, flags, static_cast<mode_t>(mode)); });
 }
 
 long CountedRead(int fd, void* buffer, size_t count) {
-    NoteFileWork();
-    if (Injected(FaultOp::Read)) return -1;
-    ssize_t n;
-    do {
-        n = read(fd, buffer, count);
-    } while (n < 0 && errno == EINTR);
-    return n;
+    return Counted(FaultOp::Read, [&] { return read(fd, buffer, count); });
 }
 
 long CountedPread(int fd, void* buffer, size_t count, int64_t at) {
-    NoteFileWork();
-    if (Injected(FaultOp::Read)) return -1;
-    ssize_t n;
-    do {
-        n = pread(fd, buffer, count, static_cast<off_t>(at));
-    } while (n < 0 && errno == EINTR);
-    return n;
+    return Counted(FaultOp::Read, [&] { return pread(fd, buffer, count, static_cast<off_t>(at)); });
 }
 
 long CountedWrite(int fd, const void* data, size_t count) {
-    NoteFileWork();
-    if (Injected(FaultOp::Write)) return -1;
-    ssize_t n;
-    do {
-        n = write(fd, data, count);
-    } while (n < 0 && errno == EINTR);
-    return n;
+    return Counted(FaultOp::Write, [&] { return write(fd, data, count); });
 }
 
 int CountedFsync(int fd) {

@@ -279,7 +279,6 @@ bool WriteAll(int fd, std::string_view bytes) {
         // Counted by the fault switch, as every write of the file layer is.
         ssize_t w = CountedWrite(fd, bytes.data() + done, bytes.size() - done);
         if (w < 0) {
-            if (errno == EINTR) continue;
             err = errno;
             ok = false;
             break;

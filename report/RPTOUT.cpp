@@ -215,6 +215,23 @@ constexpr size_t kFetchAhead = 16;
 // The most memory the gathered copies of the matched records may take.
 constexpr size_t kGatherBytes = 64u << 20;
 
+// For each match q, the number (from 1) of its record in records (record
+// numbers ascending, each once; 0 for a match not among them).
+std::vector<int32_t> SlotsOf(const std::vector<int32_t>& matches, const std::vector<int32_t>& records,
+                             int32_t fileRecords) {
+    std::vector<int32_t> numberOf(static_cast<size_t>(std::max(fileRecords, 0)) + 1, 0);
+    for (size_t i = 0; i < records.size(); ++i) {
+        int32_t r = records[i];
+        if (r >= 1 && r <= fileRecords) numberOf[static_cast<size_t>(r)] = static_cast<int32_t>(i) + 1;
+    }
+    std::vector<int32_t> slot(matches.size(), 0);
+    for (size_t q = 1; q < matches.size(); ++q) {
+        int32_t r = matches[q];
+        if (r >= 1 && r <= fileRecords) slot[q] = numberOf[static_cast<size_t>(r)];
+    }
+    return slot;
+}
+
 // With set 1's data file mapped: copies the records of all matches, in file
 // order, into one buffer (each record once) and notes each match's copy, so
 // that the report reads them in its sorted order from a compact buffer and
@@ -248,31 +265,19 @@ void GatherMatches(Printer& p) {
             if (direct) return;
         }
         // Otherwise each match's copy is looked up by its record number.
-        std::vector<int32_t> copyOf(static_cast<size_t>(file.records) + 1, 0);
-        for (size_t i = 0; i < copies->records.size(); ++i) {
-            int32_t r = copies->records[i];
-            if (r >= 1 && r <= file.records) copyOf[static_cast<size_t>(r)] = static_cast<int32_t>(i) + 1;
-        }
-        p.slot.assign(matches.size(), 0);
-        for (int32_t q = 1; q <= m; ++q) {
-            int32_t r = matches[static_cast<size_t>(q)];
-            p.slot[static_cast<size_t>(q)] = r >= 1 && r <= file.records ? copyOf[static_cast<size_t>(r)] : 0;
-        }
+        p.slot = SlotsOf(matches, copies->records, file.records);
         return;
     }
     if (static_cast<size_t>(m) * length > kGatherBytes) return;
-    std::vector<int32_t> copyOf(static_cast<size_t>(file.records) + 1, 0);
-    for (int32_t q = 1; q <= m; ++q) {
-        int32_t r = matches[static_cast<size_t>(q)];
-        if (r >= 1 && r <= file.records) copyOf[static_cast<size_t>(r)] = 1;
-    }
+    // The matched records in file order, each once.
     std::vector<int32_t> records;
     records.reserve(static_cast<size_t>(m));
-    for (int32_t r = 1; r <= file.records; ++r)
-        if (copyOf[static_cast<size_t>(r)] != 0) {
-            records.push_back(r);
-            copyOf[static_cast<size_t>(r)] = static_cast<int32_t>(records.size());
-        }
+    for (int32_t q = 1; q <= m; ++q) {
+        int32_t r = matches[static_cast<size_t>(q)];
+        if (r >= 1 && r <= file.records) records.push_back(r);
+    }
+    std::sort(records.begin(), records.end());
+    records.erase(std::unique(records.begin(), records.end()), records.end());
     if (!p.gathered.Allocate(records.size() * length)) return;
     p.gatheredAt = p.gathered.data();
     p.gatheredStride = length;
@@ -284,11 +289,7 @@ void GatherMatches(Printer& p) {
         }
         std::memcpy(p.gathered.data() + i * length, file.mapped + static_cast<size_t>(records[i] - 1) * length, length);
     }
-    p.slot.assign(matches.size(), 0);
-    for (int32_t q = 1; q <= m; ++q) {
-        int32_t r = matches[static_cast<size_t>(q)];
-        if (r >= 1 && r <= file.records) p.slot[static_cast<size_t>(q)] = copyOf[static_cast<size_t>(r)];
-    }
+    p.slot = SlotsOf(matches, records, file.records);
 }
 
 // Reads match q of the list into set 1 (its record blank when it cannot be

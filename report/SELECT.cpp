@@ -434,6 +434,10 @@ bool MatchCopies::PackedAt(size_t at, size_t length, size_t& packed) const {
     return false;
 }
 
+void MatchCopies::Pack(const char* record, char* copy) const {
+    for (const CopyPart& part : parts) std::memcpy(copy + part.packedAt, record + part.at, part.length);
+}
+
 void MatchCopies::Unpack(const char* copy, char* record) const {
     for (const CopyPart& part : parts) std::memcpy(record + part.at, copy + part.packedAt, part.length);
 }
@@ -502,9 +506,7 @@ bool SelectRecords(const std::string& dataFileName, int groups, CriteriaTable& t
     size_t copied = 0;  // copies made of copies->records
     auto copyOne = [&] {
         int32_t c = copies->records[copied];
-        const char* record = file.mapped + static_cast<size_t>(c - 1) * recordBytes;
-        char* to = copies->bytes.data() + copied * copyBytes;
-        for (const CopyPart& part : copies->parts) std::memcpy(to + part.packedAt, record + part.at, part.length);
+        copies->Pack(file.mapped + static_cast<size_t>(c - 1) * recordBytes, copies->bytes.data() + copied * copyBytes);
         ++copied;
     };
     PrintAt("Processing Record Number:", 3, 3, kBoxAttr);
@@ -524,10 +526,7 @@ bool SelectRecords(const std::string& dataFileName, int groups, CriteriaTable& t
             r = next == 0 ? n : next;
         }
         if (file.mapped != nullptr && r + kPrefetchAhead <= n)
-        {
-            const char* ahead = file.mapped + static_cast<size_t>(r + kPrefetchAhead - 1) * recordBytes;
-            __builtin_prefetch(ahead + probeAt);
-        }
+            __builtin_prefetch(file.mapped + static_cast<size_t>(r + kPrefetchAhead - 1) * recordBytes + probeAt);
         std::string_view record = RecordView(file, r);
         if (record.empty()) break;  // a read failure ends the scan
         ++read;

@@ -129,6 +129,9 @@ struct MatchCopies {
     bool PackedAt(size_t at, size_t length, size_t& packed) const;
     // True when a copy holds the whole record as it is.
     bool Whole() const { return copyLength == static_cast<size_t>(recordLength); }
+    // Copies the parts of record (recordLength bytes) into copy, one after
+    // the other.
+    void Pack(const char* record, char* copy) const;
     // Puts the parts of a copy back at their places in record (recordLength
     // bytes); the bytes between them are left as they are.
     void Unpack(const char* copy, char* record) const;

@@ -23,8 +23,6 @@ namespace {
 
 using Files = std::map<std::string, std::string>;
 
-bool Contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
-
 using testkit::Names;
 
 // The practice folder's files (the run's own standard input and output and
@@ -37,20 +35,11 @@ Files PracticeFiles(const std::string& dir) {
     return files;
 }
 
-std::map<std::string, long> Counts(const std::string& path) {
-    std::map<std::string, long> counts;
-    for (const std::string& line : testkit::Lines(testkit::ReadFile(path))) {
-        size_t blank = line.find(' ');
-        if (blank != std::string::npos) counts[line.substr(0, blank)] = std::stol(line.substr(blank + 1));
-    }
-    return counts;
-}
-
 struct Outcome {
     testkit::RunResult run;
     Files practice;
     std::vector<std::string> backups;  // names in the backup folder
-    std::map<std::string, long> counts;
+    FaultCounts counts;
 };
 
 // Runs a tool in a fresh folder holding the practice files and the backup
@@ -67,7 +56,7 @@ Outcome RunTool(const std::string& tool, const Files& practice, const Files& bac
                          input);
     o.practice = PracticeFiles(dir.path);
     o.backups = Names(dir / "BACKUP");
-    o.counts = Counts(dir / ".counts");
+    o.counts = ReadFaultCounts(dir / ".counts");
     return o;
 }
 
@@ -105,7 +94,7 @@ const Files kPractice = {
 
 TEST(ArchiveFaultWalk, AFailedBackupLeavesNoArchiveAndThePracticeUntouched) {
     Files counted;
-    std::map<std::string, long> totals;
+    FaultCounts totals;
     {
         testkit::TempDir dir;
         Outcome clean = RunTool("BUA", kPractice, {}, "", "2024-03-15T10:00:00", "", dir);
@@ -114,39 +103,33 @@ TEST(ArchiveFaultWalk, AFailedBackupLeavesNoArchiveAndThePracticeUntouched) {
         totals = clean.counts;
     }
     int walked = 0, failed = 0;
-    std::string counts;
-    for (const char* kind : kKinds) {
-        counts += " " + std::string(kind) + " " + std::to_string(totals[kind]);
-        for (long n : WalkSteps(kind, totals[kind])) {
-            std::string fail = std::string(kind) + ":" + std::to_string(n);
-            SCOPED_TRACE(fail);
-            testkit::TempDir dir;
-            // The backup folder exists beforehand (the run does not create
-            // it), so that what it holds afterwards is all the run's doing.
-            ::mkdir((dir / "BACKUP").c_str(), 0755);
-            Outcome o = RunTool("BUA", kPractice, {}, "", "2024-03-15T10:00:00", fail, dir);
-            ++walked;
-            ASSERT_TRUE(o.run.status == 0 || o.run.status == 1) << "status " << o.run.status << "\n" << o.run.out;
-            EXPECT_EQ(o.practice, kPractice) << "the practice was changed";
-            for (const std::string& b : o.backups)
-                EXPECT_NE(b[0], '.') << "a temporary is left in the backup folder: " << b;
-            bool mustFail = std::string(kind) == "write" || std::string(kind) == "flush" ||
-                            std::string(kind) == "rename";
-            if (o.run.status == 0) {
-                EXPECT_FALSE(mustFail) << "a failure on the way to the disk is reported as a backup\n" << o.run.out;
-                ASSERT_EQ(o.backups.size(), 1u);
-                std::string why;
-                Files held = ArchiveFiles(dir / ("BACKUP/" + o.backups[0]), why);
-                Files data = kPractice;
-                data.erase("VOSK15.INI");
-                EXPECT_EQ(held, data) << "the backup reported done does not hold the practice: " << why;
-            } else {
-                ++failed;
-                EXPECT_TRUE(o.backups.empty()) << "a failed backup left " << o.backups[0];
-                EXPECT_TRUE(Contains(o.run.out, "Nothing was backed up.")) << o.run.out;
-            }
+    std::string counts = WalkFaults(totals, [&](const std::string& kind, const std::string& fail) {
+        testkit::TempDir dir;
+        // The backup folder exists beforehand (the run does not create
+        // it), so that what it holds afterwards is all the run's doing.
+        ::mkdir((dir / "BACKUP").c_str(), 0755);
+        Outcome o = RunTool("BUA", kPractice, {}, "", "2024-03-15T10:00:00", fail, dir);
+        ++walked;
+        ASSERT_TRUE(o.run.status == 0 || o.run.status == 1) << "status " << o.run.status << "\n" << o.run.out;
+        EXPECT_EQ(o.practice, kPractice) << "the practice was changed";
+        for (const std::string& b : o.backups)
+            EXPECT_NE(b[0], '.') << "a temporary is left in the backup folder: " << b;
+        if (o.run.status == 0) {
+            EXPECT_FALSE(FailsOnTheWayToTheDisk(kind))
+                << "a failure on the way to the disk is reported as a backup\n" << o.run.out;
+            ASSERT_EQ(o.backups.size(), 1u);
+            std::string why;
+            Files held = ArchiveFiles(dir / ("BACKUP/" + o.backups[0]), why);
+            Files data = kPractice;
+            data.erase("VOSK15.INI");
+            EXPECT_EQ(held, data) << "the backup reported done does not hold the practice: " << why;
+        } else {
+            ++failed;
+            EXPECT_TRUE(o.backups.empty()) << "a failed backup left " << o.backups[0];
+            EXPECT_TRUE(Contains(o.run.out, "Nothing was backed up.")) << o.run.out;
         }
-    }
+    });
+    if (HasFatalFailure()) return;
     EXPECT_GT(failed, 0);
     std::printf("backup:%s; %d runs, %d failed\n", counts.c_str(), walked, failed);
 }
@@ -171,7 +154,7 @@ TEST(ArchiveFaultWalk, AFailedRestoreLeavesEachFileAsBeforeOrAsRestoredAndSaysSo
     const std::string answers = "1\nY\n";
     Files restored = older;
     restored["VOSK15.INI"] = kPractice.at("VOSK15.INI");
-    std::map<std::string, long> totals;
+    FaultCounts totals;
     {
         testkit::TempDir dir;
         Outcome clean = RunTool("REA", kPractice, backups, answers, "2024-03-15T10:00:00", "", dir);
@@ -180,66 +163,60 @@ TEST(ArchiveFaultWalk, AFailedRestoreLeavesEachFileAsBeforeOrAsRestoredAndSaysSo
         totals = clean.counts;
     }
     int walked = 0, failed = 0, incomplete = 0;
-    std::string counts;
-    for (const char* kind : kKinds) {
-        counts += " " + std::string(kind) + " " + std::to_string(totals[kind]);
-        for (long n : WalkSteps(kind, totals[kind])) {
-            std::string fail = std::string(kind) + ":" + std::to_string(n);
-            SCOPED_TRACE(fail);
-            testkit::TempDir dir;
-            Outcome o = RunTool("REA", kPractice, backups, answers, "2024-03-15T10:00:00", fail, dir);
-            ++walked;
-            ASSERT_TRUE(o.run.status == 0 || o.run.status == 1) << "status " << o.run.status << "\n" << o.run.out;
-            // Every file as before or as restored (present or removed as the
-            // backup has it), and no temporary left.
-            std::set<std::string> names;
-            for (const auto& [name, bytes] : o.practice) names.insert(name);
-            for (const auto& [name, bytes] : kPractice) names.insert(name);
-            for (const auto& [name, bytes] : restored) names.insert(name);
-            for (const std::string& name : names) {
-                auto now = o.practice.find(name);
-                auto before = kPractice.find(name);
-                auto after = restored.find(name);
-                bool asBefore = now == o.practice.end() ? before == kPractice.end()
-                                                        : before != kPractice.end() && before->second == now->second;
-                bool asRestored = now == o.practice.end() ? after == restored.end()
-                                                          : after != restored.end() && after->second == now->second;
-                EXPECT_TRUE(asBefore || asRestored) << name << " is neither as before nor as restored";
-            }
-            for (const std::string& b : o.backups)
-                EXPECT_NE(b[0], '.') << "a temporary is left in the backup folder: " << b;
-            // Every archive in the backup folder is sound: the one restored
-            // from, and the practice as it was, saved first.
-            std::string saved;
-            for (const std::string& b : o.backups) {
-                std::string why;
-                Files held = ArchiveFiles(dir / ("BACKUP/" + b), why);
-                EXPECT_EQ(why, "") << b;
-                if (backups.count(b) == 0) {
-                    saved = b;
-                    Files data = kPractice;
-                    data.erase("VOSK15.INI");
-                    EXPECT_EQ(held, data) << "the practice saved first is not whole";
-                }
-            }
-            bool mustFail = std::string(kind) == "write" || std::string(kind) == "flush" ||
-                            std::string(kind) == "rename";
-            if (o.run.status == 0) {
-                EXPECT_FALSE(mustFail) << "a failure on the way to the disk is reported as a restore\n" << o.run.out;
-                EXPECT_EQ(o.practice, restored) << o.run.out;
-            } else {
-                ++failed;
-                if (Contains(o.run.out, "Nothing was restored")) {
-                    EXPECT_EQ(o.practice, kPractice) << "\"Nothing was restored\", yet files changed\n" << o.run.out;
-                } else {
-                    ++incomplete;
-                    EXPECT_TRUE(Contains(o.run.out, "The restore is incomplete.")) << o.run.out;
-                    EXPECT_FALSE(saved.empty()) << "an incomplete restore without the practice saved first";
-                    EXPECT_TRUE(Contains(o.run.out, saved)) << o.run.out;
-                }
+    std::string counts = WalkFaults(totals, [&](const std::string& kind, const std::string& fail) {
+        testkit::TempDir dir;
+        Outcome o = RunTool("REA", kPractice, backups, answers, "2024-03-15T10:00:00", fail, dir);
+        ++walked;
+        ASSERT_TRUE(o.run.status == 0 || o.run.status == 1) << "status " << o.run.status << "\n" << o.run.out;
+        // Every file as before or as restored (present or removed as the
+        // backup has it), and no temporary left.
+        std::set<std::string> names;
+        for (const auto& [name, bytes] : o.practice) names.insert(name);
+        for (const auto& [name, bytes] : kPractice) names.insert(name);
+        for (const auto& [name, bytes] : restored) names.insert(name);
+        for (const std::string& name : names) {
+            auto now = o.practice.find(name);
+            auto before = kPractice.find(name);
+            auto after = restored.find(name);
+            bool asBefore = now == o.practice.end() ? before == kPractice.end()
+                                                    : before != kPractice.end() && before->second == now->second;
+            bool asRestored = now == o.practice.end() ? after == restored.end()
+                                                      : after != restored.end() && after->second == now->second;
+            EXPECT_TRUE(asBefore || asRestored) << name << " is neither as before nor as restored";
+        }
+        for (const std::string& b : o.backups)
+            EXPECT_NE(b[0], '.') << "a temporary is left in the backup folder: " << b;
+        // Every archive in the backup folder is sound: the one restored
+        // from, and the practice as it was, saved first.
+        std::string saved;
+        for (const std::string& b : o.backups) {
+            std::string why;
+            Files held = ArchiveFiles(dir / ("BACKUP/" + b), why);
+            EXPECT_EQ(why, "") << b;
+            if (backups.count(b) == 0) {
+                saved = b;
+                Files data = kPractice;
+                data.erase("VOSK15.INI");
+                EXPECT_EQ(held, data) << "the practice saved first is not whole";
             }
         }
-    }
+        if (o.run.status == 0) {
+            EXPECT_FALSE(FailsOnTheWayToTheDisk(kind))
+                << "a failure on the way to the disk is reported as a restore\n" << o.run.out;
+            EXPECT_EQ(o.practice, restored) << o.run.out;
+        } else {
+            ++failed;
+            if (Contains(o.run.out, "Nothing was restored")) {
+                EXPECT_EQ(o.practice, kPractice) << "\"Nothing was restored\", yet files changed\n" << o.run.out;
+            } else {
+                ++incomplete;
+                EXPECT_TRUE(Contains(o.run.out, "The restore is incomplete.")) << o.run.out;
+                EXPECT_FALSE(saved.empty()) << "an incomplete restore without the practice saved first";
+                EXPECT_TRUE(Contains(o.run.out, saved)) << o.run.out;
+            }
+        }
+    });
+    if (HasFatalFailure()) return;
     EXPECT_GT(failed, 0);
     EXPECT_EQ(incomplete, 0) << "a single failure left the restore half done";
     std::printf("restore:%s; %d runs, %d failed (%d incomplete)\n", counts.c_str(), walked, failed, incomplete);

@@ -27,8 +27,6 @@ namespace {
 
 using Files = std::map<std::string, std::string>;
 
-bool Contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
-
 using testkit::Names;
 
 // The folder's files, the run's own (keys, snapshots, counts) left out.
@@ -39,21 +37,12 @@ Files FolderFiles(const std::string& dir) {
     return files;
 }
 
-std::map<std::string, long> Counts(const std::string& path) {
-    std::map<std::string, long> counts;
-    for (const std::string& line : Lines(ReadFile(path))) {
-        size_t blank = line.find(' ');
-        if (blank != std::string::npos) counts[line.substr(0, blank)] = std::stol(line.substr(blank + 1));
-    }
-    return counts;
-}
-
 struct Outcome {
     int status = -1;
     std::string shown;  // the screens' text, or what the program printed
     Files files;
     std::vector<std::string> backups;
-    std::map<std::string, long> counts;
+    FaultCounts counts;
 };
 
 // A program run on a copy of the start files: VOSK-1 on the headless
@@ -96,7 +85,7 @@ Outcome RunJob(const Job& job, const std::string& fail) {
         std::string why;
         if (!VerifyArchive(dir / ("BACKUP/" + b), why)) o.backups.push_back("unsound " + b + ": " + why);
     }
-    o.counts = Counts(dir / ".counts");
+    o.counts = ReadFaultCounts(dir / ".counts");
     return o;
 }
 
@@ -134,37 +123,28 @@ void Walk(const Job& job, const std::function<void(const Outcome&, const Outcome
     // A switch that fails nothing changes nothing.
     ASSERT_EQ(RunJob(job, "read:999999").files, clean.files) << "the runs do not repeat";
     int walked = 0, unsaved = 0;
-    std::string counts;
-    for (const char* kind : kKinds) {
-        long total = clean.counts[kind];
-        counts += " " + std::string(kind) + " " + std::to_string(total);
-        for (long n : WalkSteps(kind, total)) {
-            std::string fail = std::string(kind) + ":" + std::to_string(n);
-            SCOPED_TRACE(fail);
-            Outcome o = RunJob(job, fail);
-            ++walked;
-            EXPECT_NE(std::find(job.statuses.begin(), job.statuses.end(), o.status), job.statuses.end())
-                << "status " << o.status << " (124+: killed)\n" << o.shown;
-            bool done = o.files == clean.files;
-            for (const auto& [file, length] : job.records)
-                EXPECT_EQ(RecordProblem(o.files[file], job.start.at(file), clean.files[file], length), "") << file;
-            for (const auto& [name, bytes] : o.files)
-                EXPECT_TRUE(job.start.count(name) || clean.files.count(name)) << name << " is left behind";
-            for (const std::string& b : o.backups)
-                EXPECT_TRUE(b.find(' ') == std::string::npos) << b;
-            if (!done) ++unsaved;
-            bool toDisk = std::string(kind) == "write" || std::string(kind) == "flush" ||
-                          std::string(kind) == "rename";
-            if (!done || toDisk) {
-                EXPECT_TRUE(ToldAFailure(o.shown))
-                    << (done ? "a failure on the way to the disk is not told" : "a run that did not finish is not told")
-                    << "\n" << o.shown;
-            }
-            // Every file is there: one that failed is not told missing.
-            EXPECT_FALSE(Contains(o.shown, "not found!")) << o.shown;
-            if (more) more(o, clean, done);
+    std::string counts = WalkFaults(clean.counts, [&](const std::string& kind, const std::string& fail) {
+        Outcome o = RunJob(job, fail);
+        ++walked;
+        EXPECT_NE(std::find(job.statuses.begin(), job.statuses.end(), o.status), job.statuses.end())
+            << "status " << o.status << " (124+: killed)\n" << o.shown;
+        bool done = o.files == clean.files;
+        for (const auto& [file, length] : job.records)
+            EXPECT_EQ(RecordProblem(o.files[file], job.start.at(file), clean.files[file], length), "") << file;
+        for (const auto& [name, bytes] : o.files)
+            EXPECT_TRUE(job.start.count(name) || clean.files.count(name)) << name << " is left behind";
+        for (const std::string& b : o.backups)
+            EXPECT_TRUE(b.find(' ') == std::string::npos) << b;
+        if (!done) ++unsaved;
+        if (!done || FailsOnTheWayToTheDisk(kind)) {
+            EXPECT_TRUE(ToldAFailure(o.shown))
+                << (done ? "a failure on the way to the disk is not told" : "a run that did not finish is not told")
+                << "\n" << o.shown;
         }
-    }
+        // Every file is there: one that failed is not told missing.
+        EXPECT_FALSE(Contains(o.shown, "not found!")) << o.shown;
+        if (more) more(o, clean, done);
+    });
     EXPECT_GT(unsaved, 0) << "no failure kept the run from finishing";
     std::printf("%s:%s; %d runs, %d not done\n", job.name, counts.c_str(), walked, unsaved);
 }
@@ -234,23 +214,11 @@ end
 
 // ---- The batch jobs ---------------------------------------------------------------
 
-const char* kInvoiceForms = R"(
-form INVINP
-  data
-  record 262
-  field STATUS  Text      3 2     store 1 protect -1
-  field INVDATE Date      4 20-29 pos 2 indexed
-  field RETURN  UpperText 5 20-23 pos 4
-  field REST    Text      6 20-79 store 254 pos 8
-  field PRINTED Text      7 20    pos 262
-end
-)";
-
 // 12 invoices of 01-01-2026 on, every third one not printed, with the files
 // of the purge job.
 Files InvoicePractice() {
     TempDir forms;
-    EXPECT_EQ(BuildLayouts(forms.path, kInvoiceForms, {"INVINP"}), "");
+    EXPECT_EQ(BuildLayouts(forms.path, kPurgeInvoiceForm, {"INVINP"}), "");
     Layout invoices = LoadFixtureLayout(forms / "INVINP.AFF");
     std::string data;
     for (int i = 0; i < 12; ++i)

@@ -131,7 +131,7 @@ struct Outcome {
     int status = -1;
     std::vector<testkit::Snap> snaps;
     Files files;
-    std::map<std::string, long> counts;
+    FaultCounts counts;
 };
 
 // Runs the keys on a copy of the practice start (empty when start is).
@@ -149,14 +149,7 @@ Outcome RunOn(const Files& start, const std::string& keys, const std::string& fa
     o.status = r.status;
     o.snaps = testkit::ParseSnaps(testkit::ReadFile(dir / ".snaps"));
     o.files = DataFiles(dir.path);
-    std::string counts = testkit::ReadFile(dir / ".counts");
-    size_t from = 0;
-    while (from < counts.size()) {
-        size_t blank = counts.find(' ', from), end = counts.find('\n', from);
-        if (blank == std::string::npos || end == std::string::npos) break;
-        o.counts[counts.substr(from, blank - from)] = std::stol(counts.substr(blank + 1, end - blank - 1));
-        from = end + 1;
-    }
+    o.counts = ReadFaultCounts(dir / ".counts");
     return o;
 }
 
@@ -314,45 +307,36 @@ TEST_P(FaultWalk, EveryFailingOperationOfASaveIsShownAndLeavesWholeRecords) {
         ASSERT_NE(clean.files["CLIENT.NOT"], setup.files["CLIENT.NOT"]) << "the note is not saved";
     }
     int walked = 0, unsaved = 0;
-    std::string counts;
-    for (const char* kind : kKinds) {
-        long total = clean.counts[kind];
-        counts += " " + std::string(kind) + " " + std::to_string(total);
-        for (long n : WalkSteps(kind, total)) {
-            std::string fail = std::string(kind) + ":" + std::to_string(n);
-            SCOPED_TRACE(fail);
-            Outcome o = RunOn(setup.files, action, fail);
-            ++walked;
-            EXPECT_TRUE(o.status == 0 || o.status == 3) << "status " << o.status << " (124+: killed)";
-            EXPECT_FALSE(o.snaps.empty()) << "no screen at the end";
-            bool saved = true;
-            for (const auto& [file, length] : sc.records) {
-                std::string problem = RecordProblem(o.files[file], setup.files[file], clean.files[file], length);
-                EXPECT_EQ(problem, "") << file;
-                if (o.files[file] != clean.files[file]) saved = false;
-            }
-            EXPECT_EQ(LogProblem(o.files["ERCODE.DB"], setup.files["ERCODE.DB"]), "");
-            if (sc.note) {
-                const std::string& notes = o.files["CLIENT.NOT"];
-                EXPECT_TRUE(notes == setup.files["CLIENT.NOT"] || notes == clean.files["CLIENT.NOT"])
-                    << "the notes file is neither as before nor as saved";
-                EXPECT_EQ(NoteProblem(o.files["CLIENT.DB"], notes), "");
-            }
-            if (sc.note && o.files["CLIENT.NOT"] != clean.files["CLIENT.NOT"]) saved = false;
-            if (!saved) ++unsaved;
-            // A write, flush or rename that fails always leaves something
-            // not on the disk as it should be; an open or read that fails
-            // matters when the save did not happen.
-            bool mustReport = !saved || std::string(kind) == "write" || std::string(kind) == "flush" ||
-                              std::string(kind) == "rename";
-            if (mustReport) {
-                EXPECT_TRUE(ShowsAnError(o.snaps))
-                    << (saved ? "a failure on the way to the disk is not reported"
-                              : "a save that did not happen is not reported")
-                    << "; the screen it ended on:\n" << ScreenText(o.snaps);
-            }
+    std::string counts = WalkFaults(clean.counts, [&](const std::string& kind, const std::string& fail) {
+        Outcome o = RunOn(setup.files, action, fail);
+        ++walked;
+        EXPECT_TRUE(o.status == 0 || o.status == 3) << "status " << o.status << " (124+: killed)";
+        EXPECT_FALSE(o.snaps.empty()) << "no screen at the end";
+        bool saved = true;
+        for (const auto& [file, length] : sc.records) {
+            std::string problem = RecordProblem(o.files[file], setup.files[file], clean.files[file], length);
+            EXPECT_EQ(problem, "") << file;
+            if (o.files[file] != clean.files[file]) saved = false;
         }
-    }
+        EXPECT_EQ(LogProblem(o.files["ERCODE.DB"], setup.files["ERCODE.DB"]), "");
+        if (sc.note) {
+            const std::string& notes = o.files["CLIENT.NOT"];
+            EXPECT_TRUE(notes == setup.files["CLIENT.NOT"] || notes == clean.files["CLIENT.NOT"])
+                << "the notes file is neither as before nor as saved";
+            EXPECT_EQ(NoteProblem(o.files["CLIENT.DB"], notes), "");
+        }
+        if (sc.note && o.files["CLIENT.NOT"] != clean.files["CLIENT.NOT"]) saved = false;
+        if (!saved) ++unsaved;
+        // A write, flush or rename that fails always leaves something
+        // not on the disk as it should be; an open or read that fails
+        // matters when the save did not happen.
+        if (!saved || FailsOnTheWayToTheDisk(kind)) {
+            EXPECT_TRUE(ShowsAnError(o.snaps))
+                << (saved ? "a failure on the way to the disk is not reported"
+                          : "a save that did not happen is not reported")
+                << "; the screen it ended on:\n" << ScreenText(o.snaps);
+        }
+    });
     EXPECT_GT(unsaved, 0) << "no failure kept the save from happening";
     std::printf("%s:%s; %d runs, %d with the save not done\n", sc.name, counts.c_str(), walked, unsaved);
 }

@@ -137,6 +137,19 @@ int EnvInt(const char* name, int fallback) {
     return v != nullptr && *v ? std::atoi(v) : fallback;
 }
 
+// How many records (or changes) a crash test makes, and the seed of its
+// kill times: VOSK_CRASH_RECORDS and VOSK_CRASH_SEED, else fewer under the
+// sanitizers, where each run costs more.
+int CrashRecords() {
+#ifdef VOSK_SANITIZED
+    return EnvInt("VOSK_CRASH_RECORDS", 100);
+#else
+    return EnvInt("VOSK_CRASH_RECORDS", 200);
+#endif
+}
+
+unsigned CrashSeed() { return static_cast<unsigned>(EnvInt("VOSK_CRASH_SEED", 20261221)); }
+
 // Runs VOSK15 headless in dir on keys; killAfterMs >= 0 kills it with
 // SIGKILL that long after its start unless it ended first.  The wait status.
 int RunKilled(const std::string& dir, const std::string& keys, int killAfterMs, bool& killed) {
@@ -171,12 +184,8 @@ int RunKilled(const std::string& dir, const std::string& keys, int killAfterMs, 
 }
 
 TEST(CrashTest, KilledWhileSavingLeavesOnlyWholeTypedRecordsAndValidNotes) {
-#ifdef VOSK_SANITIZED
-    const int total = EnvInt("VOSK_CRASH_RECORDS", 100);  // the slower build: fewer, for the time
-#else
-    const int total = EnvInt("VOSK_CRASH_RECORDS", 200);
-#endif
-    const unsigned seed = static_cast<unsigned>(EnvInt("VOSK_CRASH_SEED", 20261221));
+    const int total = CrashRecords();
+    const unsigned seed = CrashSeed();
     std::mt19937 random(seed);
     testkit::TempDir dir;
     std::error_code ec;
@@ -442,12 +451,8 @@ void WriteState(const std::string& dir, const State& s, const char* name) {
 }
 
 TEST(CrashTest, KilledWhileRewritingInPlaceLeavesEveryRecordOldOrNew) {
-#ifdef VOSK_SANITIZED
-    const int total = EnvInt("VOSK_CRASH_RECORDS", 100);
-#else
-    const int total = EnvInt("VOSK_CRASH_RECORDS", 200);
-#endif
-    const unsigned seed = static_cast<unsigned>(EnvInt("VOSK_CRASH_SEED", 20261221));
+    const int total = CrashRecords();
+    const unsigned seed = CrashSeed();
     std::mt19937 random(seed);
     testkit::TempDir scratch;
     const std::string dir = scratch / "practice";

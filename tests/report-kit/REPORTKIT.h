@@ -19,6 +19,20 @@ inline std::string BlankScreen(const std::string& name) {
     return s + "end\n";
 }
 
+// The parts of the invoice record that the invoice purge reads, at their
+// places in the 262-byte record.
+inline constexpr const char* kPurgeInvoiceForm = R"(
+form INVINP
+  data
+  record 262
+  field STATUS  Text      3 2     store 1 protect -1
+  field INVDATE Date      4 20-29 pos 2 indexed
+  field RETURN  UpperText 5 20-23 pos 4
+  field REST    Text      6 20-79 store 254 pos 8
+  field PRINTED Text      7 20    pos 262
+end
+)";
+
 // Compiles forms (the text of a .form source; every form FOO needs a screen
 // FOO, listed in screens) with vosk-design into dir/lib and copies the
 // layouts into dir.  Returns the tool's messages; empty when it worked.

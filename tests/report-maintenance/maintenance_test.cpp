@@ -17,19 +17,9 @@ using namespace reportkit;
 
 namespace {
 
-// The parts of the invoice record the purge reads, at their places in the
-// 262-byte record; a client file with notes and a name index stands for
-// everything else in the folder.
-const char* kForms = R"(
-form INVINP
-  data
-  record 262
-  field STATUS  Text      3 2     store 1 protect -1
-  field INVDATE Date      4 20-29 pos 2 indexed
-  field RETURN  UpperText 5 20-23 pos 4
-  field REST    Text      6 20-79 store 254 pos 8
-  field PRINTED Text      7 20    pos 262
-end
+// The invoice record as the purge reads it; a client file with notes and a
+// name index stands for everything else in the folder.
+const std::string kForms = std::string(kPurgeInvoiceForm) + R"(
 form CLIENT
   data
   field STATUS  Text      3 2     store 1 protect -1

@@ -286,21 +286,6 @@ TEST_F(TmuxTest, BackupAndRestoreGiveTheMenuScreenBack) {
     EXPECT_EQ(WithoutClock(pane.Settled()), beforeRestore);
 }
 
-long CpuTicks(int pid) {
-    std::string stat = ReadFile("/proc/" + std::to_string(pid) + "/stat");
-    size_t close = stat.rfind(')');
-    if (close == std::string::npos) return -1;
-    std::istringstream in(stat.substr(close + 2));
-    std::string field;
-    long utime = 0, stime = 0;
-    // Fields after the name: state is field 3; utime and stime are 14 and 15.
-    for (int i = 3; i <= 15 && in >> field; ++i) {
-        if (i == 14) utime = std::atol(field.c_str());
-        if (i == 15) stime = std::atol(field.c_str());
-    }
-    return utime + stime;
-}
-
 TEST_F(TmuxTest, IdleAtTheMainMenuUsesUnderOnePercentOfACore) {
 #ifdef VOSK_SANITIZED
     GTEST_SKIP() << "CPU budgets are measured on the plain build";
@@ -312,10 +297,10 @@ TEST_F(TmuxTest, IdleAtTheMainMenuUsesUnderOnePercentOfACore) {
     int pid = pane.Pid();
     ASSERT_GT(pid, 0);
     Sleep(500);
-    long start = CpuTicks(pid);
+    long start = testkit::CpuTicks(std::to_string(pid));
     auto t0 = std::chrono::steady_clock::now();
     Sleep(10000);
-    long used = CpuTicks(pid) - start;
+    long used = testkit::CpuTicks(std::to_string(pid)) - start;
     double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
     ASSERT_GE(start, 0);
     double share = static_cast<double>(used) / static_cast<double>(::sysconf(_SC_CLK_TCK)) / seconds;

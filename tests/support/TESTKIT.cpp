@@ -12,27 +12,26 @@
 
 namespace testkit {
 
-std::string BinDir() {
-    const char* dir = std::getenv("VOSK_BIN");
+namespace {
+
+// The folder named by the variable, else the build's folder of that name.
+std::string BuildFolder(const char* variable, const std::string& name) {
+    const char* dir = std::getenv(variable);
     if (dir != nullptr) return dir;
 #ifdef VOSK_BINARY_DIR
-    return VOSK_BINARY_DIR "/bin";
+    return VOSK_BINARY_DIR "/" + name;
 #else
-    return "bin";
+    return name;
 #endif
 }
+
+}  // namespace
+
+std::string BinDir() { return BuildFolder("VOSK_BIN", "bin"); }
 
 std::string Bin(const std::string& name) { return BinDir() + "/" + name; }
 
-std::string LibDir() {
-    const char* dir = std::getenv("VOSK_LIB");
-    if (dir != nullptr) return dir;
-#ifdef VOSK_BINARY_DIR
-    return VOSK_BINARY_DIR "/lib";
-#else
-    return "lib";
-#endif
-}
+std::string LibDir() { return BuildFolder("VOSK_LIB", "lib"); }
 
 std::string Quote(const std::string& s) {
     std::string q = "'";

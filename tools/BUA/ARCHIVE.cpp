@@ -97,7 +97,6 @@ bool WriteAll(int fd, const void* data, size_t n, int& err) {
     while (at < n) {
         ssize_t w = CountedWrite(fd, p + at, n - at);
         if (w < 0) {
-            if (errno == EINTR) continue;
             err = errno;
             return false;
         }

@@ -54,7 +54,6 @@ struct Reader {
         while (got < n) {
             ssize_t r = CountedRead(fd, p + got, n - got);
             if (r < 0) {
-                if (errno == EINTR) continue;
                 err = errno;
                 return false;
             }

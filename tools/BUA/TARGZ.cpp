@@ -73,7 +73,6 @@ bool CopyFile(int fd, Sha256& sha, archive* a, uint64_t& copied, int& readErr) {
     copied = 0;
     for (;;) {
         ssize_t n = CountedRead(fd, chunk.data(), chunk.size());
-        if (n < 0 && errno == EINTR) continue;
         if (n < 0) {
             readErr = errno;
             return false;
@@ -227,16 +226,13 @@ struct Feed {
 la_ssize_t FeedRead(archive*, void* client, const void** out) {
     auto* feed = static_cast<Feed*>(client);
     *out = feed->buffer.data();
-    for (;;) {
-        ssize_t n = CountedRead(feed->fd, feed->buffer.data(), feed->buffer.size());
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) {
-            feed->err = errno;
-            return -1;
-        }
-        if (n == 0) feed->atEnd = true;
-        return n;
+    ssize_t n = CountedRead(feed->fd, feed->buffer.data(), feed->buffer.size());
+    if (n < 0) {
+        feed->err = errno;
+        return -1;
     }
+    if (n == 0) feed->atEnd = true;
+    return n;
 }
 
 bool IsHex(const std::string& s) {
