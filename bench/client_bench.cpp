@@ -3,11 +3,12 @@
 // generated clients laid out by the library's CLIENT layout.  VOSK-1 runs
 // the definition on the headless console; sqlite3 runs the same query on the
 // same rows, loaded into a table beforehand (the load is not timed).  Each
-// run is a whole process, timed from its start to its end; the median of
-// three runs is printed with the ratio.  VOSK-1 runs three times over: with
-// room to sort in one pass, with its own string space (which sorts this
-// many matches in passes through temporary files), and with a small
-// VOSK_STRING_SPACE that forces several hundred passes.
+// run is a whole process, timed from its start to its end.  VOSK-1 runs
+// three times over: with room to sort in one pass, with its own string space
+// (which sorts this many matches in passes through temporary files), and
+// with a small VOSK_STRING_SPACE that forces many passes (27 at 100,000
+// clients, 267 at 1,000,000).  The four commands run in turn for seven
+// rounds; the medians are printed with the ratios.
 //
 // The sqlite3 side is the shell run as
 //   sqlite3 clients.sqlite '.output sqlite.txt' "SELECT name, address, city,
@@ -137,11 +138,39 @@ double TimeRun(const std::vector<std::string>& argv, const std::vector<std::stri
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
-double Median(const std::vector<std::string>& argv, const std::vector<std::string>& env) {
-    std::vector<double> t;
-    for (int i = 0; i < 3; ++i) t.push_back(TimeRun(argv, env));
-    std::sort(t.begin(), t.end());
-    return t[1];
+double MedianOf(std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    size_t n = values.size();
+    return n == 0 ? 0 : n % 2 == 1 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+}
+
+// One command of the comparison and its times, one a round.
+struct Contender {
+    std::vector<std::string> argv, env;
+    std::vector<double> seconds;
+};
+
+// The contenders run in turn, round after round (each round starting with
+// the next one), so that the machine's speed drifting during the run
+// touches them all alike.  A contender's time is the median of its rounds;
+// its ratio to the first contender is the median of the ratios within the
+// rounds.
+constexpr int kRounds = 7;
+
+void RunRounds(std::vector<Contender>& contenders) {
+    for (Contender& c : contenders) c.seconds.clear();
+    for (int round = 0; round < kRounds; ++round)
+        for (size_t i = 0; i < contenders.size(); ++i) {
+            Contender& c = contenders[(static_cast<size_t>(round) + i) % contenders.size()];
+            c.seconds.push_back(TimeRun(c.argv, c.env));
+        }
+}
+
+double RatioTo(const Contender& c, const Contender& base) {
+    std::vector<double> ratios;
+    for (size_t r = 0; r < c.seconds.size() && r < base.seconds.size(); ++r)
+        if (base.seconds[r] > 0) ratios.push_back(c.seconds[r] / base.seconds[r]);
+    return MedianOf(ratios);
 }
 
 // The lines of a report file, put in order; empty when the file is not in
@@ -210,17 +239,27 @@ int main(int argc, char** argv) {
         std::remove("clients.sqlite");
         std::system("sqlite3 clients.sqlite 'CREATE TABLE clients(account TEXT, name TEXT, address TEXT, "
                     "city TEXT, state TEXT, zip TEXT);' '.mode tabs' '.import clients.tsv clients'");
-        double sqlite = Median({"sqlite3", "clients.sqlite", ".output sqlite.txt", kQuery}, {});
+        // Once each before the rounds, untimed: the outputs are checked here
+        // (the files are written again by every round), and every program
+        // and file is warm when the timing starts.
+        std::vector<Contender> c = {{{"sqlite3", "clients.sqlite", ".output sqlite.txt", kQuery}, {}, {}},
+                                    {{vosk1, "ADDRESS"}, onePass, {}},
+                                    {{vosk1, "ADDRESS"}, headless, {}},
+                                    {{vosk1, "ADDRESS"}, manyPasses, {}}};
+        TimeRun(c[0].argv, c[0].env);
         size_t rows = Lines("sqlite.txt");
-        double one = Median({vosk1, "ADDRESS"}, onePass);
+        TimeRun(c[1].argv, c[1].env);
         size_t matches = Lines("ADDRESS.TXT");
         std::vector<std::string> first = SortedLines("ADDRESS.TXT");
-        double own = Median({vosk1, "ADDRESS"}, headless);
+        TimeRun(c[2].argv, c[2].env);
         bool same = SortedLines("ADDRESS.TXT") == first;
-        double many = Median({vosk1, "ADDRESS"}, manyPasses);
+        TimeRun(c[3].argv, c[3].env);
         same = same && SortedLines("ADDRESS.TXT") == first;
-        std::printf("%9d %7zu %9.3f | %9.3f %8.2f | %9.3f %8.2f | %9.3f %8.2f%s%s\n", n, matches, sqlite, one,
-                    one / sqlite, own, own / sqlite, many, many / sqlite,
+        RunRounds(c);
+        double sqlite = MedianOf(c[0].seconds);
+        std::printf("%9d %7zu %9.3f | %9.3f %8.2f | %9.3f %8.2f | %9.3f %8.2f%s%s\n", n, matches, sqlite,
+                    MedianOf(c[1].seconds), RatioTo(c[1], c[0]), MedianOf(c[2].seconds), RatioTo(c[2], c[0]),
+                    MedianOf(c[3].seconds), RatioTo(c[3], c[0]),
                     rows == matches ? "" : "  (sqlite3 listed another number of rows!)",
                     same ? "" : "  (the passes gave other lines or no order by name!)");
         std::fflush(stdout);

@@ -16,11 +16,11 @@
 // finds something not yet shown.
 #include <algorithm>
 #include <atomic>
-#include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <vector>
 
 #include "BACKEND.h"
@@ -48,9 +48,13 @@ std::vector<InputEvent> gEvents;
 int gIdleWaitMs = kIdleWaitFirstMs;  // the next idle wait
 uint64_t gFileWork = 0, gFileWorkAtPoll = 0;
 
+// The clock of the present interval.  The coarse clock (a few
+// milliseconds fine) is enough to space the updates and costs far less to
+// read: a long job's progress line asks for it at every poll.
 int64_t SteadyMs() {
-    using namespace std::chrono;
-    return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
+    timespec ts;
+    if (clock_gettime(CLOCK_MONOTONIC_COARSE, &ts) != 0) clock_gettime(CLOCK_MONOTONIC, &ts);
+    return static_cast<int64_t>(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000;
 }
 
 ScreenModel MakeInitialModel() {

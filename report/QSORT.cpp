@@ -300,21 +300,22 @@ struct TextItem {
 };
 
 // The first sizeof(U) bytes (fewer when fewer are available, padded with
-// zeros) as a number that compares as the bytes do.
+// zeros) as a number that compares as the bytes do.  The short case is put
+// together in a register: bytes stored to memory and read back as one
+// wider number would wait for the stores on every key.
 template <class U>
 U BigEndian(const unsigned char* bytes, size_t available) {
-    unsigned char padded[sizeof(U)] = {};
-    const unsigned char* from = bytes;
-    if (available < sizeof(U)) {
-        std::memcpy(padded, bytes, available);
-        from = padded;
+    if (available >= sizeof(U)) {
+        U u;
+        std::memcpy(&u, bytes, sizeof(U));
+        if constexpr (sizeof(U) == 8)
+            return __builtin_bswap64(u);
+        else
+            return __builtin_bswap32(u);
     }
-    U u;
-    std::memcpy(&u, from, sizeof(U));
-    if constexpr (sizeof(U) == 8)
-        return __builtin_bswap64(u);
-    else
-        return __builtin_bswap32(u);
+    U u = 0;
+    for (size_t i = 0; i < available; ++i) u |= static_cast<U>(bytes[i]) << (8 * (sizeof(U) - 1 - i));
+    return u;
 }
 
 uint64_t BigEndianWord(const unsigned char* bytes, size_t available) { return BigEndian<uint64_t>(bytes, available); }
@@ -528,57 +529,65 @@ SortResult SortMatches(std::string_view dataFileName, const std::vector<SortKey>
     const size_t passes = readers.size();
     size_t capacity = std::max<size_t>(entryBytes, std::clamp<size_t>((16u << 20) / std::max<size_t>(passes, 1), 4096, 65536));
     // Each pass's head is read where it lies in the pass's buffer (it is
-    // taken before that buffer is filled again).  A text first key is also
-    // turned into numbers of eight bytes each that compare as its bytes do
-    // (turned over when the key sorts descending): the heads of the passes
-    // lie close together in the order and share long beginnings.
+    // taken before that buffer is filled again).  Beside it each pass keeps
+    // a row of numbers that decides most comparisons on its own: first
+    // whether the pass has run out (a pass that has comes after every
+    // other), then, for a text first key, the key as numbers of eight bytes
+    // each that compare as its bytes do (turned over when the key sorts
+    // descending): the heads of the passes lie close together in the order
+    // and share long beginnings.
     const size_t width1 = static_cast<size_t>(specs[0].width);
     const bool textKey1 = columns[0].kind == 0;
     const size_t words1 = textKey1 ? (width1 + 7) / 8 : 0;
+    const size_t stride = 1 + words1;
     std::vector<const char*> head(passes, nullptr);
-    std::vector<uint64_t> headWords(passes * words1, 0);
+    std::vector<uint64_t> rows(passes * stride, 0);
     std::vector<int32_t> headRecord(passes, 0);
-    std::vector<char> alive(passes, 0);
+    const uint64_t flip = columns[0].descending ? ~uint64_t{0} : 0;
     auto advance = [&](size_t p) -> bool {
         PassReader& r = readers[p];
-        if (r.at >= r.have && !Refill(r, capacity, entryBytes)) return false;
+        uint64_t* row = &rows[p * stride];
+        if (r.at >= r.have && !Refill(r, capacity, entryBytes)) {
+            row[0] = 1;
+            return false;
+        }
         const char* e = r.buffer.data() + r.at;
         std::memcpy(&headRecord[p], e, 4);
         head[p] = e + 4;
-        const uint64_t flip = columns[0].descending ? ~uint64_t{0} : 0;
+        row[0] = 0;
         for (size_t w = 0; w < words1; ++w)
-            headWords[p * words1 + w] =
-                BigEndianWord(reinterpret_cast<const unsigned char*>(e + 4 + 8 * w), width1 - 8 * w) ^ flip;
+            row[1 + w] = BigEndianWord(reinterpret_cast<const unsigned char*>(e + 4 + 8 * w), width1 - 8 * w) ^ flip;
         r.at += entryBytes;
+        // The record number of the new head is looked up in the source when
+        // the head is taken, far into the source: asked for now.
+        if (headRecord[p] >= 1 && headRecord[p] <= n) __builtin_prefetch(&source[static_cast<size_t>(headRecord[p])]);
         return true;
     };
-    // One comparison of key 1 decides unless the keys compare equal (the
+    // Whether pass a's head comes strictly before pass b's: by the rows, then
+    // (identical key 1 bytes) by key 2, then the lower-numbered pass.  One
+    // comparison of key 1 decides unless the keys compare equal (the
     // comparison is antisymmetric); equal text keys are identical bytes.
-    auto first = [&](size_t a, size_t b) {
-        if (textKey1) {
-            const uint64_t* x = &headWords[a * words1];
-            const uint64_t* y = &headWords[b * words1];
-            for (size_t w = 0; w < words1; ++w)
-                if (x[w] != y[w]) return x[w] < y[w];
-        } else {
-            const KeyColumn& k1 = columns[0];
-            int c = Compare(k1.kind, head[a], head[b], k1.width);
-            if (c != 0) return k1.descending ? c > 0 : c < 0;
-        }
-        if (second && (textKey1 || std::memcmp(head[a], head[b], width1) == 0)) {
-            const KeyColumn& k2 = columns[1];
-            int d = Compare(k2.kind, head[a] + width1, head[b] + width1, k2.width);
-            if (d != 0) return k2.descending ? d > 0 : d < 0;
+    const uint64_t* rowAt = rows.data();
+    const char* const* heads = head.data();
+    const KeyColumn& k1 = columns[0];
+    auto before = [=](size_t a, size_t b) {
+        const uint64_t* x = rowAt + a * stride;
+        const uint64_t* y = rowAt + b * stride;
+        for (size_t w = 0; w < stride; ++w)
+            if (x[w] != y[w]) return x[w] < y[w];
+        if (x[0] == 0) {  // both alive
+            if (!textKey1) {
+                int c = Compare(k1.kind, heads[a], heads[b], k1.width);
+                if (c != 0) return k1.descending ? c > 0 : c < 0;
+            }
+            if (second && (textKey1 || std::memcmp(heads[a], heads[b], width1) == 0)) {
+                int d = Compare(second->kind, heads[a] + width1, heads[b] + width1, second->width);
+                if (d != 0) return second->descending ? d > 0 : d < 0;
+            }
         }
         return a < b;
     };
-    // A pass that has run out comes after every other.
-    auto before = [&](size_t a, size_t b) {
-        if (!alive[a]) return false;
-        if (!alive[b]) return true;
-        return first(a, b);
-    };
-    for (size_t p = 0; p < passes; ++p) alive[p] = advance(p) ? 1 : 0;
+    for (size_t p = 0; p < passes; ++p) advance(p);
     // A tournament over the passes' heads: each inner node keeps the pass
     // that lost there, node 0 the winner; the winner's pass moves on and
     // plays its way back up against the losers on its path alone.
@@ -595,18 +604,22 @@ SortResult SortMatches(std::string_view dataFileName, const std::vector<SortKey>
     if (from != nullptr) from->assign(static_cast<size_t>(n) + 1, 0);
     while (passes > 0 && out < n) {
         size_t p = loser[0];
-        if (!alive[p]) break;
+        if (rows[p * stride] != 0) break;  // every pass has run out
         int32_t position = headRecord[p];
         if (position < 1 || position > n) return fail("The sort file " + readers[p].name + " is damaged.");
         target[static_cast<size_t>(++out)] = source[static_cast<size_t>(position)];
         if (from != nullptr) (*from)[static_cast<size_t>(out)] = position;
-        if (!advance(p)) {
-            if (readers[p].offset < readers[p].length) return fail("Cannot read the sort file " + readers[p].name + ".");
-            alive[p] = 0;
-        }
+        if (!advance(p) && readers[p].offset < readers[p].length)
+            return fail("Cannot read the sort file " + readers[p].name + ".");
+        // Which of the two goes on up is as likely one as the other: chosen
+        // without a jump.
         size_t win = p;
-        for (size_t node = (passes + p) / 2; node >= 1; node /= 2)
-            if (before(loser[node], win)) std::swap(loser[node], win);
+        for (size_t node = (passes + p) / 2; node >= 1; node /= 2) {
+            size_t l = loser[node];
+            bool lower = before(l, win);
+            loser[node] = lower ? win : l;
+            win = lower ? l : win;
+        }
         loser[0] = win;
     }
     DeletePassFiles();

@@ -171,6 +171,63 @@ bool Passes(const Test& t, std::string_view record) {
     return t.low <= x && x <= t.high;
 }
 
+// A text test on the start of a field, ready to be made on eight bytes of
+// the record at once: the bytes at `at` masked (letters of the pattern
+// lose their case bit, bytes past the pattern are dropped) must equal
+// `value`.  The same test as Passes makes.
+struct WordTest {
+    int group = 1;
+    size_t at = 0;
+    uint64_t mask = 0, value = 0;
+};
+
+// The tests as word tests, when every one can be made so and eight bytes
+// from each field's start lie inside the record; false otherwise.
+bool CompileWordTests(const std::vector<Test>& tests, size_t recordLength, std::vector<WordTest>& out) {
+    out.clear();
+    for (const Test& t : tests) {
+        if (!t.text || t.contains || t.needle.size() > 8) return false;
+        size_t at = static_cast<size_t>(t.field->Position - 1);
+        if (t.field->Position < 1 || at + 8 > recordLength) return false;
+        if (static_cast<size_t>(t.field->StoreLength) < t.needle.size()) return false;
+        WordTest w;
+        w.group = t.group;
+        w.at = at;
+        unsigned char mask[8] = {}, value[8] = {};
+        for (size_t i = 0; i < t.needle.size(); ++i) {
+            unsigned char c = static_cast<unsigned char>(t.needle[i]);
+            // A small letter in the pattern never matches a capitalised byte.
+            if (c >= 'a' && c <= 'z') return false;
+            mask[i] = c >= 'A' && c <= 'Z' ? 0xDF : 0xFF;
+            value[i] = c;
+        }
+        std::memcpy(&w.mask, mask, 8);
+        std::memcpy(&w.value, value, 8);
+        out.push_back(w);
+    }
+    return true;
+}
+
+// Whether a record meets the word tests: all of one group's tests pass (a
+// group without tests only when it is the only one).
+inline bool MeetsWords(const std::vector<WordTest>& tests, int groups, const char* record) {
+    for (int g = 1; g <= groups; ++g) {
+        bool all = true, any = false;
+        for (const WordTest& t : tests) {
+            if (t.group != g) continue;
+            any = true;
+            uint64_t bytes;
+            std::memcpy(&bytes, record + t.at, 8);
+            if ((bytes & t.mask) != t.value) {
+                all = false;
+                break;
+            }
+        }
+        if (all && (any || groups == 1)) return true;
+    }
+    return false;
+}
+
 // Decimal digits of a non-negative number into to; their count.
 int PutDigits(int32_t value, char* to) {
     char digits[12];
@@ -509,18 +566,85 @@ bool SelectRecords(const std::string& dataFileName, int groups, CriteriaTable& t
         copies->Pack(file.mapped + static_cast<size_t>(c - 1) * recordBytes, copies->bytes.data() + copied * copyBytes);
         ++copied;
     };
+    // A record that meets the criteria is taken as a match only when it is
+    // not deleted.  With the file mapped, that check waits a few records
+    // (its first byte asked for meanwhile): the scan does not stop for the
+    // byte on each match.  The candidates are settled before each progress
+    // line, so the count shown is that of the records before it.
+    int32_t pending[kProgressEvery];
+    int pendingCount = 0;
+    auto take = [&](int32_t r, const char* record) {
+        if (record[0] == kDeletedMark) return;
+        matches.push_back(r);
+        if (copies == nullptr || !copies->usable) return;
+        if ((copies->records.size() + 1) * copyBytes > copies->bytes.size()) {
+            copies->usable = false;
+            copies->bytes.Release();
+            return;
+        }
+        copies->records.push_back(r);
+        if (copies->records.size() > copied + kCopyBehind) copyOne();
+    };
+    auto settle = [&] {
+        for (int i = 0; i < pendingCount; ++i)
+            take(pending[i], file.mapped + static_cast<size_t>(pending[i] - 1) * recordBytes);
+        pendingCount = 0;
+    };
     PrintAt("Processing Record Number:", 3, 3, kBoxAttr);
     int32_t found = 0, read = 0;
     bool abandoned = false;
     ProgressShown progress;
-    for (int32_t r = 1; r <= n; ++r) {
-        if (r % kProgressEvery == 0) {
-            ShowProgress(progress, r, found);
-            if (InKeyBusy() == "\x1B") {
-                abandoned = true;
-                break;
+    // At every 20th record: the progress line, and a look at the keyboard;
+    // true when Esc ends the scan.
+    auto progressPoint = [&](int32_t r) {
+        settle();
+        found = static_cast<int32_t>(matches.size()) - 1;
+        ShowProgress(progress, r, found);
+        if (InKeyBusy() != "\x1B") return false;
+        abandoned = true;
+        return true;
+    };
+    // A record of the mapped file that meets the criteria: its first byte,
+    // and the parts to be copied, are asked for now and it waits its turn.
+    auto candidate = [&](int32_t r, const char* record) {
+        __builtin_prefetch(record);
+        if (copies != nullptr && copies->usable)
+            for (const CopyPart& part : copies->parts) {
+                const char* from = record + part.at;
+                for (size_t b = 0; b < part.length; b += 64) __builtin_prefetch(from + b);
+                __builtin_prefetch(from + part.length - 1);
             }
+        pending[pendingCount++] = r;
+        if (pendingCount == kProgressEvery) settle();
+    };
+    // The common case, a mapped file scanned whole with tests on the start
+    // of text fields, goes through a loop of its own: records between two
+    // progress points in a row, each tested on one word a field.
+    std::vector<WordTest> words;
+    const bool fast = file.mapped != nullptr && indexed == nullptr && CompileWordTests(tests, recordBytes, words);
+    const bool oneTest = fast && words.size() == 1;
+    const WordTest single = oneTest ? words[0] : WordTest{};
+    for (int32_t r = 1; fast && r <= n;) {
+        if (r % kProgressEvery == 0 && progressPoint(r)) break;
+        // Up to the record before the next progress point.
+        const int32_t last = std::min(n, (r / kProgressEvery + 1) * kProgressEvery - 1);
+        const char* record = file.mapped + static_cast<size_t>(r - 1) * recordBytes;
+        for (; r <= last; ++r, record += recordBytes) {
+            if (r + kPrefetchAhead <= n) __builtin_prefetch(record + kPrefetchAhead * recordBytes + probeAt);
+            bool meets;
+            if (oneTest) {
+                uint64_t bytes;
+                std::memcpy(&bytes, record + single.at, 8);
+                meets = (bytes & single.mask) == single.value;
+            } else {
+                meets = MeetsWords(words, groups, record);
+            }
+            if (meets) candidate(r, record);
         }
+        read = r - 1;
+    }
+    for (int32_t r = 1; !fast && r <= n; ++r) {
+        if (r % kProgressEvery == 0 && progressPoint(r)) break;
         if (indexed != nullptr) {
             int32_t next = IndexScan(plan.index, r, indexed->startKey, indexed->mode, n - r + 1);
             r = next == 0 ? n : next;
@@ -545,27 +669,16 @@ bool SelectRecords(const std::string& dataFileName, int groups, CriteriaTable& t
             // is the only group (no criteria at all).
             meets = all && (any || groups == 1);
         }
-        if (meets && record[0] != kDeletedMark) {
-            matches.push_back(r);
-            if (copies != nullptr && copies->usable) {
-                if ((copies->records.size() + 1) * copyBytes > copies->bytes.size()) {
-                    copies->usable = false;
-                    copies->bytes.Release();
-                } else {
-                    // Copied a few matches later, the rest of the record
-                    // asked for now: the scan does not wait for it.
-                    for (const CopyPart& part : copies->parts) {
-                        const char* from = record.data() + part.at;
-                        for (size_t b = 0; b < part.length; b += 64) __builtin_prefetch(from + b);
-                        __builtin_prefetch(from + part.length - 1);
-                    }
-                    copies->records.push_back(r);
-                    if (copies->records.size() > copied + kCopyBehind) copyOne();
-                }
-            }
+        if (!meets) continue;
+        if (file.mapped == nullptr) {
+            // A record read through the window is valid only until the next read.
+            take(r, record.data());
+            continue;
         }
-        found = static_cast<int32_t>(matches.size()) - 1;
+        candidate(r, record.data());
     }
+    settle();
+    found = static_cast<int32_t>(matches.size()) - 1;
     if (abandoned) {
         matches.assign(1, 0);
         found = 0;

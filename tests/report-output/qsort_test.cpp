@@ -241,6 +241,41 @@ TEST_F(Sorting, PassesGiveTheOrderOfOnePassAndLeaveNoFiles) {
     EXPECT_EQ(ScreenRowText(3).substr(2, 23), "Processing pass 11. . .");
 }
 
+// Where no two entries have the same keys, the merge of the passes gives the
+// one-pass order for every kind of first key, in either direction, with
+// and without a second key.
+TEST_F(Sorting, PassesAgreeWithOnePassForEveryKindAndDirection) {
+    const char* cities[] = {"Austin", "Waco", "Dallas", "Tyler"};
+    std::vector<std::string> names, dues;
+    std::vector<Row> rows;
+    for (int i = 0; i < 95; ++i) {
+        int k = (i * 37) % 95;
+        names.push_back(std::string(1, static_cast<char>('A' + k % 26)) + std::to_string(1000 + k));
+        char due[11];
+        std::snprintf(due, sizeof due, "%02d-%02d-2026", 1 + k / 28, 1 + k % 28);
+        dues.push_back(due);
+    }
+    for (int i = 0; i < 95; ++i)
+        rows.push_back({names[static_cast<size_t>(i)].c_str(), cities[i % 4], dues[static_cast<size_t>(i)].c_str(),
+                        ((i * 61) % 95 - 40) * 1.25});
+    Write(rows);
+    std::vector<int32_t> all = {95};
+    for (int i = 1; i <= 95; ++i) all.push_back(i);
+    const std::vector<std::vector<std::string>> cases = {
+        {"NAME Reverse"}, {"FEE Sorted"}, {"FEE Reverse"}, {"DUE Reverse", "NAME Sorted"}, {"CITY Sorted", "FEE Reverse"},
+        {"CITY Reverse", "DUE Sorted"}};
+    for (const auto& keys : cases) {
+        unsetenv("VOSK_STRING_SPACE");
+        SortResult one, many;
+        std::vector<int32_t> inMemory = Sort(keys, all, &one);
+        setenv("VOSK_STRING_SPACE", "5200", 1);
+        std::vector<int32_t> passes = Sort(keys, all, &many);
+        EXPECT_EQ(one.passes, 1) << keys[0];
+        EXPECT_GT(many.passes, 3) << keys[0];
+        EXPECT_EQ(passes, inMemory) << keys[0];
+    }
+}
+
 TEST_F(Sorting, EqualKeysAcrossPassesTakeTheLowerPassFirst) {
     std::vector<Row> rows(30, Row{"SAME", "", "", 0});
     Write(rows);

@@ -139,6 +139,36 @@ TEST_F(SelectTest, CriteriaSelectTheRightRecords) {
     for (const auto& c : cases) EXPECT_EQ(Select(c.criteria), c.records) << c.criteria;
 }
 
+// Text tests ignore the case of letters only: a byte that differs from a
+// letter of the pattern by the case bit alone, but is no letter, does not
+// match it.  Long patterns, and fields near the end of the record, are
+// tested the same way.
+TEST_F(SelectTest, TextTestsIgnoreTheCaseOfLettersOnly) {
+    const char* states[] = {"TX", "tx", "tX", "T[", "t{", "T@", "\xD4X", "T`"};
+    std::string data;
+    for (const char* st : states) {
+        RecordBuilder r(layout);
+        r.Put("NAME", std::string("CASE ") + st).Put("CITY", "BLACKSMITHSON").Put("STATE", st);
+        data += r.bytes;
+    }
+    WriteFile("CLIENT.DB", data);
+    struct {
+        const char* criteria;
+        const char* records;
+    } cases[] = {
+        {" STATE=TX ", "1 2 3"},
+        {" STATE=T[ ", "4"},      // '[' and '{' differ by the case bit
+        {" STATE=t{ ", "5"},
+        {" STATE=T@ ", "6"},      // '@' and '`' too
+        {" STATE=T` ", "8"},
+        {" NAME=case t ", "1 2 3 4 5 6 8"},
+        {" NAME=CASE TX  Or STATE=T@ ", "1 2 3 6"},
+        {" CITY=BLACKSMITHSON ", "1 2 3 4 5 6 7 8"},  // more than eight bytes
+        {" CITY=BLACKSMITHSONS ", ""},                // longer than what is stored
+    };
+    for (const auto& c : cases) EXPECT_EQ(Select(c.criteria), c.records) << c.criteria;
+}
+
 // The scan's copies of the matches: only the parts asked for, packed, and put
 // back in place by Unpack; the whole record when nothing is asked for or the
 // parts come near it.
