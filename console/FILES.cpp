@@ -406,6 +406,14 @@ int OpenHandle(std::string_view name, int flags, size_t nameLimit, bool exact = 
         return -1;
     }
     std::string path = exact ? std::string(name) : ResolveName(name);
+    // A read-only file is refused before it is opened: opening it to be cut
+    // would cut it first for a user the system lets write anything.
+    struct stat before;
+    if ((flags & O_TRUNC) != 0 && stat(path.c_str(), &before) == 0 && S_ISREG(before.st_mode) &&
+        (before.st_mode & 0222) == 0) {
+        Fail(ReadOnlyFile);
+        return -1;
+    }
     int fd;
     do {
         fd = open(path.c_str(), flags | O_CLOEXEC | O_NOCTTY, 0666);
@@ -782,6 +790,54 @@ void FileCreateOrOpen(std::string_view name, int& handle) {
 
 void FileCreate(std::string_view name, int& handle) {
     gError = 0;
+    handle = OpenHandle(name, O_RDWR | O_CREAT | O_TRUNC, PATH_MAX);
+}
+
+void FileCreateFresh(std::string_view name, int& handle) {
+    gError = 0;
+    handle = -1;
+    if (!NameUsable(name, PATH_MAX)) {
+        Fail(BadName);
+        return;
+    }
+    std::string path = ResolveName(name);
+    struct stat st;
+    // Only a plain file of this program's own user, under this name alone,
+    // that it may write: anything else is opened and cut as FileCreate does.
+    bool fresh = lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && st.st_nlink == 1 &&
+                 st.st_uid == geteuid() && (st.st_mode & 0200) != 0 && access(path.c_str(), W_OK) == 0;
+    if (fresh) {
+        if (int err = InjectedFault(FaultOp::Open)) {
+            Fail(err);
+            return;
+        }
+        if (unlink(path.c_str()) == 0) {
+            // Made anew with the old file's permissions.  O_EXCL: a name that
+            // something else put there in the meantime is not followed.
+            const mode_t mode = st.st_mode & 0777;
+            int fd;
+            do {
+                fd = open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, mode);
+            } while (fd < 0 && errno == EINTR);
+            if (fd >= 0) {
+                if (fchmod(fd, mode) != 0) {
+                    FailErrno();
+                    close(fd);
+                    return;
+                }
+                handle = AddHandle(fd);
+                if (handle < 0) {
+                    Fail(EMFILE);
+                    close(fd);
+                }
+                return;
+            }
+            if (errno != EEXIST) {
+                FailErrno();
+                return;
+            }
+        }
+    }
     handle = OpenHandle(name, O_RDWR | O_CREAT | O_TRUNC, PATH_MAX);
 }
 

@@ -74,6 +74,13 @@ int PrinterReady(int port);
 void FileCreateOrOpen(std::string_view name, int& handle);
 // Creates (or truncates) the file.
 void FileCreate(std::string_view name, int& handle);
+// Creates the file empty, as FileCreate does, but a plain file of the
+// program's own user already there (under that name alone, writable) is
+// removed and made anew with its permissions instead of being cut: cutting
+// a file just written makes many file systems write it out when it is
+// closed, and hand its blocks back to the disk, waiting for it, when it is
+// cut again.  For output written whole on each run (reports).
+void FileCreateFresh(std::string_view name, int& handle);
 // Creates (or truncates) the file of the current folder spelled exactly so
 // (a name without a folder), without the look through the folder for another
 // spelling of it that FileCreate makes: for a program's own scratch files,

@@ -529,63 +529,77 @@ SortResult SortMatches(std::string_view dataFileName, const std::vector<SortKey>
     const size_t passes = readers.size();
     size_t capacity = std::max<size_t>(entryBytes, std::clamp<size_t>((16u << 20) / std::max<size_t>(passes, 1), 4096, 65536));
     // Each pass's head is read where it lies in the pass's buffer (it is
-    // taken before that buffer is filled again).  Beside it each pass keeps
-    // a row of numbers that decides most comparisons on its own: first
-    // whether the pass has run out (a pass that has comes after every
-    // other), then, for a text first key, the key as numbers of eight bytes
-    // each that compare as its bytes do (turned over when the key sorts
-    // descending): the heads of the passes lie close together in the order
-    // and share long beginnings.
+    // taken before that buffer is filled again).  A text first key is also
+    // kept as numbers of eight bytes each that compare as its bytes do
+    // (turned over when the key sorts descending), the first of them apart:
+    // the heads of the passes lie close together in the order and share
+    // long beginnings, but the first eight bytes decide most comparisons.
+    // A pass that has run out leads with the highest number and comes after
+    // every other.
     const size_t width1 = static_cast<size_t>(specs[0].width);
     const bool textKey1 = columns[0].kind == 0;
     const size_t words1 = textKey1 ? (width1 + 7) / 8 : 0;
-    const size_t stride = 1 + words1;
     std::vector<const char*> head(passes, nullptr);
-    std::vector<uint64_t> rows(passes * stride, 0);
+    std::vector<uint64_t> lead(passes, 0), rest(passes * words1, 0);
+    std::vector<char> spent(passes, 0);
     std::vector<int32_t> headRecord(passes, 0);
     const uint64_t flip = columns[0].descending ? ~uint64_t{0} : 0;
     auto advance = [&](size_t p) -> bool {
         PassReader& r = readers[p];
-        uint64_t* row = &rows[p * stride];
         if (r.at >= r.have && !Refill(r, capacity, entryBytes)) {
-            row[0] = 1;
+            spent[p] = 1;
+            lead[p] = ~uint64_t{0};
             return false;
         }
         const char* e = r.buffer.data() + r.at;
         std::memcpy(&headRecord[p], e, 4);
         head[p] = e + 4;
-        row[0] = 0;
+        uint64_t* words = rest.data() + p * words1;
         for (size_t w = 0; w < words1; ++w)
-            row[1 + w] = BigEndianWord(reinterpret_cast<const unsigned char*>(e + 4 + 8 * w), width1 - 8 * w) ^ flip;
+            words[w] = BigEndianWord(reinterpret_cast<const unsigned char*>(e + 4 + 8 * w), width1 - 8 * w) ^ flip;
+        lead[p] = words1 > 0 ? words[0] : 0;
         r.at += entryBytes;
+        // The pass's next entry is read when the pass next wins, by then
+        // long out of the cache: asked for now.
+        if (r.at < r.have) {
+            __builtin_prefetch(r.buffer.data() + r.at);
+            __builtin_prefetch(r.buffer.data() + std::min(r.at + entryBytes, r.have) - 1);
+        }
         // The record number of the new head is looked up in the source when
         // the head is taken, far into the source: asked for now.
         if (headRecord[p] >= 1 && headRecord[p] <= n) __builtin_prefetch(&source[static_cast<size_t>(headRecord[p])]);
         return true;
     };
-    // Whether pass a's head comes strictly before pass b's: by the rows, then
-    // (identical key 1 bytes) by key 2, then the lower-numbered pass.  One
-    // comparison of key 1 decides unless the keys compare equal (the
-    // comparison is antisymmetric); equal text keys are identical bytes.
-    const uint64_t* rowAt = rows.data();
-    const char* const* heads = head.data();
+    // Whether pass a's head comes strictly before pass b's once their leading
+    // numbers are the same: a pass that has run out comes last; then by the
+    // rest of key 1, then (identical key 1 bytes) by key 2, then the
+    // lower-numbered pass.  One comparison of key 1 decides unless the keys
+    // compare equal (the comparison is antisymmetric); equal text keys are
+    // identical bytes.
     const KeyColumn& k1 = columns[0];
-    auto before = [=](size_t a, size_t b) {
-        const uint64_t* x = rowAt + a * stride;
-        const uint64_t* y = rowAt + b * stride;
-        for (size_t w = 0; w < stride; ++w)
-            if (x[w] != y[w]) return x[w] < y[w];
-        if (x[0] == 0) {  // both alive
-            if (!textKey1) {
-                int c = Compare(k1.kind, heads[a], heads[b], k1.width);
-                if (c != 0) return k1.descending ? c > 0 : c < 0;
-            }
-            if (second && (textKey1 || std::memcmp(heads[a], heads[b], width1) == 0)) {
-                int d = Compare(second->kind, heads[a] + width1, heads[b] + width1, second->width);
-                if (d != 0) return second->descending ? d > 0 : d < 0;
-            }
+    auto tied = [&](size_t a, size_t b) {
+        if (spent[a] != spent[b]) return spent[b] != 0;
+        if (spent[a]) return a < b;
+        if (textKey1) {
+            const uint64_t* x = rest.data() + a * words1;
+            const uint64_t* y = rest.data() + b * words1;
+            for (size_t w = 1; w < words1; ++w)
+                if (x[w] != y[w]) return x[w] < y[w];
+        } else {
+            int c = Compare(k1.kind, head[a], head[b], k1.width);
+            if (c != 0) return k1.descending ? c > 0 : c < 0;
+        }
+        if (second && (textKey1 || std::memcmp(head[a], head[b], width1) == 0)) {
+            int d = Compare(second->kind, head[a] + width1, head[b] + width1, second->width);
+            if (d != 0) return second->descending ? d > 0 : d < 0;
         }
         return a < b;
+    };
+    const uint64_t* leadAt = lead.data();
+    auto before = [&](size_t a, size_t b) {
+        uint64_t x = leadAt[a], y = leadAt[b];
+        if (x != y) return x < y;
+        return tied(a, b);
     };
     for (size_t p = 0; p < passes; ++p) advance(p);
     // A tournament over the passes' heads: each inner node keeps the pass
@@ -604,7 +618,7 @@ SortResult SortMatches(std::string_view dataFileName, const std::vector<SortKey>
     if (from != nullptr) from->assign(static_cast<size_t>(n) + 1, 0);
     while (passes > 0 && out < n) {
         size_t p = loser[0];
-        if (rows[p * stride] != 0) break;  // every pass has run out
+        if (spent[p]) break;  // every pass has run out
         int32_t position = headRecord[p];
         if (position < 1 || position > n) return fail("The sort file " + readers[p].name + " is damaged.");
         target[static_cast<size_t>(++out)] = source[static_cast<size_t>(position)];
@@ -616,9 +630,10 @@ SortResult SortMatches(std::string_view dataFileName, const std::vector<SortKey>
         size_t win = p;
         for (size_t node = (passes + p) / 2; node >= 1; node /= 2) {
             size_t l = loser[node];
-            bool lower = before(l, win);
-            loser[node] = lower ? win : l;
-            win = lower ? l : win;
+            size_t swap = static_cast<size_t>(0) - static_cast<size_t>(before(l, win));
+            size_t moved = (l ^ win) & swap;
+            loser[node] = l ^ moved;
+            win ^= moved;
         }
         loser[0] = win;
     }

@@ -133,7 +133,7 @@ bool OpenChannel(Channel& c, const ReportJob& job) {
             if (end >= 0) FileSeek(c.handle, end);
         }
     } else {
-        FileCreate(job.reportType, c.handle);
+        FileCreateFresh(job.reportType, c.handle);
     }
     if (DosError() != 0) {
         c.error = "Cannot write the report file " + job.reportType + ".";

@@ -300,6 +300,47 @@ TEST_F(FilesTest, WritesReachTheFileAtOnce) {
     EXPECT_EQ(DosError(), -1);
 }
 
+// A report file made anew: the old one's text is gone and its permissions
+// stay; a file under a second name, a link, or a file that may not be
+// written is treated as FileCreate treats it.
+TEST_F(FilesTest, FreshFilesReplaceThePlainFileOnly) {
+    auto create = [](const std::string& name, const std::string& text) {
+        int h = -1;
+        FileCreateFresh(name, h);
+        if (DosError() != 0) return false;
+        FileWrite(h, text);
+        FileClose(h);
+        return DosError() == 0;
+    };
+    Write("REPORT.TXT", "old lines, more of them than the new");
+    chmod("REPORT.TXT", 0640);
+    ASSERT_TRUE(create("report.txt", "new"));  // the existing spelling is found
+    EXPECT_EQ(Read("REPORT.TXT"), "new");
+    EXPECT_FALSE(fs::exists("report.txt") && !fs::equivalent("report.txt", "REPORT.TXT"));
+    struct stat st;
+    ASSERT_EQ(stat("REPORT.TXT", &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0640u);
+    ASSERT_TRUE(create("MISSING.TXT", "made"));
+    EXPECT_EQ(Read("MISSING.TXT"), "made");
+
+    // A second name of the same file sees the new text, as when the file is cut.
+    Write("TWO.TXT", "old");
+    ASSERT_EQ(link("TWO.TXT", "OTHER.TXT"), 0);
+    ASSERT_TRUE(create("TWO.TXT", "both"));
+    EXPECT_EQ(Read("OTHER.TXT"), "both");
+    // A link is followed: the file it names gets the text, the link stays.
+    Write("TARGET.TXT", "old");
+    ASSERT_EQ(symlink("TARGET.TXT", "LINK.TXT"), 0);
+    ASSERT_TRUE(create("LINK.TXT", "through"));
+    EXPECT_TRUE(fs::is_symlink("LINK.TXT"));
+    EXPECT_EQ(Read("TARGET.TXT"), "through");
+    // A read-only file is refused and kept.
+    Write("RO.TXT", "keep");
+    chmod("RO.TXT", 0444);
+    EXPECT_FALSE(create("RO.TXT", "no"));
+    EXPECT_EQ(Read("RO.TXT"), "keep");
+}
+
 TEST_F(FilesTest, ListFilesSortedFilesOnly) {
     for (const char* n : {"b.db", "A.DB", "C.NOT", "a.ndx"}) Write(n, "");
     fs::create_directory("D.DB");
