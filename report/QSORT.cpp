@@ -469,7 +469,20 @@ SortResult SortMatches(std::string_view dataFileName, const std::vector<SortKey>
     DeletePassFiles();
     int32_t planned = (n + K - 1) / K;
     Status(2, "Sorting" + NumberText(n) + " records in" + NumberText(planned) + " passes");
-    size_t entryBytes = 4 + static_cast<size_t>(specs[0].width) + (keyCount == 2 ? static_cast<size_t>(specs[1].width) : 0);
+    // The merge reads each head's keys from the scan's copy of its record
+    // when there is one for every match (copy i of source entry i + 1):
+    // the passes then hold their positions alone.  Otherwise each entry
+    // carries its key bytes after its position.
+    size_t copyAt[2] = {0, 0};
+    bool keysFromCopies = copies != nullptr && copies->Of(file) &&
+                          copies->records.size() == static_cast<size_t>(n) && source.size() > static_cast<size_t>(n);
+    for (int k = 0; k < keyCount && keysFromCopies; ++k)
+        keysFromCopies = copies->PackedAt(static_cast<size_t>(specs[k].position - 1),
+                                          static_cast<size_t>(specs[k].width), copyAt[k]);
+    for (int32_t i = 1; i <= n && keysFromCopies; ++i)
+        keysFromCopies = copies->records[static_cast<size_t>(i - 1)] == source[static_cast<size_t>(i)];
+    const size_t keyBytes = static_cast<size_t>(specs[0].width) + (keyCount == 2 ? static_cast<size_t>(specs[1].width) : 0);
+    const size_t entryBytes = 4 + (keysFromCopies ? 0 : keyBytes);
     std::vector<PassReader> readers;
     int32_t done = 0;
     int pass = 0;
@@ -503,6 +516,7 @@ SortResult SortMatches(std::string_view dataFileName, const std::vector<SortKey>
             int32_t e = index[static_cast<size_t>(i)];
             int32_t position = e + done;
             image.append(reinterpret_cast<const char*>(&position), 4);
+            if (keysFromCopies) continue;
             for (int k = 0; k < keyCount; ++k) image.append(KeyAt(columns[k], e), static_cast<size_t>(specs[k].width));
         }
         uint16_t imageLength = static_cast<uint16_t>(std::min<size_t>(image.size() - kImageHeader, 65535));
@@ -539,7 +553,8 @@ SortResult SortMatches(std::string_view dataFileName, const std::vector<SortKey>
     const size_t width1 = static_cast<size_t>(specs[0].width);
     const bool textKey1 = columns[0].kind == 0;
     const size_t words1 = textKey1 ? (width1 + 7) / 8 : 0;
-    std::vector<const char*> head(passes, nullptr);
+    std::vector<const char*> head(passes, nullptr), head2(passes, nullptr);  // key 1, key 2
+    const std::string noKey(keyBytes, '\0');
     std::vector<uint64_t> lead(passes, 0), rest(passes * words1, 0);
     std::vector<char> spent(passes, 0);
     std::vector<int32_t> headRecord(passes, 0);
@@ -552,18 +567,42 @@ SortResult SortMatches(std::string_view dataFileName, const std::vector<SortKey>
             return false;
         }
         const char* e = r.buffer.data() + r.at;
-        std::memcpy(&headRecord[p], e, 4);
-        head[p] = e + 4;
+        int32_t position;
+        std::memcpy(&position, e, 4);
+        headRecord[p] = position;
+        if (keysFromCopies) {
+            if (position >= 1 && position <= n) {
+                const char* copy = copies->Copy(static_cast<size_t>(position - 1));
+                head[p] = copy + copyAt[0];
+                head2[p] = copy + copyAt[1];
+            } else {
+                // A damaged pass file: compared as zeros until the merge
+                // takes this head and stops.
+                head[p] = head2[p] = noKey.data();
+            }
+        } else {
+            head[p] = e + 4;
+            head2[p] = e + 4 + width1;
+        }
         uint64_t* words = rest.data() + p * words1;
         for (size_t w = 0; w < words1; ++w)
-            words[w] = BigEndianWord(reinterpret_cast<const unsigned char*>(e + 4 + 8 * w), width1 - 8 * w) ^ flip;
+            words[w] = BigEndianWord(reinterpret_cast<const unsigned char*>(head[p] + 8 * w), width1 - 8 * w) ^ flip;
         lead[p] = words1 > 0 ? words[0] : 0;
         r.at += entryBytes;
-        // The pass's next entry is read when the pass next wins, by then
-        // long out of the cache: asked for now.
+        // The pass's next entry (and its keys) are read when the pass next
+        // wins, by then long out of the cache: asked for now.
         if (r.at < r.have) {
-            __builtin_prefetch(r.buffer.data() + r.at);
+            const char* next = r.buffer.data() + r.at;
+            __builtin_prefetch(next);
             __builtin_prefetch(r.buffer.data() + std::min(r.at + entryBytes, r.have) - 1);
+            int32_t ahead;
+            std::memcpy(&ahead, next, 4);
+            if (keysFromCopies && ahead >= 1 && ahead <= n) {
+                const char* copy = copies->Copy(static_cast<size_t>(ahead - 1));
+                __builtin_prefetch(copy + copyAt[0]);
+                __builtin_prefetch(copy + copyAt[0] + width1 - 1);
+                if (second) __builtin_prefetch(copy + copyAt[1]);
+            }
         }
         // The record number of the new head is looked up in the source when
         // the head is taken, far into the source: asked for now.
@@ -590,7 +629,7 @@ SortResult SortMatches(std::string_view dataFileName, const std::vector<SortKey>
             if (c != 0) return k1.descending ? c > 0 : c < 0;
         }
         if (second && (textKey1 || std::memcmp(head[a], head[b], width1) == 0)) {
-            int d = Compare(second->kind, head[a] + width1, head[b] + width1, second->width);
+            int d = Compare(second->kind, head2[a], head2[b], second->width);
             if (d != 0) return second->descending ? d > 0 : d < 0;
         }
         return a < b;

@@ -13,6 +13,7 @@
 #include "FILES.h"
 #include "OUTKIT.h"
 #include "QSORT.h"
+#include "SELECT.h"
 
 using outkit::FieldSpec;
 using reportkit::RecordBuilder;
@@ -45,10 +46,10 @@ protected:
         outkit::WriteRecords("CLI", records);
     }
     std::vector<int32_t> Sort(const std::vector<std::string>& entries, std::vector<int32_t> source,
-                              SortResult* result = nullptr) {
+                              SortResult* result = nullptr, const MatchCopies* copies = nullptr) {
         std::vector<int32_t> target(source.size(), 0), from;
         const int32_t n = static_cast<int32_t>(source.size()) - 1;
-        SortResult r = SortMatches("CLI.DB", SortKeysOf(entries, layout), source, target, n, nullptr, nullptr, &from);
+        SortResult r = SortMatches("CLI.DB", SortKeysOf(entries, layout), source, target, n, nullptr, copies, &from);
         EXPECT_TRUE(r.ok) << r.missing << r.error;
         // Where each sorted entry came from: every place of the source once.
         if (r.passes > 0) {
@@ -264,15 +265,29 @@ TEST_F(Sorting, PassesAgreeWithOnePassForEveryKindAndDirection) {
     const std::vector<std::vector<std::string>> cases = {
         {"NAME Reverse"}, {"FEE Sorted"}, {"FEE Reverse"}, {"DUE Reverse", "NAME Sorted"}, {"CITY Sorted", "FEE Reverse"},
         {"CITY Reverse", "DUE Sorted"}};
+    // The scan's copies of the records: the passes then hold positions
+    // alone and the merge reads the keys from the copies.
+    Layout scanned = layout;
+    CriteriaTable table;
+    SetUpCriteriaTable(scanned, table);
+    MatchList matches;
+    MatchCopies copies;
+    std::string missing;
+    ASSERT_TRUE(SelectRecords("CLI", 1, table, scanned, matches, missing, nullptr, &copies));
+    ASSERT_EQ(matches, all);
+    ASSERT_TRUE(copies.usable);
     for (const auto& keys : cases) {
         unsetenv("VOSK_STRING_SPACE");
-        SortResult one, many;
+        SortResult one, many, manyCopied;
         std::vector<int32_t> inMemory = Sort(keys, all, &one);
         setenv("VOSK_STRING_SPACE", "5200", 1);
         std::vector<int32_t> passes = Sort(keys, all, &many);
+        std::vector<int32_t> passesCopied = Sort(keys, all, &manyCopied, &copies);
         EXPECT_EQ(one.passes, 1) << keys[0];
         EXPECT_GT(many.passes, 3) << keys[0];
+        EXPECT_EQ(manyCopied.passes, many.passes) << keys[0];
         EXPECT_EQ(passes, inMemory) << keys[0];
+        EXPECT_EQ(passesCopied, inMemory) << keys[0];
     }
 }
 
