@@ -545,17 +545,19 @@ SortResult SortMatches(std::string_view dataFileName, const std::vector<SortKey>
     // Each pass's head is read where it lies in the pass's buffer (it is
     // taken before that buffer is filled again).  A text first key is also
     // kept as numbers of eight bytes each that compare as its bytes do
-    // (turned over when the key sorts descending), the first of them apart:
-    // the heads of the passes lie close together in the order and share
-    // long beginnings, but the first eight bytes decide most comparisons.
-    // A pass that has run out leads with the highest number and comes after
-    // every other.
+    // (turned over when the key sorts descending), the first two of them
+    // apart as one number: the heads of the passes lie close together in the
+    // order and share long beginnings, but the first sixteen bytes decide
+    // most comparisons.  A pass that has run out leads with the highest
+    // number and comes after every other.
     const size_t width1 = static_cast<size_t>(specs[0].width);
     const bool textKey1 = columns[0].kind == 0;
     const size_t words1 = textKey1 ? (width1 + 7) / 8 : 0;
     std::vector<const char*> head(passes, nullptr), head2(passes, nullptr);  // key 1, key 2
     const std::string noKey(keyBytes, '\0');
-    std::vector<uint64_t> lead(passes, 0), rest(passes * words1, 0);
+    using Lead = unsigned __int128;
+    std::vector<Lead> lead(passes, 0);
+    std::vector<uint64_t> rest(passes * words1, 0);
     std::vector<char> spent(passes, 0);
     std::vector<int32_t> headRecord(passes, 0);
     const uint64_t flip = columns[0].descending ? ~uint64_t{0} : 0;
@@ -563,7 +565,7 @@ SortResult SortMatches(std::string_view dataFileName, const std::vector<SortKey>
         PassReader& r = readers[p];
         if (r.at >= r.have && !Refill(r, capacity, entryBytes)) {
             spent[p] = 1;
-            lead[p] = ~uint64_t{0};
+            lead[p] = ~Lead{0};
             return false;
         }
         const char* e = r.buffer.data() + r.at;
@@ -587,7 +589,7 @@ SortResult SortMatches(std::string_view dataFileName, const std::vector<SortKey>
         uint64_t* words = rest.data() + p * words1;
         for (size_t w = 0; w < words1; ++w)
             words[w] = BigEndianWord(reinterpret_cast<const unsigned char*>(head[p] + 8 * w), width1 - 8 * w) ^ flip;
-        lead[p] = words1 > 0 ? words[0] : 0;
+        lead[p] = words1 > 0 ? (Lead{words[0]} << 64) | (words1 > 1 ? words[1] : 0) : 0;
         r.at += entryBytes;
         // The pass's next entry (and its keys) are read when the pass next
         // wins, by then long out of the cache: asked for now.
@@ -622,7 +624,7 @@ SortResult SortMatches(std::string_view dataFileName, const std::vector<SortKey>
         if (textKey1) {
             const uint64_t* x = rest.data() + a * words1;
             const uint64_t* y = rest.data() + b * words1;
-            for (size_t w = 1; w < words1; ++w)
+            for (size_t w = 2; w < words1; ++w)
                 if (x[w] != y[w]) return x[w] < y[w];
         } else {
             int c = Compare(k1.kind, head[a], head[b], k1.width);
@@ -634,9 +636,9 @@ SortResult SortMatches(std::string_view dataFileName, const std::vector<SortKey>
         }
         return a < b;
     };
-    const uint64_t* leadAt = lead.data();
+    const Lead* leadAt = lead.data();
     auto before = [&](size_t a, size_t b) {
-        uint64_t x = leadAt[a], y = leadAt[b];
+        Lead x = leadAt[a], y = leadAt[b];
         if (x != y) return x < y;
         return tied(a, b);
     };
