@@ -12,6 +12,15 @@ constexpr size_t kLargePage = 2u << 20;
 bool LargeBuffer::Allocate(size_t size) {
     Release();
     if (size == 0) return true;
+    if (size < kLargePage) {
+        // Less than a large page: small pages, as many as are used.
+        void* at = mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        if (at == MAP_FAILED) return false;
+        data_ = static_cast<char*>(at);
+        mapped_ = size_ = size;
+        offset_ = 0;
+        return true;
+    }
     // Mapped a large page more than asked, so that the buffer can start on a
     // large-page boundary.
     size_t want = (size + kLargePage - 1) / kLargePage * kLargePage + kLargePage;

@@ -1,8 +1,9 @@
 // Large working buffers.  A LargeBuffer is memory for data a program walks
 // through in an order of its own (copies of many records): it is asked of the
 // system in large pages where the system offers them, so that reading it in
-// any order does not wait on the translation of each small page.  Its bytes
-// are not set; it is freed with the buffer.
+// any order does not wait on the translation of each small page (a buffer
+// smaller than one large page takes small pages, as many as it uses).  Its
+// bytes are not set; it is freed with the buffer.
 #pragma once
 #include <cstddef>
 #include <cstdint>

@@ -557,7 +557,10 @@ bool SelectRecords(const std::string& dataFileName, int groups, CriteriaTable& t
         copies->recordLength = file.recordLength;
         copies->fileRecords = file.records;
         copies->copyLength = PlanParts(copies->wanted, recordBytes, copies->parts);
-        copies->usable = file.mapped != nullptr && copies->bytes.Allocate(kMatchCopyBytes);
+        // Room for a copy of every record, within the bound: a small file's
+        // copies take small pages, not a large one.
+        const size_t room = std::min(kMatchCopyBytes, std::max<size_t>(static_cast<size_t>(n), 1) * copies->copyLength);
+        copies->usable = file.mapped != nullptr && copies->bytes.Allocate(room);
     }
     const size_t copyBytes = copies != nullptr ? copies->copyLength : 0;
     size_t copied = 0;  // copies made of copies->records
