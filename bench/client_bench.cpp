@@ -8,7 +8,9 @@
 // (which sorts this many matches in passes through temporary files), and
 // with a small VOSK_STRING_SPACE that forces many passes (27 at 100,000
 // clients, 267 at 1,000,000).  The four commands run in turn for seven
-// rounds; the medians are printed with the ratios.
+// rounds; the medians are printed with the ratios.  Each size is measured
+// twice: with the data files as they were just written, and read back from
+// the disk (written out and dropped from memory first, as after a restart).
 //
 // The sqlite3 side is the shell run as
 //   sqlite3 clients.sqlite '.output sqlite.txt' "SELECT name, address, city,
@@ -173,6 +175,17 @@ double RatioTo(const Contender& c, const Contender& base) {
     return MedianOf(ratios);
 }
 
+// Writes the file out to the disk and drops it from the system's memory, so
+// that the next program to read it reads it from the disk.  False when the
+// system would not.
+bool DropFromMemory(const char* name) {
+    int fd = open(name, O_RDONLY);
+    if (fd < 0) return false;
+    bool ok = fsync(fd) == 0 && posix_fadvise(fd, 0, 0, POSIX_FADV_DONTNEED) == 0;
+    close(fd);
+    return ok;
+}
+
 // The lines of a report file, put in order; empty when the file is not in
 // order of its first 26 columns (the name).  Equal names may come in any
 // order: passes and one pass leave them in different orders.
@@ -230,39 +243,50 @@ int main(int argc, char** argv) {
     manyPasses.push_back("VOSK_STRING_SPACE=20000");  // 469 keys a pass
 
     std::printf("client address report: STATE = TX, sorted by name, written to a file\n");
-    std::printf("%9s %7s %9s | %-18s | %-18s | %-18s\n", "clients", "matches", "sqlite3 s", "VOSK-1 one pass",
-                "VOSK-1 own space", "VOSK-1 many passes");
-    std::printf("%9s %7s %9s | %9s %8s | %9s %8s | %9s %8s\n", "", "", "", "seconds", "ratio", "seconds", "ratio",
-                "seconds", "ratio");
+    std::printf("%9s %7s %-10s %9s | %-18s | %-18s | %-18s\n", "clients", "matches", "files", "sqlite3 s",
+                "VOSK-1 one pass", "VOSK-1 own space", "VOSK-1 many passes");
+    std::printf("%9s %7s %-10s %9s | %9s %8s | %9s %8s | %9s %8s\n", "", "", "", "", "seconds", "ratio", "seconds",
+                "ratio", "seconds", "ratio");
     for (int n : {100000, 1000000}) {
         Generate(layout, n, "clients.tsv");
         std::remove("clients.sqlite");
         std::system("sqlite3 clients.sqlite 'CREATE TABLE clients(account TEXT, name TEXT, address TEXT, "
                     "city TEXT, state TEXT, zip TEXT);' '.mode tabs' '.import clients.tsv clients'");
-        // Once each before the rounds, untimed: the outputs are checked here
-        // (the files are written again by every round), and every program
-        // and file is warm when the timing starts.
         std::vector<Contender> c = {{{"sqlite3", "clients.sqlite", ".output sqlite.txt", kQuery}, {}, {}},
                                     {{vosk1, "ADDRESS"}, onePass, {}},
                                     {{vosk1, "ADDRESS"}, headless, {}},
                                     {{vosk1, "ADDRESS"}, manyPasses, {}}};
-        TimeRun(c[0].argv, c[0].env);
-        size_t rows = Lines("sqlite.txt");
-        TimeRun(c[1].argv, c[1].env);
-        size_t matches = Lines("ADDRESS.TXT");
-        std::vector<std::string> first = SortedLines("ADDRESS.TXT");
-        TimeRun(c[2].argv, c[2].env);
-        bool same = SortedLines("ADDRESS.TXT") == first;
-        TimeRun(c[3].argv, c[3].env);
-        same = same && SortedLines("ADDRESS.TXT") == first;
-        RunRounds(c);
-        double sqlite = MedianOf(c[0].seconds);
-        std::printf("%9d %7zu %9.3f | %9.3f %8.2f | %9.3f %8.2f | %9.3f %8.2f%s%s\n", n, matches, sqlite,
-                    MedianOf(c[1].seconds), RatioTo(c[1], c[0]), MedianOf(c[2].seconds), RatioTo(c[2], c[0]),
-                    MedianOf(c[3].seconds), RatioTo(c[3], c[0]),
-                    rows == matches ? "" : "  (sqlite3 listed another number of rows!)",
-                    same ? "" : "  (the passes gave other lines or no order by name!)");
-        std::fflush(stdout);
+        // Twice: with the two files as they were just written (in the
+        // memory of the system, as the programs that wrote them left them),
+        // and read back from the disk (as after a restart: each program's
+        // first run reads its file in its own way).
+        for (bool fromDisk : {false, true}) {
+            if (fromDisk && !(DropFromMemory("CLIENT.DB") && DropFromMemory("clients.sqlite"))) {
+                std::printf("%9d %7s %-10s (the files could not be put out of memory; not measured)\n", n, "",
+                            "from disk");
+                continue;
+            }
+            // Once each before the rounds, untimed: the outputs are checked
+            // here (the files are written again by every round), and every
+            // program and file is warm when the timing starts.
+            TimeRun(c[0].argv, c[0].env);
+            size_t rows = Lines("sqlite.txt");
+            TimeRun(c[1].argv, c[1].env);
+            size_t matches = Lines("ADDRESS.TXT");
+            std::vector<std::string> first = SortedLines("ADDRESS.TXT");
+            TimeRun(c[2].argv, c[2].env);
+            bool same = SortedLines("ADDRESS.TXT") == first;
+            TimeRun(c[3].argv, c[3].env);
+            same = same && SortedLines("ADDRESS.TXT") == first;
+            RunRounds(c);
+            double sqlite = MedianOf(c[0].seconds);
+            std::printf("%9d %7zu %-10s %9.3f | %9.3f %8.2f | %9.3f %8.2f | %9.3f %8.2f%s%s\n", n, matches,
+                        fromDisk ? "from disk" : "written", sqlite, MedianOf(c[1].seconds), RatioTo(c[1], c[0]),
+                        MedianOf(c[2].seconds), RatioTo(c[2], c[0]), MedianOf(c[3].seconds), RatioTo(c[3], c[0]),
+                        rows == matches ? "" : "  (sqlite3 listed another number of rows!)",
+                        same ? "" : "  (the passes gave other lines or no order by name!)");
+            std::fflush(stdout);
+        }
     }
     if (own) std::system(("rm -rf '" + folder + "'").c_str());
     return 0;

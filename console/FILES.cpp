@@ -1017,11 +1017,26 @@ const char* FileMapRead(int handle, int32_t& length) {
             length = m.length;
             return m.address;
         }
-    // Populated at once: the callers read the file through from end to end.
-    void* at = mmap(nullptr, static_cast<size_t>(st.st_size), PROT_READ, MAP_PRIVATE | MAP_POPULATE, fd, 0);
+    // Marked for large pages: what the system reads from the disk for this
+    // mapping comes in pieces of a large page each, which later mappings of
+    // the file (every report run) map and unmap at a small part of the cost
+    // of small pages.  Populated at once: the callers read the file through
+    // from end to end.
+    const size_t bytes = static_cast<size_t>(st.st_size);
+    void* at = mmap(nullptr, bytes, PROT_READ, MAP_PRIVATE, fd, 0);
     if (at == MAP_FAILED) {
         FailErrno();
         return nullptr;
+    }
+    madvise(at, bytes, MADV_HUGEPAGE);  // a hint: without it the mapping works the same
+    if (madvise(at, bytes, MADV_POPULATE_READ) != 0) {
+        // A system without the populating advice: mapped again, populated.
+        munmap(at, bytes);
+        at = mmap(nullptr, bytes, PROT_READ, MAP_PRIVATE | MAP_POPULATE, fd, 0);
+        if (at == MAP_FAILED) {
+            FailErrno();
+            return nullptr;
+        }
     }
     Mapping m;
     m.address = static_cast<const char*>(at);
