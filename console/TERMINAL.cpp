@@ -47,6 +47,7 @@
 #include <deque>
 #include <string>
 
+#include "CONSOLE.h"
 #include "CP437.h"
 #include "TERMKEYS.h"
 
@@ -100,6 +101,7 @@ struct Terminal {
     KeyDecoder decoder;
     int64_t pendingSince = 0;
     std::deque<InputEvent> queue;
+    int64_t lastBusyAsk = -1000;  // when a busy poll last asked the terminal
 };
 
 Terminal g;
@@ -683,7 +685,29 @@ void Decoded(std::vector<InputEvent>& events) {
     events.clear();
 }
 
+// A program at work between records (InKeyBusy) looks at the keyboard
+// thousands of times a second; the terminal itself is asked at most every
+// few milliseconds then.  What is typed meanwhile waits in the system and
+// comes with the next ask: nothing is lost, and Esc still stops the work at
+// once for the person at the keyboard.
+constexpr int64_t kBusyAskEveryMs = 2;
+
+int64_t CoarseNow() {
+    timespec ts{};
+    if (clock_gettime(CLOCK_MONOTONIC_COARSE, &ts) != 0) return MonotonicNow();
+    return static_cast<int64_t>(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000;
+}
+
 void PollTerminal(int timeoutMs, bool keyBufferEmpty, std::vector<InputEvent>& out) {
+    if (timeoutMs == 0 && KeyboardBusyPoll() && !DecoderWaiting(g.decoder)) {
+        int64_t now = CoarseNow();
+        if (now - g.lastBusyAsk < kBusyAskEveryMs && now >= g.lastBusyAsk) {
+            HandleSignalFlags();
+            Deliver(keyBufferEmpty, out);
+            return;
+        }
+        g.lastBusyAsk = now;
+    }
     HandleSignalFlags();
     if (Deliver(keyBufferEmpty, out)) timeoutMs = 0;
     int64_t now = MonotonicNow();

@@ -77,6 +77,31 @@ TEST(TerminalPty, SmallChangesSendFewBytes) {
     EXPECT_TRUE(Cooked(p.Modes()));
 }
 
+// A program at work looks at the keyboard many thousand times a second:
+// every key typed meanwhile reaches it, in order, and at once for a person.
+TEST(TerminalPty, KeysTypedDuringBusyWorkAllArrive) {
+    PtyProgram p;
+    ASSERT_TRUE(p.Start(BinDir() + "/term_paint"));
+    ASSERT_TRUE(p.ReadUntil("Bright white on blue")) << p.output;
+    p.ReadUntilQuiet();
+    size_t before = p.output.size();
+    p.Type("w");
+    ASSERT_TRUE(p.ReadUntil("K LOOKS", before)) << p.output.substr(before);
+    for (const char* k : {"a", "b", "c", "d"}) {
+        p.Type(k);
+        p.ReadFor(20);
+    }
+    p.Type("xyz");  // three at once
+    before = p.output.size();
+    auto typed = Clock::now();
+    p.Type("e");
+    ASSERT_TRUE(p.ReadUntil("GOT abcdxyz.", before)) << p.output.substr(before);
+    EXPECT_LT(std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - typed).count(), 500);
+    p.Type("q");
+    ASSERT_TRUE(p.Wait());
+    EXPECT_EQ(p.ExitCode(), 0);
+}
+
 TEST(TerminalPty, EveryEndingSignalRestoresTheTerminal) {
     struct Way {
         const char* what;

@@ -5,6 +5,8 @@
 //   b  makes the cursor a block (first scan line 0)
 //   p  shows the mouse pointer on the P at row 15, column 40
 //   r  runs a child program that prints a line (the terminal is handed over)
+//   w  works busily, looking at the keyboard without waiting as a report does
+//      between records, until an e comes; then shows the keys it was given
 //   c  crashes (SIGSEGV), a aborts, q ends normally
 #include <sys/mman.h>
 
@@ -76,6 +78,17 @@ int main() {
             // A real fault: a write to a page that may not be written.
             void* page = mmap(nullptr, 4096, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
             *static_cast<volatile int*>(page) = 1;
+        } else if (key == "w") {
+            PrintAt("BUSY", 1, 20, 0x07);
+            std::string given;
+            for (long polls = 1;; ++polls) {
+                std::string k = InKeyBusy();
+                if (polls % 1000 == 0) PrintAt(std::to_string(polls / 1000) + "K LOOKS ", 1, 30, 0x07);
+                if (k.empty()) continue;
+                if (k == "e") break;
+                given += k;
+            }
+            PrintAt("GOT " + given + ".", 1, 20, 0x07);
         } else if (key == "a") {
             std::abort();
         }
