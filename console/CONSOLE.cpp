@@ -48,15 +48,6 @@ std::vector<InputEvent> gEvents;
 int gIdleWaitMs = kIdleWaitFirstMs;  // the next idle wait
 uint64_t gFileWork = 0, gFileWorkAtPoll = 0;
 
-// The clock of the present interval.  The coarse clock (a few
-// milliseconds fine) is enough to space the updates and costs far less to
-// read: a long job's progress line asks for it at every poll.
-int64_t SteadyMs() {
-    timespec ts;
-    if (clock_gettime(CLOCK_MONOTONIC_COARSE, &ts) != 0) clock_gettime(CLOCK_MONOTONIC, &ts);
-    return static_cast<int64_t>(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000;
-}
-
 ScreenModel MakeInitialModel() {
     ScreenModel m;
     std::memset(m.ch, ' ', sizeof m.ch);
@@ -143,11 +134,19 @@ Backend& ActiveBackend() {
     return *gBackend;
 }
 
+int64_t CoarseMonotonicMs() {
+    timespec ts;
+    if (clock_gettime(CLOCK_MONOTONIC_COARSE, &ts) != 0) clock_gettime(CLOCK_MONOTONIC, &ts);
+    return static_cast<int64_t>(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000;
+}
+
 void ConsoleFlush(bool force) {
     Backend& backend = ActiveBackend();
     const ScreenModel& model = Model();
     if (model.generation == gPresentedGeneration) return;
-    int64_t now = SteadyMs();
+    // The coarse clock is enough to space the updates: a long job's
+    // progress line asks for it at every poll.
+    int64_t now = CoarseMonotonicMs();
     if (!force && now - gLastPresentMs < kPresentIntervalMs) return;
     backend.Present(model);
     gPresentedGeneration = model.generation;

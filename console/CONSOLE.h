@@ -20,6 +20,10 @@ void NoteFileWork();
 // Shows what was drawn since the last update: always when force is set, else
 // at most about 60 times a second.
 void ConsoleFlush(bool force);
+// Milliseconds of the coarse monotonic clock (a few milliseconds fine, and
+// far cheaper to read than the fine one): for spacing work that a busy
+// program asks for at every poll.
+int64_t CoarseMonotonicMs();
 // True once a backend has been opened.
 bool ConsoleIsOpen();
 // True when the headless backend is (or would be) the one in use: it serves

@@ -692,15 +692,9 @@ void Decoded(std::vector<InputEvent>& events) {
 // once for the person at the keyboard.
 constexpr int64_t kBusyAskEveryMs = 2;
 
-int64_t CoarseNow() {
-    timespec ts{};
-    if (clock_gettime(CLOCK_MONOTONIC_COARSE, &ts) != 0) return MonotonicNow();
-    return static_cast<int64_t>(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000;
-}
-
 void PollTerminal(int timeoutMs, bool keyBufferEmpty, std::vector<InputEvent>& out) {
     if (timeoutMs == 0 && KeyboardBusyPoll() && !DecoderWaiting(g.decoder)) {
-        int64_t now = CoarseNow();
+        int64_t now = CoarseMonotonicMs();
         if (now - g.lastBusyAsk < kBusyAskEveryMs && now >= g.lastBusyAsk) {
             HandleSignalFlags();
             Deliver(keyBufferEmpty, out);

@@ -179,6 +179,11 @@ struct WordTest {
     int group = 1;
     size_t at = 0;
     uint64_t mask = 0, value = 0;
+    bool Passes(const char* record) const {
+        uint64_t bytes;
+        std::memcpy(&bytes, record + at, 8);
+        return (bytes & mask) == value;
+    }
 };
 
 // The tests as word tests, when every one can be made so and eight bytes
@@ -208,17 +213,17 @@ bool CompileWordTests(const std::vector<Test>& tests, size_t recordLength, std::
     return true;
 }
 
-// Whether a record meets the word tests: all of one group's tests pass (a
-// group without tests only when it is the only one).
-inline bool MeetsWords(const std::vector<WordTest>& tests, int groups, const char* record) {
+// Whether a record meets the tests: all of one group's tests pass (a group
+// without tests only when it is the only group, that is with no criteria at
+// all).  passes(t) makes test t on the record.
+template <class T, class PassTest>
+bool MeetsGroups(const std::vector<T>& tests, int groups, PassTest passes) {
     for (int g = 1; g <= groups; ++g) {
         bool all = true, any = false;
-        for (const WordTest& t : tests) {
+        for (const T& t : tests) {
             if (t.group != g) continue;
             any = true;
-            uint64_t bytes;
-            std::memcpy(&bytes, record + t.at, 8);
-            if ((bytes & t.mask) != t.value) {
+            if (!passes(t)) {
                 all = false;
                 break;
             }
@@ -634,14 +639,8 @@ bool SelectRecords(const std::string& dataFileName, int groups, CriteriaTable& t
         const char* record = file.mapped + static_cast<size_t>(r - 1) * recordBytes;
         for (; r <= last; ++r, record += recordBytes) {
             if (r + kPrefetchAhead <= n) __builtin_prefetch(record + kPrefetchAhead * recordBytes + probeAt);
-            bool meets;
-            if (oneTest) {
-                uint64_t bytes;
-                std::memcpy(&bytes, record + single.at, 8);
-                meets = (bytes & single.mask) == single.value;
-            } else {
-                meets = MeetsWords(words, groups, record);
-            }
+            bool meets = oneTest ? single.Passes(record)
+                                 : MeetsGroups(words, groups, [record](const WordTest& t) { return t.Passes(record); });
             if (meets) candidate(r, record);
         }
         read = r - 1;
@@ -657,21 +656,7 @@ bool SelectRecords(const std::string& dataFileName, int groups, CriteriaTable& t
         std::string_view record = RecordView(file, r);
         if (record.empty()) break;  // a read failure ends the scan
         ++read;
-        bool meets = false;
-        for (int g = 1; g <= groups && !meets; ++g) {
-            bool all = true, any = false;
-            for (const Test& t : tests) {
-                if (t.group != g) continue;
-                any = true;
-                if (!Passes(t, record)) {
-                    all = false;
-                    break;
-                }
-            }
-            // A group without criteria is met by every record only when it
-            // is the only group (no criteria at all).
-            meets = all && (any || groups == 1);
-        }
+        bool meets = MeetsGroups(tests, groups, [record](const Test& t) { return Passes(t, record); });
         if (!meets) continue;
         if (file.mapped == nullptr) {
             // A record read through the window is valid only until the next read.
