@@ -240,18 +240,16 @@ void PartitionSort(BeforeTest before, std::vector<Item>& items, int32_t count) {
     int32_t lo = 0, hi = count;
     std::vector<std::pair<int32_t, int32_t>> stack;
     for (;;) {
-        int32_t mid = (lo + hi) / 2, i = lo, j = hi;
+        int32_t i = lo, j = hi;
+        // The partition compares with the middle entry's value: where that
+        // entry is moved by a swap, its value goes on being the one compared
+        // with, so it is taken once, here.
+        const Item pivot = items[static_cast<size_t>((lo + hi) / 2)];
         do {
-            while (before(items[static_cast<size_t>(i)], items[static_cast<size_t>(mid)])) ++i;
-            while (before(items[static_cast<size_t>(mid)], items[static_cast<size_t>(j)])) --j;
+            while (before(items[static_cast<size_t>(i)], pivot)) ++i;
+            while (before(pivot, items[static_cast<size_t>(j)])) --j;
             if (j < i) break;
-            if (i < j) {
-                std::swap(items[static_cast<size_t>(i)], items[static_cast<size_t>(j)]);
-                if (mid == i)
-                    mid = j;
-                else if (mid == j)
-                    mid = i;
-            }
+            if (i < j) std::swap(items[static_cast<size_t>(i)], items[static_cast<size_t>(j)]);
             ++i;
             --j;
         } while (!(j < i));
