@@ -290,8 +290,7 @@ TEST_F(Design, BuildWritesNothingOnError) {
 
 // The application library that the build compiles from library/.
 TEST_F(Design, ApplicationLibraryHoldsTheFirstScreens) {
-    const char* fromEnv = std::getenv("VOSK_LIB");
-    std::string libDirText = fromEnv ? fromEnv : std::string(VOSK_BINARY_DIR) + "/lib";
+    std::string libDirText = testkit::LibDir();
     const char* libDir = libDirText.c_str();
     std::string lib = std::string(libDir) + "/VOSK15.QSL";
     ASSERT_TRUE(fs::exists(lib)) << lib;
@@ -333,8 +332,7 @@ TEST_F(Design, ApplicationLibraryHoldsTheFirstScreens) {
 // The programs name their library by a short name in the practice folder;
 // the tool takes a library by a path of any length.
 TEST_F(Design, ShowTakesALibraryFarDownTheTree) {
-    const char* fromEnv = std::getenv("VOSK_LIB");
-    std::string libDir = fromEnv ? fromEnv : std::string(VOSK_BINARY_DIR) + "/lib";
+    std::string libDir = testkit::LibDir();
     fs::path deep = fs::path(dir_) / std::string(40, 'd') / std::string(40, 'e');
     fs::create_directories(deep);
     fs::copy_file(fs::path(libDir) / "VOSK15.QSL", deep / "VOSK15.QSL");

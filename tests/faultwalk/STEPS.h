@@ -16,16 +16,16 @@
 #include <string>
 #include <vector>
 
+#include "../support/TESTKIT.h"
+
 // The kinds of operation a walk fails, in the order it walks them.
 inline const char* const kKinds[] = {"write", "flush", "rename", "open", "read"};
 
 using FaultCounts = std::map<std::string, long>;
 
-inline std::vector<long> WalkSteps([[maybe_unused]] const std::string& kind, long total) {
+inline std::vector<long> WalkSteps(const std::string& kind, long total) {
     long limit = 40, spread = 20;
-#ifdef VOSK_SANITIZED
-    if (kind == "open" || kind == "read") limit = spread = 8;
-#endif
+    if (testkit::Sanitized() && (kind == "open" || kind == "read")) limit = spread = 8;
     long step = total <= limit ? 1 : total / spread;
     std::vector<long> steps;
     for (long n = 1; n <= total; n += step) steps.push_back(n);

@@ -141,11 +141,7 @@ int EnvInt(const char* name, int fallback) {
 // kill times: VOSK_CRASH_RECORDS and VOSK_CRASH_SEED, else fewer under the
 // sanitizers, where each run costs more.
 int CrashRecords() {
-#ifdef VOSK_SANITIZED
-    return EnvInt("VOSK_CRASH_RECORDS", 100);
-#else
-    return EnvInt("VOSK_CRASH_RECORDS", 200);
-#endif
+    return EnvInt("VOSK_CRASH_RECORDS", testkit::Sanitized() ? 100 : 200);
 }
 
 unsigned CrashSeed() { return static_cast<unsigned>(EnvInt("VOSK_CRASH_SEED", 20261221)); }

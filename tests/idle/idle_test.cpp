@@ -39,9 +39,7 @@ std::string BuildTryForm(const testkit::TempDir& dir) {
 }
 
 TEST(Idle, ProgramsLeftAloneUseUnderAFifthOfAPercentOfACore) {
-#ifdef VOSK_SANITIZED
-    GTEST_SKIP() << "CPU budgets are measured on the plain build";
-#endif
+    if (testkit::Sanitized()) GTEST_SKIP() << "CPU budgets are measured on the plain build";
     if (!testkit::HaveTmux()) GTEST_SKIP() << "tmux is not installed";
     testkit::TempDir practice, library;
     testkit::WriteFile(practice / "CLIENT.DB", "client records");
@@ -130,9 +128,7 @@ struct MainProgram {
 };
 
 TEST(IdleTiming, TheClockChangesWithinATenthOfASecondOfEachSecond) {
-#ifdef VOSK_SANITIZED
-    GTEST_SKIP() << "timing is measured on the plain build";
-#endif
+    if (testkit::Sanitized()) GTEST_SKIP() << "timing is measured on the plain build";
     MainProgram vosk;
     ASSERT_TRUE(vosk.Start());
     vosk.pty.ReadUntilQuiet(200);
@@ -152,9 +148,7 @@ TEST(IdleTiming, TheClockChangesWithinATenthOfASecondOfEachSecond) {
 }
 
 TEST(IdleTiming, AKeyTypedAfterTenIdleSecondsIsShownAtOnce) {
-#ifdef VOSK_SANITIZED
-    GTEST_SKIP() << "timing is measured on the plain build";
-#endif
+    if (testkit::Sanitized()) GTEST_SKIP() << "timing is measured on the plain build";
     MainProgram vosk;
     ASSERT_TRUE(vosk.Start());
     vosk.pty.ReadFor(10000);
@@ -174,9 +168,7 @@ TEST(IdleTiming, AKeyTypedAfterTenIdleSecondsIsShownAtOnce) {
 // show, the scroll bar's down arrow at row 17, column 49.  Held there, the
 // selection first steps after 0.2 s, then every 0.05 s.
 TEST(IdleTiming, HoldingTheButtonOnAScrollArrowStepsAtItsPace) {
-#ifdef VOSK_SANITIZED
-    GTEST_SKIP() << "timing is measured on the plain build";
-#endif
+    if (testkit::Sanitized()) GTEST_SKIP() << "timing is measured on the plain build";
     testkit::TempDir dir;
     std::string names;
     for (const char* n : {"Adams", "Baker", "Brown", "Carter", "Davis", "Evans", "Foster", "Green",
@@ -211,9 +203,7 @@ namespace {
 // A program run on the headless console without a key script, waiting for
 // a key it will never get, sleeps instead of spinning.
 TEST(Idle, AHeadlessProgramWithoutAScriptSleepsWhileItWaits) {
-#ifdef VOSK_SANITIZED
-    GTEST_SKIP() << "CPU budgets are measured on the plain build";
-#endif
+    if (testkit::Sanitized()) GTEST_SKIP() << "CPU budgets are measured on the plain build";
     testkit::TempDir dir;
     testkit::CopyLibrary(dir.path);
     const std::string times = dir / "times.txt";

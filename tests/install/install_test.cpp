@@ -20,12 +20,12 @@ TEST(Install, ThePrefixHoldsEverythingAndVoskPracticeWorksFromIt) {
     testkit::TempDir prefix;
     int status = -1;
     std::string log = testkit::Shell(testkit::Quote(VOSK_CMAKE_COMMAND) + " --install " +
-                                         testkit::Quote(VOSK_BINARY_DIR) + " --prefix " +
+                                         testkit::Quote(testkit::BuildDir()) + " --prefix " +
                                          testkit::Quote(prefix.path) + " 2>&1",
                                      &status);
     ASSERT_EQ(status, 0) << log;
 
-    const std::string built = std::string(VOSK_BINARY_DIR) + "/bin/";
+    const std::string built = testkit::BuildDir() + "/bin/";
     for (const char* program :
          {"VOSK15", "VOSK-1", "BUA", "REA", "vosk-design", "vosk-practice", "vosk-keys"}) {
         SCOPED_TRACE(program);
@@ -38,7 +38,7 @@ TEST(Install, ThePrefixHoldsEverythingAndVoskPracticeWorksFromIt) {
     EXPECT_TRUE(testkit::Exists(prefix / "share/man/man1/VOSK-1.1"));
     EXPECT_TRUE(testkit::Exists(prefix / "share/doc/VOSK/guide.md"));
     EXPECT_TRUE(testkit::Exists(prefix / "share/doc/VOSK/images/main-menu.png"));
-    const std::string library = std::string(VOSK_BINARY_DIR) + "/lib/";
+    const std::string library = testkit::BuildDir() + "/lib/";
     for (const char* file : {"VOSK15.QSL", "VOSK15.QFL"}) {
         SCOPED_TRACE(file);
         EXPECT_EQ(testkit::ReadFile(prefix / "share/vosk/lib/" + file),

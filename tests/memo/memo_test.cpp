@@ -298,8 +298,7 @@ TEST(MemoClose, RestoresTheScreenSavedAtOpen) {
 // The stand-alone editor reads its own keys until Esc, which puts the
 // screen back.  A snapshot taken while it runs shows the box.
 TEST(MemoStandAlone, RunsUntilEscFromAKeyScript) {
-    const char* binDir = std::getenv("VOSK_BIN");
-    const std::string bin = binDir != nullptr ? binDir : VOSK_BINARY_DIR "/bin";
+    const std::string bin = testkit::BinDir();
     const std::string dir = testing::TempDir();
     const std::string script = dir + "/memo_keys.txt", snaps = dir + "/memo_snaps.txt",
                       out = dir + "/memo_out.txt";

@@ -18,10 +18,7 @@
 
 namespace {
 
-std::string LibDir() {
-    const char* fromEnv = std::getenv("VOSK_LIB");
-    return fromEnv != nullptr ? fromEnv : std::string(VOSK_BINARY_DIR) + "/lib";
-}
+std::string LibDir() { return testkit::LibDir(); }
 
 struct LoadedForm {
     FieldTable table;

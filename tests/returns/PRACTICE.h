@@ -23,11 +23,7 @@ constexpr int kReturns = 3, kTimeSheet = 4, kChangeStatus = 5, kNextNumber = 6;
 inline std::string LibraryDir() {
     const char* lib = std::getenv("VOSK_LIB");
     if (lib != nullptr && *lib) return lib;
-#ifdef VOSK_BINARY_DIR
-    return VOSK_BINARY_DIR "/lib";
-#else
-    return "lib";
-#endif
+    return testkit::BuildDir() + "/lib";
 }
 
 struct Folder {

@@ -287,9 +287,7 @@ TEST_F(TmuxTest, BackupAndRestoreGiveTheMenuScreenBack) {
 }
 
 TEST_F(TmuxTest, IdleAtTheMainMenuUsesUnderOnePercentOfACore) {
-#ifdef VOSK_SANITIZED
-    GTEST_SKIP() << "CPU budgets are measured on the plain build";
-#endif
+    if (testkit::Sanitized()) GTEST_SKIP() << "CPU budgets are measured on the plain build";
     Pane pane(dir.path, {testkit::Bin("VOSK15")});
     ASSERT_TRUE(PastOpening(pane));
     pane.Keys({"Right"});

@@ -18,14 +18,20 @@ namespace {
 std::string BuildFolder(const char* variable, const std::string& name) {
     const char* dir = std::getenv(variable);
     if (dir != nullptr) return dir;
-#ifdef VOSK_BINARY_DIR
-    return VOSK_BINARY_DIR "/" + name;
-#else
-    return name;
-#endif
+    return BuildDir() + "/" + name;
 }
 
 }  // namespace
+
+std::string BuildDir() { return VOSK_BINARY_DIR; }
+
+bool Sanitized() {
+#ifdef VOSK_SANITIZED
+    return true;
+#else
+    return false;
+#endif
+}
 
 std::string BinDir() { return BuildFolder("VOSK_BIN", "bin"); }
 

@@ -30,14 +30,25 @@ extern char** environ;
 
 namespace testkit {
 
+// The tests' own code is compiled once and linked into the test programs of
+// both builds (the test kit is compiled in each): what depends on the build
+// is asked of these.
+
+// The folder of the build the test program was linked in.
+std::string BuildDir();
+
+// True in the sanitizer build: CPU budgets and timings are measured on the
+// optimised build, and the slow walks are cut short.
+bool Sanitized();
+
 // The folder of the built programs: VOSK_BIN as the test runner sets it,
-// else bin/ of the build the test was compiled in.
+// else bin/ of the build the test program was linked in.
 std::string BinDir();
 
 std::string Bin(const std::string& name);
 
 // The folder of the compiled application library: VOSK_LIB as the test
-// runner sets it, else lib/ of the build the test was compiled in.
+// runner sets it, else lib/ of the build the test program was linked in.
 std::string LibDir();
 
 // s as one word of a shell command line.

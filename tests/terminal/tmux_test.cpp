@@ -166,9 +166,7 @@ TEST(TerminalTmux, BoxLinesAsGlyphsAndColours) {
 }
 
 TEST(TerminalTmux, VoskKeysIdlesWithoutCpu) {
-#ifdef VOSK_SANITIZED
-    GTEST_SKIP() << "CPU budgets are measured on the plain build";
-#endif
+    if (testkit::Sanitized()) GTEST_SKIP() << "CPU budgets are measured on the plain build";
     if (!HaveTmux()) GTEST_SKIP() << "tmux is not installed";
     Tmux tmux;
     tmux.Start(BinDir() + "/vosk-keys");

@@ -1,0 +1,1 @@
+// Compiles the programs' and libraries' shared precompiled header; it holds no code.
