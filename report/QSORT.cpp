@@ -555,6 +555,11 @@ SortResult SortMatches(std::string_view dataFileName, const std::vector<SortKey>
     const std::string noKey(keyBytes, '\0');
     using Lead = unsigned __int128;
     std::vector<Lead> lead(passes, 0);
+    // A text first key of at most 32 bytes, and no second key: its last
+    // sixteen bytes are kept as a second number, and the whole order of two
+    // heads (key, then the pass) is worked out without a jump.
+    const bool wholeInLeads = textKey1 && second == nullptr && words1 <= 4;
+    std::vector<Lead> lead2(passes, 0);
     std::vector<uint64_t> rest(passes * words1, 0);
     std::vector<char> spent(passes, 0);
     std::vector<int32_t> headRecord(passes, 0);
@@ -563,7 +568,7 @@ SortResult SortMatches(std::string_view dataFileName, const std::vector<SortKey>
         PassReader& r = readers[p];
         if (r.at >= r.have && !Refill(r, capacity, entryBytes)) {
             spent[p] = 1;
-            lead[p] = ~Lead{0};
+            lead[p] = lead2[p] = ~Lead{0};
             return false;
         }
         const char* e = r.buffer.data() + r.at;
@@ -588,6 +593,7 @@ SortResult SortMatches(std::string_view dataFileName, const std::vector<SortKey>
         for (size_t w = 0; w < words1; ++w)
             words[w] = BigEndianWord(reinterpret_cast<const unsigned char*>(head[p] + 8 * w), width1 - 8 * w) ^ flip;
         lead[p] = words1 > 0 ? (Lead{words[0]} << 64) | (words1 > 1 ? words[1] : 0) : 0;
+        if (wholeInLeads) lead2[p] = words1 > 2 ? (Lead{words[2]} << 64) | (words1 > 3 ? words[3] : 0) : 0;
         r.at += entryBytes;
         // The pass's next entry (and its keys) are read when the pass next
         // wins, by then long out of the cache: asked for now.
@@ -635,8 +641,18 @@ SortResult SortMatches(std::string_view dataFileName, const std::vector<SortKey>
         return a < b;
     };
     const Lead* leadAt = lead.data();
-    auto before = [&](size_t a, size_t b) {
+    const Lead* lead2At = lead2.data();
+    const char* spentAt = spent.data();
+    auto before = [&](size_t a, size_t b) -> bool {
         Lead x = leadAt[a], y = leadAt[b];
+        if (wholeInLeads) {
+            // As tied() decides: a pass that has run out last, then the
+            // key, then the lower-numbered pass.
+            Lead x2 = lead2At[a], y2 = lead2At[b];
+            bool sa = spentAt[a] != 0, sb = spentAt[b] != 0;
+            bool lt = (x < y) | ((x == y) & ((x2 < y2) | ((x2 == y2) & (a < b))));
+            return (sa < sb) | ((sa == sb) & lt);
+        }
         if (x != y) return x < y;
         return tied(a, b);
     };

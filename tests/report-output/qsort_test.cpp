@@ -303,6 +303,36 @@ TEST_F(Sorting, EqualKeysAcrossPassesTakeTheLowerPassFirst) {
     for (size_t i = 0; i < out.size(); ++i) EXPECT_EQ((out[i] - 1) / 10, static_cast<int32_t>(i) / 10) << i;
 }
 
+// A key of 32 bytes of 0xFF reads, for the merge, like a pass that has run
+// out: the passes still holding such keys must not be taken for finished.
+TEST(SortingLongKeys, HighestKeysAreNotTakenForFinishedPasses) {
+    outkit::InFolder folder;
+    Layout layout = outkit::WriteLayout("KEY", {{"CODE", FieldKind::Text, 32}});
+    std::vector<std::string> records;
+    for (int i = 1; i <= 30; ++i)
+        records.push_back(RecordBuilder(layout)
+                              .Put("CODE", i % 3 == 0 ? std::string(32, '\xFF') : "C" + std::to_string(100 - i))
+                              .bytes);
+    outkit::WriteRecords("KEY", records);
+    std::vector<int32_t> all = {30};
+    for (int i = 1; i <= 30; ++i) all.push_back(i);
+    std::vector<int32_t> target(31, 0);
+    setenv("VOSK_STRING_SPACE", "5380", 1);  // chunks of 10
+    SortResult r = SortMatches("KEY.DB", SortKeysOf({"CODE Sorted"}, layout), all, target, 30);
+    unsetenv("VOSK_STRING_SPACE");
+    ASSERT_TRUE(r.ok) << r.error;
+    // The 20 ordinary keys in order (the later records have the lower
+    // keys), then the ten highest.
+    EXPECT_EQ(r.passes, 3);
+    for (int i = 1; i <= 30; ++i) {
+        int32_t e = target[static_cast<size_t>(i)];
+        EXPECT_EQ(e % 3 == 0, i > 20) << i;
+        if (i > 1 && i <= 20) {
+            EXPECT_LT(e, target[static_cast<size_t>(i - 1)]) << i;
+        }
+    }
+}
+
 }  // namespace
 
 namespace {
