@@ -390,6 +390,29 @@ int InjectedFault(FaultOp op) {
     return 0;
 }
 
+// Opens path (retrying an interrupted open; never the controlling terminal,
+// never inherited by a program started later): the descriptor, or -1 with
+// the error state set.
+int OpenPath(const std::string& path, int flags, mode_t mode) {
+    int fd;
+    do {
+        fd = open(path.c_str(), flags | O_CLOEXEC | O_NOCTTY, mode);
+    } while (fd < 0 && errno == EINTR);
+    if (fd < 0) FailErrno();
+    return fd;
+}
+
+// The handle of an open descriptor: -1 (the descriptor closed, the error
+// state set) when no handle is free.
+int HandleOf(int fd) {
+    int handle = AddHandle(fd);
+    if (handle < 0) {
+        Fail(EMFILE);
+        close(fd);
+    }
+    return handle;
+}
+
 // Opens a file and enters it in the handle table.  Directories are refused,
 // and so is writing to a regular file that carries no write permission for
 // anyone (the read-only attribute), even for a user whom the system would
@@ -414,14 +437,8 @@ int OpenHandle(std::string_view name, int flags, size_t nameLimit, bool exact = 
         Fail(ReadOnlyFile);
         return -1;
     }
-    int fd;
-    do {
-        fd = open(path.c_str(), flags | O_CLOEXEC | O_NOCTTY, 0666);
-    } while (fd < 0 && errno == EINTR);
-    if (fd < 0) {
-        FailErrno();
-        return -1;
-    }
+    int fd = OpenPath(path, flags, 0666);
+    if (fd < 0) return -1;
     struct stat st;
     if (fstat(fd, &st) != 0) {
         FailErrno();
@@ -438,13 +455,7 @@ int OpenHandle(std::string_view name, int flags, size_t nameLimit, bool exact = 
         close(fd);
         return -1;
     }
-    int handle = AddHandle(fd);
-    if (handle < 0) {
-        Fail(EMFILE);
-        close(fd);
-        return -1;
-    }
-    return handle;
+    return HandleOf(fd);
 }
 
 // Reads up to count bytes, at offset at (or at the current position when at
@@ -815,27 +826,18 @@ void FileCreateFresh(std::string_view name, int& handle) {
             // Made anew with the old file's permissions.  O_EXCL: a name that
             // something else put there in the meantime is not followed.
             const mode_t mode = st.st_mode & 0777;
-            int fd;
-            do {
-                fd = open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, mode);
-            } while (fd < 0 && errno == EINTR);
+            int fd = OpenPath(path, O_RDWR | O_CREAT | O_EXCL, mode);
             if (fd >= 0) {
                 if (fchmod(fd, mode) != 0) {
                     FailErrno();
                     close(fd);
                     return;
                 }
-                handle = AddHandle(fd);
-                if (handle < 0) {
-                    Fail(EMFILE);
-                    close(fd);
-                }
+                handle = HandleOf(fd);
                 return;
             }
-            if (errno != EEXIST) {
-                FailErrno();
-                return;
-            }
+            if (errno != EEXIST) return;  // the error state is set
+            gError = 0;  // a name put there meanwhile: opened and cut below
         }
     }
     handle = OpenHandle(name, O_RDWR | O_CREAT | O_TRUNC, PATH_MAX);

@@ -693,17 +693,15 @@ void Decoded(std::vector<InputEvent>& events) {
 constexpr int64_t kBusyAskEveryMs = 2;
 
 void PollTerminal(int timeoutMs, bool keyBufferEmpty, std::vector<InputEvent>& out) {
+    bool askTerminal = true;
     if (timeoutMs == 0 && KeyboardBusyPoll() && !DecoderWaiting(g.decoder)) {
         int64_t now = CoarseMonotonicMs();
-        if (now - g.lastBusyAsk < kBusyAskEveryMs && now >= g.lastBusyAsk) {
-            HandleSignalFlags();
-            Deliver(keyBufferEmpty, out);
-            return;
-        }
-        g.lastBusyAsk = now;
+        askTerminal = !(now - g.lastBusyAsk < kBusyAskEveryMs && now >= g.lastBusyAsk);
+        if (askTerminal) g.lastBusyAsk = now;
     }
     HandleSignalFlags();
     if (Deliver(keyBufferEmpty, out)) timeoutMs = 0;
+    if (!askTerminal) return;  // what was read before is handed out
     int64_t now = MonotonicNow();
     if (DecoderWaiting(g.decoder)) {
         int64_t left = g.pendingSince + kEscapeDelayMs - now;

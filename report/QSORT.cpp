@@ -612,7 +612,7 @@ SortResult SortMatches(std::string_view dataFileName, const std::vector<SortKey>
         }
         // The record number of the new head is looked up in the source when
         // the head is taken, far into the source: asked for now.
-        if (headRecord[p] >= 1 && headRecord[p] <= n) __builtin_prefetch(&source[static_cast<size_t>(headRecord[p])]);
+        if (position >= 1 && position <= n) __builtin_prefetch(&source[static_cast<size_t>(position)]);
         return true;
     };
     // Whether pass a's head comes strictly before pass b's once their leading
