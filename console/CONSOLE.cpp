@@ -163,7 +163,9 @@ void ConsolePoll() {
     bool idle = bufferEmpty && model.generation == gGenerationAtEmptyPoll && !KeyboardBusyPoll();
     if (gFileWork != gFileWorkAtPoll) gIdleWaitMs = kIdleWaitFirstMs;
     gFileWorkAtPoll = gFileWork;
-    ConsoleFlush(idle);
+    // Nothing drawn since the last update: nothing to show (the common case
+    // of a poll between records).
+    if (model.generation != gPresentedGeneration) ConsoleFlush(idle);
     gEvents.clear();
     backend.PollInput(idle ? IdleWait() : 0, bufferEmpty, gEvents);
     if (!gEvents.empty()) gIdleWaitMs = kIdleWaitFirstMs;

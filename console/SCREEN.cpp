@@ -67,18 +67,36 @@ Rect Clip(int r1, int c1, int r2, int c2) {
                 std::min(c2, kScreenCols)};
 }
 
-// Text from (row, col) onward, continuing at column 1 of the next row.
+// Text from (row, col) onward, continuing at column 1 of the next row.  The
+// cells are written as SetCell writes them, the generation moving once for
+// each cell that changes, with the model looked up once for the whole run: a
+// long job's progress line and a report's rows come through here many times
+// a second.
 void WriteRun(std::string_view text, int row, int col, int attr) {
+    ScreenModel& m = M();
+    const int rows = m.rows;
     int r = row, c = col;
+    uint64_t changed = 0;
     for (char ch : text) {
-        Put(r, c, static_cast<uint8_t>(ch), attr);
+        if (r >= 1 && r <= rows && c >= 1 && c <= kScreenCols) {
+            uint8_t& cell = m.ch[r - 1][c - 1];
+            uint8_t& cellAttr = m.attr[r - 1][c - 1];
+            const uint8_t a = attr == kKeepAttr ? cellAttr : static_cast<uint8_t>(attr);
+            const uint8_t b = static_cast<uint8_t>(ch);
+            if (cell != b || cellAttr != a) {
+                cell = b;
+                cellAttr = a;
+                ++changed;
+            }
+        }
         ++c;
         if (c == kScreenCols + 1) {
             c = 1;
             ++r;
         }
-        if (r > M().rows) break;
+        if (r > rows) break;
     }
+    m.generation += changed;
 }
 
 // One window row of the PrintLines family: width columns of line from

@@ -5,6 +5,9 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#if defined(__x86_64__)
+#include <x86intrin.h>
+#endif
 
 #include "FILES.h"
 #include "SCREEN.h"
@@ -297,27 +300,35 @@ struct TextItem {
     int32_t entry;
 };
 
-// The first sizeof(U) bytes (fewer when fewer are available, padded with
-// zeros) as a number that compares as the bytes do.  The short case is put
-// together in a register: bytes stored to memory and read back as one
-// wider number would wait for the stores on every key.
+// The sizeof(U) bytes of a key from byte at on (fewer at the key's end,
+// padded with zeros) as a number that compares as the bytes do; at is inside
+// the key.  At the end of a key at least sizeof(U) bytes long, the last
+// sizeof(U) bytes are read as one number and the ones before at are shifted
+// out; a shorter key is put together byte by byte in a register (bytes
+// stored to memory and read back as one wider number would wait for the
+// stores on every key).
 template <class U>
-U BigEndian(const unsigned char* bytes, size_t available) {
-    if (available >= sizeof(U)) {
-        U u;
-        std::memcpy(&u, bytes, sizeof(U));
-        if constexpr (sizeof(U) == 8)
-            return __builtin_bswap64(u);
-        else
-            return __builtin_bswap32(u);
-    }
+U LoadBigEndian(const unsigned char* from) {
+    U u;
+    std::memcpy(&u, from, sizeof(U));
+    if constexpr (sizeof(U) == 8)
+        return __builtin_bswap64(u);
+    else
+        return __builtin_bswap32(u);
+}
+
+template <class U>
+inline U BigEndian(const unsigned char* key, size_t at, size_t width) {
+    if (at + sizeof(U) <= width) return LoadBigEndian<U>(key + at);
+    if (width >= sizeof(U))
+        return static_cast<U>(LoadBigEndian<U>(key + width - sizeof(U)) << (8 * (at + sizeof(U) - width)));
     U u = 0;
-    for (size_t i = 0; i < available; ++i) u |= static_cast<U>(bytes[i]) << (8 * (sizeof(U) - 1 - i));
+    for (size_t i = at; i < width; ++i) u |= static_cast<U>(static_cast<U>(key[i]) << (8 * (sizeof(U) - 1 - (i - at))));
     return u;
 }
 
-uint64_t BigEndianWord(const unsigned char* bytes, size_t available) { return BigEndian<uint64_t>(bytes, available); }
-uint32_t BigEndianHalf(const unsigned char* bytes, size_t available) { return BigEndian<uint32_t>(bytes, available); }
+inline uint64_t BigEndianWord(const unsigned char* key, size_t at, size_t width) { return BigEndian<uint64_t>(key, at, width); }
+inline uint32_t BigEndianHalf(const unsigned char* key, size_t at, size_t width) { return BigEndian<uint32_t>(key, at, width); }
 
 template <int N>
 void SortText(const KeyColumn& key, std::vector<int32_t>& index, int32_t first, int32_t count) {
@@ -331,8 +342,8 @@ void SortText(const KeyColumn& key, std::vector<int32_t>& index, int32_t first, 
         item.entry = index[static_cast<size_t>(first + p)];
         const unsigned char* k = bytes + static_cast<size_t>(item.entry - 1) * width;
         for (size_t w = 0; w < static_cast<size_t>(N); ++w)
-            item.words[w] = 8 * w < width ? BigEndianWord(k + 8 * w, width - 8 * w) : 0;
-        item.tail = width > inWords ? BigEndianHalf(k + inWords, width - inWords) : 0;
+            item.words[w] = 8 * w < width ? BigEndianWord(k, 8 * w, width) : 0;
+        item.tail = width > inWords ? BigEndianHalf(k, inWords, width) : 0;
     }
     // Bytes past those carried, compared as unsigned as memcmp does.
     constexpr size_t carried = inWords + 4;
@@ -344,6 +355,25 @@ void SortText(const KeyColumn& key, std::vector<int32_t>& index, int32_t first, 
         return std::memcmp(bytes + static_cast<size_t>(a.entry - 1) * width + carried,
                            bytes + static_cast<size_t>(b.entry - 1) * width + carried, width - carried);
     };
+#if defined(__x86_64__)
+    if (width <= carried) {
+        // The whole key is carried: a before b when the number of its words
+        // (the first the most significant) and tail is the smaller, the
+        // borrow out of their difference, found without a jump.
+        auto less = [](const Item& a, const Item& b) {
+            unsigned long long d;
+            unsigned char c = _subborrow_u64(0, a.tail, b.tail, &d);
+            for (int w = N - 1; w >= 0; --w) c = _subborrow_u64(c, a.words[w], b.words[w], &d);
+            return c != 0;
+        };
+        if (key.descending)
+            PartitionSort([&](const Item& a, const Item& b) { return less(b, a); }, items, count);
+        else
+            PartitionSort(less, items, count);
+        for (int32_t p = 0; p <= count; ++p) index[static_cast<size_t>(first + p)] = items[static_cast<size_t>(p)].entry;
+        return;
+    }
+#endif
     if (key.descending)
         PartitionSort([&](const Item& a, const Item& b) { return compare(a, b) > 0; }, items, count);
     else
@@ -591,7 +621,7 @@ SortResult SortMatches(std::string_view dataFileName, const std::vector<SortKey>
         }
         uint64_t* words = rest.data() + p * words1;
         for (size_t w = 0; w < words1; ++w)
-            words[w] = BigEndianWord(reinterpret_cast<const unsigned char*>(head[p] + 8 * w), width1 - 8 * w) ^ flip;
+            words[w] = BigEndianWord(reinterpret_cast<const unsigned char*>(head[p]), 8 * w, width1) ^ flip;
         lead[p] = words1 > 0 ? (Lead{words[0]} << 64) | (words1 > 1 ? words[1] : 0) : 0;
         if (wholeInLeads) lead2[p] = words1 > 2 ? (Lead{words[2]} << 64) | (words1 > 3 ? words[3] : 0) : 0;
         r.at += entryBytes;
@@ -649,9 +679,23 @@ SortResult SortMatches(std::string_view dataFileName, const std::vector<SortKey>
             // As tied() decides: a pass that has run out last, then the
             // key, then the lower-numbered pass.
             Lead x2 = lead2At[a], y2 = lead2At[b];
-            bool sa = spentAt[a] != 0, sb = spentAt[b] != 0;
+            const uint64_t sa = spentAt[a] != 0, sb = spentAt[b] != 0;
+#if defined(__x86_64__)
+            // The whole order as one number of six words (spent, the key's
+            // four, the pass), the smaller the one that comes first: the
+            // borrow out of their difference.
+            unsigned long long d;
+            unsigned char c = _subborrow_u64(0, a, b, &d);
+            c = _subborrow_u64(c, static_cast<uint64_t>(x2), static_cast<uint64_t>(y2), &d);
+            c = _subborrow_u64(c, static_cast<uint64_t>(x2 >> 64), static_cast<uint64_t>(y2 >> 64), &d);
+            c = _subborrow_u64(c, static_cast<uint64_t>(x), static_cast<uint64_t>(y), &d);
+            c = _subborrow_u64(c, static_cast<uint64_t>(x >> 64), static_cast<uint64_t>(y >> 64), &d);
+            c = _subborrow_u64(c, sa, sb, &d);
+            return c != 0;
+#else
             bool lt = (x < y) | ((x == y) & ((x2 < y2) | ((x2 == y2) & (a < b))));
             return (sa < sb) | ((sa == sb) & lt);
+#endif
         }
         if (x != y) return x < y;
         return tied(a, b);

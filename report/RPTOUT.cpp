@@ -208,6 +208,11 @@ struct Printer {
     // with blanks in the placeholders, each line started from it.
     bool allPlain = false;
     std::string lineImage;
+    // Per column, the bytes of its field a line takes (plainCount) and,
+    // when the lines are made straight from the copies (direct), where those
+    // bytes lie in a copy.
+    std::vector<size_t> plainCount, copyAt;
+    bool direct = false;
 };
 
 constexpr size_t kReadAheadBytes = 8u << 20;
@@ -292,6 +297,20 @@ void GatherMatches(Printer& p) {
     p.slot = SlotsOf(matches, records, file.records);
 }
 
+// Match q's copy among the gathered ones (null when it has none); the one a
+// few matches ahead is asked for early.
+const char* CopyOfMatch(const Printer& p, int32_t q) {
+    size_t ahead = static_cast<size_t>(q) + kFetchAhead;
+    const size_t stride = p.gatheredStride;
+    if (ahead < p.slot.size() && p.slot[ahead] > 0) {
+        const char* at = p.gatheredAt + static_cast<size_t>(p.slot[ahead] - 1) * stride;
+        for (size_t b = 0; b < stride; b += 64) __builtin_prefetch(at + b);
+        __builtin_prefetch(at + stride - 1);
+    }
+    int32_t s = q >= 0 && static_cast<size_t>(q) < p.slot.size() ? p.slot[static_cast<size_t>(q)] : 0;
+    return s > 0 ? p.gatheredAt + static_cast<size_t>(s - 1) * stride : nullptr;
+}
+
 // Reads match q of the list into set 1 (its record blank when it cannot be
 // read).
 void ReadMatch(Printer& p, int32_t q) {
@@ -303,17 +322,7 @@ void ReadMatch(Printer& p, int32_t q) {
     if (file.mapped != nullptr && static_cast<size_t>(file.recordLength) == length) {
         if (!p.gatheredTried) GatherMatches(p);
         if (!p.slot.empty()) {
-            // From the gathered copies; the one a few matches ahead is asked
-            // for early.
-            size_t ahead = static_cast<size_t>(q) + kFetchAhead;
-            const size_t stride = p.gatheredStride;
-            if (ahead < p.slot.size() && p.slot[ahead] > 0) {
-                const char* at = p.gatheredAt + static_cast<size_t>(p.slot[ahead] - 1) * stride;
-                for (size_t b = 0; b < stride; b += 64) __builtin_prefetch(at + b);
-                __builtin_prefetch(at + stride - 1);
-            }
-            int32_t s = q >= 0 && static_cast<size_t>(q) < p.slot.size() ? p.slot[static_cast<size_t>(q)] : 0;
-            const char* copy = s > 0 ? p.gatheredAt + static_cast<size_t>(s - 1) * stride : nullptr;
+            const char* copy = CopyOfMatch(p, q);
             if (copy != nullptr && p.packed != nullptr)
                 p.packed->Unpack(copy, set1.record.data());  // the parts the report reads
             else if (copy != nullptr)
@@ -458,6 +467,37 @@ void PlanColumns(Printer& p, const std::vector<Run>& runs) {
         p.allPlain = static_cast<size_t>(std::max(columns[i].width, 0)) == runs[i].length;
     p.lineImage = p.job->dataSection;
     for (const Run& run : runs) p.lineImage.replace(run.start, run.length, run.length, ' ');
+    const size_t length = p.sets[1].record.size();
+    p.plainCount.assign(n, 0);
+    for (size_t i = 0; i < n && i < runs.size(); ++i) {
+        size_t at = p.plainAt[i];
+        p.plainCount[i] = at < length ? std::min({p.plainLength[i], length - at, runs[i].length}) : 0;
+    }
+}
+
+// Whether the data lines can be made straight from the copies of the
+// matches, without putting each record together first: every column plain
+// (nothing else of the record is read), no groups, output not to the
+// screen, and every column's bytes inside a copy.
+void PlanDirectLines(Printer& p, bool grouped) {
+    p.direct = false;
+    const LayoutSet& set1 = p.sets[1];
+    const DataFile& file = set1.file;
+    const size_t length = set1.record.size();
+    if (!p.allPlain || grouped || p.screen || length == 0 || file.mapped == nullptr ||
+        static_cast<size_t>(file.recordLength) != length)
+        return;
+    if (!p.gatheredTried) GatherMatches(p);
+    if (p.slot.empty()) return;
+    p.copyAt.assign(p.plainCount.size(), 0);
+    for (size_t i = 0; i < p.plainCount.size(); ++i) {
+        if (p.plainCount[i] == 0) continue;
+        if (p.packed == nullptr)
+            p.copyAt[i] = p.plainAt[i];
+        else if (!p.packed->PackedAt(p.plainAt[i], p.plainCount[i], p.copyAt[i]))
+            return;
+    }
+    p.direct = true;
 }
 
 // A plain column's text for the current record, straight into the output.
@@ -467,7 +507,9 @@ void AppendPlain(std::string& out, const std::string& record, size_t at, size_t 
     out.append(width - n, ' ');
 }
 
-bool PrintDataLine(Printer& p, const std::vector<Run>& runs) {
+// One data line of the current record, or, when copy is not null (direct
+// lines), of the record whose copy that is.
+bool PrintDataLine(Printer& p, const std::vector<Run>& runs, const char* copy) {
     std::string_view section = p.job->dataSection;
     std::vector<ReportColumn>& columns = p.job->columns.columns;
     StartDataLine(p.values);
@@ -480,17 +522,28 @@ bool PrintDataLine(Printer& p, const std::vector<Run>& runs) {
         const std::string& record = p.sets[1].record;
         if (p.allPlain) {
             // The line from its image, each field's bytes put in its place.
+            const char* from = copy != nullptr ? copy : record.data();
+            const size_t* place = copy != nullptr ? p.copyAt.data() : p.plainAt.data();
             size_t base = out.size();
             out.append(p.lineImage);
             char* line = out.data() + base;
-            for (size_t i = 0; i < runs.size(); ++i) {
-                size_t at = p.plainAt[i];
-                size_t n = at < record.size() ? std::min({p.plainLength[i], record.size() - at, runs[i].length}) : 0;
-                if (n > 0) std::memcpy(line + runs[i].start, record.data() + at, n);
-            }
+            for (size_t i = 0; i < runs.size(); ++i)
+                if (size_t n = p.plainCount[i]; n > 0) std::memcpy(line + runs[i].start, from + place[i], n);
             if (out.size() >= kFlushBytes) Flush(p.channel);
             return true;
         }
+    }
+    if (copy != nullptr) {
+        // Not a line made straight from the copy after all: the record is
+        // put together first.
+        if (p.packed != nullptr)
+            p.packed->Unpack(copy, p.sets[1].record.data());
+        else
+            std::memcpy(p.sets[1].record.data(), copy, p.sets[1].record.size());
+    }
+    if (!p.screen && !p.abandoned) {
+        std::string& out = p.channel.buffer;
+        const std::string& record = p.sets[1].record;
         for (size_t i = 0; i < count; ++i) {
             if (i < runs.size()) out.append(section.substr(at, runs[i].start - at));
             if (i < columns.size()) {
@@ -684,6 +737,7 @@ ReportOutcome PrintReport(ReportJob& job, void (*statusBox)()) {
     p.group.assign(totals, 0);
     bool grouped = !cols.groupFields.empty();
     int groupField = grouped ? cols.groupFields[0] : 0;
+    PlanDirectLines(p, grouped);
     std::string groupValue;
     bool groupValueSet = false;
 
@@ -702,7 +756,9 @@ ReportOutcome PrintReport(ReportJob& job, void (*statusBox)()) {
                     kCounterAttr);
         }
         p.used += D;
-        ReadMatch(p, q);
+        // Direct lines: the copy itself; otherwise the record, put together.
+        const char* copy = p.direct ? CopyOfMatch(p, q) : nullptr;
+        if (copy == nullptr) ReadMatch(p, q);
         bool ok = true;
         if (grouped) {
             std::string value(FieldBytes(set1, groupField));
@@ -730,7 +786,7 @@ ReportOutcome PrintReport(ReportJob& job, void (*statusBox)()) {
                 p.used += GH;
             }
         }
-        ok = ok && PrintDataLine(p, dataRuns);
+        ok = ok && PrintDataLine(p, dataRuns, copy);
         if (ok && L < p.used) {
             ok = EndPage(p, H, F) && StartPage(p);
             if (ok && grouped) {

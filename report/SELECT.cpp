@@ -2,6 +2,7 @@
 #include "SELECT.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -235,15 +236,8 @@ bool MeetsGroups(const std::vector<T>& tests, int groups, PassTest passes) {
 
 // Decimal digits of a non-negative number into to; their count.
 int PutDigits(int32_t value, char* to) {
-    char digits[12];
-    int n = 0;
-    uint32_t v = static_cast<uint32_t>(std::max<int32_t>(value, 0));
-    do {
-        digits[n++] = static_cast<char>('0' + v % 10);
-        v /= 10;
-    } while (v != 0);
-    for (int i = 0; i < n; ++i) to[i] = digits[n - 1 - i];
-    return n;
+    // Room for the ten digits of the largest number.
+    return static_cast<int>(std::to_chars(to, to + 10, static_cast<uint32_t>(std::max<int32_t>(value, 0))).ptr - to);
 }
 
 // The progress text "<record>  Found <matches> matches." of 30 characters,
@@ -274,6 +268,11 @@ void ShowProgress(ProgressShown& p, int32_t r, int32_t found) {
         PrintAt(std::string_view(line, 30), 3, 28, kBoxAttr);
     } else {
         for (int from = 0; from < 30;) {
+            // Eight characters at a time while they are the same.
+            if (from + 8 <= 30 && std::memcmp(line + from, p.line + from, 8) == 0) {
+                from += 8;
+                continue;
+            }
             if (line[from] == p.line[from]) {
                 ++from;
                 continue;

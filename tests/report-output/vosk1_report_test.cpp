@@ -63,6 +63,48 @@ TEST(Vosk1Report, ADefinitionBecomesItsReportFile) {
 
 namespace {
 
+// A list of plain columns without groups is made straight from the scan's
+// copies of the matched records, which hold only the parts the report reads
+// (here two, apart in the record): each column's bytes must come from their
+// own place, cut to the placeholder's width, in sorted order.
+TEST(Vosk1Report, PlainColumnsComeFromTheirPlacesInTheRecord) {
+    testkit::TempDir dir;
+    std::string bytes = outkit::LayoutBytes({FieldSpec("CODE", FieldKind::Text, 4), FieldSpec("NAME", FieldKind::Text, 10),
+                                             FieldSpec("NOTE", FieldKind::Text, 30), FieldSpec("CITY", FieldKind::Text, 8),
+                                             FieldSpec("STATE", FieldKind::Text, 2)});
+    testkit::WriteFile(dir / "CLI.AFF", bytes);
+    Layout layout;
+    DecodeLayout(bytes, layout);
+    struct Row {
+        const char *code, *name, *note, *city, *state;
+    } rows[] = {{"C1", "Miller", "first note", "Phoenix", "AZ"},  {"C2", "Adams", "second", "Houston", "TX"},
+                {"C3", "Young", "third", "Tulsa", "OK"},          {"C4", "Baker", "fourth", "Amarillo", "TX"},
+                {"C5", "Adams", "fifth", "El Paso", "TX"}};
+    std::string data;
+    for (const Row& row : rows)
+        data += RecordBuilder(layout)
+                    .Put("CODE", row.code)
+                    .Put("NAME", row.name)
+                    .Put("NOTE", row.note)
+                    .Put("CITY", row.city)
+                    .Put("STATE", row.state)
+                    .bytes;
+    testkit::WriteFile(dir / "CLI.DB", data);
+    auto run = [](int n) { return std::string(static_cast<size_t>(n), '\xF0'); };
+    testkit::WriteFile(dir / "LIST.RPT", "File: CLI\r\nType: LIST.TXT\r\nCriteria: STATE=TX\r\nFields: NAME Sorted\r\n"
+                                          "Fields: CITY\r\nFields: STATE\r\n.Enddef\r\n.Data\r\n<" +
+                                              run(10) + "|" + run(5) + "|" + run(2) + ">\r\n.Enddata\r\n");
+    testkit::WriteFile(dir / ".keys", "");
+    testkit::RunResult r = testkit::Run({testkit::Bin("VOSK-1"), "LIST"}, dir.path,
+                                        {"VOSK_CONSOLE=headless", "VOSK_SCREEN=" + dir / ".snaps", "VOSK_KEYS=" + dir / ".keys",
+                                         "VOSK_HANDOVER="});
+    EXPECT_EQ(r.status, 3) << r.out;
+    // The equal names in the order the quick sort leaves them: its two
+    // swaps put record 5 before record 2.
+    EXPECT_EQ(testkit::ReadFile(dir / "LIST.TXT"),
+              "<Adams     |El Pa|TX>\r\n<Adams     |Houst|TX>\r\n<Baker     |Amari|TX>\r\n");
+}
+
 TEST(Vosk1Report, AColumnOrDestinationItCannotUseEndsTheRun) {
     struct Case {
         const char* what;
