@@ -419,6 +419,8 @@ int HandleOf(int fd) {
 // let write it.
 // exact: the name is used as spelled, with no look for another spelling of
 // it in the folder.
+int OpenChecked(const std::string& path, int flags);
+
 int OpenHandle(std::string_view name, int flags, size_t nameLimit, bool exact = false) {
     if (!NameUsable(name, nameLimit)) {
         Fail(BadName);
@@ -428,7 +430,11 @@ int OpenHandle(std::string_view name, int flags, size_t nameLimit, bool exact = 
         Fail(err);
         return -1;
     }
-    std::string path = exact ? std::string(name) : ResolveName(name);
+    return OpenChecked(exact ? std::string(name) : ResolveName(name), flags);
+}
+
+// The checks and the open of OpenHandle, for a path already worked out.
+int OpenChecked(const std::string& path, int flags) {
     // A read-only file is refused before it is opened: opening it to be cut
     // would cut it first for a user the system lets write anything.
     struct stat before;
@@ -845,12 +851,27 @@ void FileCreateFresh(std::string_view name, int& handle) {
 
 void FileCreateExact(std::string_view name, int& handle) {
     gError = 0;
-    if (name.find_first_of("/\\") != std::string_view::npos) {
+    handle = -1;
+    if (name.find_first_of("/\\") != std::string_view::npos || !NameUsable(name, PATH_MAX)) {
         Fail(BadName);
-        handle = -1;
         return;
     }
-    handle = OpenHandle(name, O_RDWR | O_CREAT | O_TRUNC, PATH_MAX, true);
+    if (int err = InjectedFault(FaultOp::Open)) {
+        Fail(err);
+        return;
+    }
+    // Mostly the file is not there (scratch files are removed after each
+    // run): one made here is a new plain file of this program's, with
+    // nothing to cut and nothing to look at first.
+    std::string path(name);
+    int fd = OpenPath(path, O_RDWR | O_CREAT | O_EXCL, 0666);
+    if (fd >= 0) {
+        handle = HandleOf(fd);
+        return;
+    }
+    if (gError != EEXIST) return;
+    gError = 0;
+    handle = OpenChecked(path, O_RDWR | O_CREAT | O_TRUNC);
 }
 
 void FileOpenRead(std::string_view name, int& handle) {
@@ -905,12 +926,15 @@ void FileDelete(std::string_view name) {
         return;
     }
     std::string path = ResolveName(name);
+    if (unlink(path.c_str()) == 0) return;
+    // A folder is not deleted: the system refuses it with one of two errors.
+    const int err = errno;
     struct stat st;
-    if (lstat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
+    if ((err == EISDIR || err == EPERM) && lstat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
         Fail(EISDIR);
         return;
     }
-    if (unlink(path.c_str()) != 0) FailErrno();
+    Fail(err);
 }
 
 void FileRename(std::string_view from, std::string_view to) {

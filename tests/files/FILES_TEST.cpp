@@ -277,6 +277,11 @@ TEST_F(FilesTest, NamesMatchWithoutRegardToCase) {
     EXPECT_FALSE(fs::exists("Codes.DB"));
     FileDelete("CODES.db");
     EXPECT_EQ(DosError(), -1);
+    // A folder is not a file to delete.
+    fs::create_directory("Sub");
+    FileDelete("SUB");
+    EXPECT_EQ(DosErrorCode(), EISDIR);
+    EXPECT_TRUE(fs::is_directory("Sub"));
 }
 
 TEST_F(FilesTest, WritesReachTheFileAtOnce) {
