@@ -413,27 +413,24 @@ int HandleOf(int fd) {
     return handle;
 }
 
-// Opens a file and enters it in the handle table.  Directories are refused,
-// and so is writing to a regular file that carries no write permission for
-// anyone (the read-only attribute), even for a user whom the system would
-// let write it.
-// exact: the name is used as spelled, with no look for another spelling of
-// it in the folder.
-int OpenChecked(const std::string& path, int flags);
-
-int OpenHandle(std::string_view name, int flags, size_t nameLimit, bool exact = false) {
+// Whether a name may be opened at all: false (the error state set) for an
+// unusable name, or when the fault switch fails this open.
+bool MayOpen(std::string_view name, size_t nameLimit) {
     if (!NameUsable(name, nameLimit)) {
         Fail(BadName);
-        return -1;
+        return false;
     }
     if (int err = InjectedFault(FaultOp::Open)) {
         Fail(err);
-        return -1;
+        return false;
     }
-    return OpenChecked(exact ? std::string(name) : ResolveName(name), flags);
+    return true;
 }
 
-// The checks and the open of OpenHandle, for a path already worked out.
+// Opens a path and enters it in the handle table.  Directories are refused,
+// and so is writing to a regular file that carries no write permission for
+// anyone (the read-only attribute), even for a user whom the system would
+// let write it.
 int OpenChecked(const std::string& path, int flags) {
     // A read-only file is refused before it is opened: opening it to be cut
     // would cut it first for a user the system lets write anything.
@@ -462,6 +459,13 @@ int OpenChecked(const std::string& path, int flags) {
         return -1;
     }
     return HandleOf(fd);
+}
+
+// OpenChecked for a name.  exact: the name is used as spelled, with no look
+// for another spelling of it in the folder.
+int OpenHandle(std::string_view name, int flags, size_t nameLimit, bool exact = false) {
+    if (!MayOpen(name, nameLimit)) return -1;
+    return OpenChecked(exact ? std::string(name) : ResolveName(name), flags);
 }
 
 // Reads up to count bytes, at offset at (or at the current position when at
@@ -852,14 +856,11 @@ void FileCreateFresh(std::string_view name, int& handle) {
 void FileCreateExact(std::string_view name, int& handle) {
     gError = 0;
     handle = -1;
-    if (name.find_first_of("/\\") != std::string_view::npos || !NameUsable(name, PATH_MAX)) {
+    if (name.find_first_of("/\\") != std::string_view::npos) {
         Fail(BadName);
         return;
     }
-    if (int err = InjectedFault(FaultOp::Open)) {
-        Fail(err);
-        return;
-    }
+    if (!MayOpen(name, PATH_MAX)) return;
     // Mostly the file is not there (scratch files are removed after each
     // run): one made here is a new plain file of this program's, with
     // nothing to cut and nothing to look at first.

@@ -28,24 +28,30 @@ bool OnScreen(int row, int col) {
     return row >= 1 && row <= M().rows && col >= 1 && col <= kScreenCols;
 }
 
-// Every cell write goes through here.  The generation moves only when a cell
-// really changes, so that redrawing what is already there (a clock, a cursor
+// Every cell write goes through here: true when the cell of m really
+// changed (kKeepAttr keeps its attribute).  The generation moves only for
+// such a change, so that redrawing what is already there (a clock, a cursor
 // placed again) does not keep an idle program from sleeping.
-void SetCell(int row, int col, uint8_t ch, uint8_t attr) {
-    ScreenModel& m = M();
+bool StoreCell(ScreenModel& m, int row, int col, uint8_t ch, int attr) {
     uint8_t& c = m.ch[row - 1][col - 1];
     uint8_t& a = m.attr[row - 1][col - 1];
-    if (c == ch && a == attr) return;
+    const uint8_t to = attr == kKeepAttr ? a : static_cast<uint8_t>(attr);
+    if (c == ch && a == to) return false;
     c = ch;
-    a = attr;
-    ++m.generation;
+    a = to;
+    return true;
+}
+
+void SetCell(int row, int col, uint8_t ch, uint8_t attr) {
+    ScreenModel& m = M();
+    if (StoreCell(m, row, col, ch, attr)) ++m.generation;
 }
 
 // Writes one cell when it is on the screen.
 void Put(int row, int col, uint8_t ch, int attr) {
     if (!OnScreen(row, col)) return;
-    SetCell(row, col, ch,
-            attr == kKeepAttr ? M().attr[row - 1][col - 1] : static_cast<uint8_t>(attr));
+    ScreenModel& m = M();
+    if (StoreCell(m, row, col, ch, attr)) ++m.generation;
 }
 
 // Sets a cursor field, moving the generation when it changes.
@@ -67,28 +73,17 @@ Rect Clip(int r1, int c1, int r2, int c2) {
                 std::min(c2, kScreenCols)};
 }
 
-// Text from (row, col) onward, continuing at column 1 of the next row.  The
-// cells are written as SetCell writes them, the generation moving once for
-// each cell that changes, with the model looked up once for the whole run: a
-// long job's progress line and a report's rows come through here many times
-// a second.
+// Text from (row, col) onward, continuing at column 1 of the next row, with
+// the model looked up once for the whole run: a long job's progress line and
+// a report's rows come through here many times a second.
 void WriteRun(std::string_view text, int row, int col, int attr) {
     ScreenModel& m = M();
     const int rows = m.rows;
     int r = row, c = col;
     uint64_t changed = 0;
     for (char ch : text) {
-        if (r >= 1 && r <= rows && c >= 1 && c <= kScreenCols) {
-            uint8_t& cell = m.ch[r - 1][c - 1];
-            uint8_t& cellAttr = m.attr[r - 1][c - 1];
-            const uint8_t a = attr == kKeepAttr ? cellAttr : static_cast<uint8_t>(attr);
-            const uint8_t b = static_cast<uint8_t>(ch);
-            if (cell != b || cellAttr != a) {
-                cell = b;
-                cellAttr = a;
-                ++changed;
-            }
-        }
+        if (r >= 1 && r <= rows && c >= 1 && c <= kScreenCols)
+            changed += StoreCell(m, r, c, static_cast<uint8_t>(ch), attr);
         ++c;
         if (c == kScreenCols + 1) {
             c = 1;

@@ -355,29 +355,27 @@ void SortText(const KeyColumn& key, std::vector<int32_t>& index, int32_t first, 
         return std::memcmp(bytes + static_cast<size_t>(a.entry - 1) * width + carried,
                            bytes + static_cast<size_t>(b.entry - 1) * width + carried, width - carried);
     };
+    // Sorts by less (a strictly before b, ascending) in the key's direction.
+    auto sortBy = [&](auto less) {
+        if (key.descending)
+            PartitionSort([&](const Item& a, const Item& b) { return less(b, a); }, items, count);
+        else
+            PartitionSort(less, items, count);
+    };
 #if defined(__x86_64__)
     if (width <= carried) {
         // The whole key is carried: a before b when the number of its words
         // (the first the most significant) and tail is the smaller, the
         // borrow out of their difference, found without a jump.
-        auto less = [](const Item& a, const Item& b) {
+        sortBy([](const Item& a, const Item& b) {
             unsigned long long d;
             unsigned char c = _subborrow_u64(0, a.tail, b.tail, &d);
             for (int w = N - 1; w >= 0; --w) c = _subborrow_u64(c, a.words[w], b.words[w], &d);
             return c != 0;
-        };
-        if (key.descending)
-            PartitionSort([&](const Item& a, const Item& b) { return less(b, a); }, items, count);
-        else
-            PartitionSort(less, items, count);
-        for (int32_t p = 0; p <= count; ++p) index[static_cast<size_t>(first + p)] = items[static_cast<size_t>(p)].entry;
-        return;
-    }
+        });
+    } else
 #endif
-    if (key.descending)
-        PartitionSort([&](const Item& a, const Item& b) { return compare(a, b) > 0; }, items, count);
-    else
-        PartitionSort([&](const Item& a, const Item& b) { return compare(a, b) < 0; }, items, count);
+        sortBy([&](const Item& a, const Item& b) { return compare(a, b) < 0; });
     for (int32_t p = 0; p <= count; ++p) index[static_cast<size_t>(first + p)] = items[static_cast<size_t>(p)].entry;
 }
 

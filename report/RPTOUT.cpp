@@ -311,6 +311,16 @@ const char* CopyOfMatch(const Printer& p, int32_t q) {
     return s > 0 ? p.gatheredAt + static_cast<size_t>(s - 1) * stride : nullptr;
 }
 
+// Set 1's record from a gathered copy (of the parts the report reads, when
+// the copies hold parts only).
+void PutTogether(Printer& p, const char* copy) {
+    std::string& record = p.sets[1].record;
+    if (p.packed != nullptr)
+        p.packed->Unpack(copy, record.data());
+    else
+        std::memcpy(record.data(), copy, record.size());
+}
+
 // Reads match q of the list into set 1 (its record blank when it cannot be
 // read).
 void ReadMatch(Printer& p, int32_t q) {
@@ -322,11 +332,8 @@ void ReadMatch(Printer& p, int32_t q) {
     if (file.mapped != nullptr && static_cast<size_t>(file.recordLength) == length) {
         if (!p.gatheredTried) GatherMatches(p);
         if (!p.slot.empty()) {
-            const char* copy = CopyOfMatch(p, q);
-            if (copy != nullptr && p.packed != nullptr)
-                p.packed->Unpack(copy, set1.record.data());  // the parts the report reads
-            else if (copy != nullptr)
-                std::memcpy(set1.record.data(), copy, length);
+            if (const char* copy = CopyOfMatch(p, q))
+                PutTogether(p, copy);
             else
                 ReadSetRecord(set1, matches[static_cast<size_t>(q)]);
             return;
@@ -515,7 +522,14 @@ bool PrintDataLine(Printer& p, const std::vector<Run>& runs, const char* copy) {
     StartDataLine(p.values);
     size_t at = 0;
     size_t count = std::max(runs.size(), columns.size());
-    if (!p.screen && !p.abandoned) {
+    const bool buffered = !p.screen && !p.abandoned;
+    // A line that is not made straight from the copy after all reads the
+    // record, put together first.
+    if (copy != nullptr && !(buffered && p.allPlain)) {
+        PutTogether(p, copy);
+        copy = nullptr;
+    }
+    if (buffered) {
         // Into the output buffer as it is built (the screen counts its
         // lines piece by piece instead).
         std::string& out = p.channel.buffer;
@@ -532,18 +546,6 @@ bool PrintDataLine(Printer& p, const std::vector<Run>& runs, const char* copy) {
             if (out.size() >= kFlushBytes) Flush(p.channel);
             return true;
         }
-    }
-    if (copy != nullptr) {
-        // Not a line made straight from the copy after all: the record is
-        // put together first.
-        if (p.packed != nullptr)
-            p.packed->Unpack(copy, p.sets[1].record.data());
-        else
-            std::memcpy(p.sets[1].record.data(), copy, p.sets[1].record.size());
-    }
-    if (!p.screen && !p.abandoned) {
-        std::string& out = p.channel.buffer;
-        const std::string& record = p.sets[1].record;
         for (size_t i = 0; i < count; ++i) {
             if (i < runs.size()) out.append(section.substr(at, runs[i].start - at));
             if (i < columns.size()) {
