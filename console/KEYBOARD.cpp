@@ -42,6 +42,13 @@ std::string InKey() {
     return key;
 }
 
+std::string WaitKey() {
+    std::string key;
+    while ((key = InKey()).empty()) {
+    }
+    return key;
+}
+
 std::string InKeyBusy() {
     gBusyPoll = true;
     std::string key = InKey();

@@ -9,6 +9,8 @@
 // The next waiting key: one character, or NUL and the scan code for an
 // extended key; empty when no key is waiting.
 std::string InKey();
+// Waits for the next key and takes it (each empty poll sleeps as InKey's does).
+std::string WaitKey();
 // Looks at the next key without taking it: 0 none, the character code, or
 // minus the scan code.  Counts as a poll.
 int PeekKey();

@@ -24,8 +24,8 @@ constexpr std::string_view kDelimiters = " ^*()[]-=+,.<>/\\";
 constexpr int kMaxLine = 255;
 constexpr long kLowTextSpace = 1280;
 
-// The editor's working state: one memo is open at a time.
-struct Working {
+// The editor's working state, gMemo: one memo is open at a time.
+struct OpenMemo {
     int insert = -1;        // -1 insert, 1 overwrite
     int formatWidth = 0;    // wrap width at which the text was last formatted
     CellBuffer saved;       // the screen at open
@@ -38,16 +38,10 @@ struct Working {
     bool redraw = false;
     bool tableFull = false; // a wrap pass ran out of slots
 };
-Working W;
+OpenMemo gMemo;
 
 int TableSize(const Lines& lines) { return static_cast<int>(lines.size()) - 1; }
 int Len(const std::string& s) { return static_cast<int>(s.size()); }
-
-std::string RTrim(const std::string& s) {
-    size_t n = s.size();
-    while (n > 0 && (s[n - 1] == ' ' || s[n - 1] == '\0')) --n;
-    return s.substr(0, n);
-}
 
 int LastUsedSlot(const Lines& lines) {
     for (int i = TableSize(lines); i >= 1; --i)
@@ -92,7 +86,7 @@ void DrawRow(const Lines& lines, const MemoState& st, int r, int attr) {
 
 // Redraws the row of slot when it is on show (and no full redraw is due).
 void DrawLine(const Lines& lines, const MemoState& st, int slot, int attr) {
-    if (W.redraw) return;
+    if (gMemo.redraw) return;
     int r = slot - st.FirstLine;
     if (r < 0 || r >= st.Height) return;
     MouseHide();
@@ -113,8 +107,8 @@ void ScrollRowsTo(const Lines& lines, MemoState& st, int newFirst) {
     int d = newFirst - st.FirstLine;
     if (d == 0) return;
     st.FirstLine = static_cast<int16_t>(newFirst);
-    if (W.redraw || std::abs(d) >= st.Height) {
-        W.redraw = true;
+    if (gMemo.redraw || std::abs(d) >= st.Height) {
+        gMemo.redraw = true;
         return;
     }
     const int r1 = st.Top, c1 = st.Left, r2 = st.Top + st.Height - 1, c2 = st.Left + st.Width - 1;
@@ -135,8 +129,8 @@ void ScrollColsTo(const Lines& lines, MemoState& st, int newScroll) {
     int d = newScroll - st.HScroll;
     if (d == 0) return;
     st.HScroll = static_cast<int16_t>(newScroll);
-    if (W.redraw || std::abs(d) >= st.Width) {
-        W.redraw = true;
+    if (gMemo.redraw || std::abs(d) >= st.Width) {
+        gMemo.redraw = true;
         return;
     }
     const int r1 = st.Top, c1 = st.Left, r2 = st.Top + st.Height - 1, c2 = st.Left + st.Width - 1;
@@ -155,25 +149,25 @@ void ScrollColsTo(const Lines& lines, MemoState& st, int newScroll) {
 }
 
 void SetCursorShape() {
-    const int h = W.cursorHeight;
-    if (W.insert == -1) Locate(-1, -1, 1, h / 2, h);
+    const int h = gMemo.cursorHeight;
+    if (gMemo.insert == -1) Locate(-1, -1, 1, h / 2, h);
     else Locate(-1, -1, 1, h - 1, h);
 }
 
 void KeepOnShow(MemoState& st) {
     if (st.Col >= st.HScroll + st.Width) {
         st.HScroll = static_cast<int16_t>(st.Col - st.Width + 1);
-        W.redraw = true;
+        gMemo.redraw = true;
     } else if (st.Col < st.HScroll) {
         st.HScroll = static_cast<int16_t>(std::max(1, st.Col - st.Width + 1));
-        W.redraw = true;
+        gMemo.redraw = true;
     }
     if (st.Line >= st.FirstLine + st.Height) {
         st.FirstLine = static_cast<int16_t>(st.Line - st.Height + 1);
-        W.redraw = true;
+        gMemo.redraw = true;
     } else if (st.Line < st.FirstLine) {
         st.FirstLine = st.Line;
-        W.redraw = true;
+        gMemo.redraw = true;
     }
 }
 
@@ -206,7 +200,7 @@ void WrapPass(Lines& lines, MemoState& st, int i) {
             lines[i] = line;
             if (i == size) {
                 st.Result = 2;
-                W.tableFull = true;
+                gMemo.tableFull = true;
                 return;
             }
             ++i;
@@ -214,7 +208,7 @@ void WrapPass(Lines& lines, MemoState& st, int i) {
         }
         if (i == size) {
             st.Result = 2;
-            W.tableFull = true;
+            gMemo.tableFull = true;
             return;
         }
         const std::string overflow = line.substr(static_cast<size_t>(b - 1));
@@ -227,7 +221,7 @@ void WrapPass(Lines& lines, MemoState& st, int i) {
             // A new line would push the last slot's text out of the table.
             if (!lines[size].empty()) {
                 st.Result = 2;
-                W.tableFull = true;
+                gMemo.tableFull = true;
                 return;
             }
             InsertSlot(lines, i + 1, overflow);
@@ -239,8 +233,8 @@ void WrapPass(Lines& lines, MemoState& st, int i) {
             st.Line = static_cast<int16_t>(std::min(st.Line + 1, size));
             if (st.Line >= st.FirstLine + st.Height) st.FirstLine = static_cast<int16_t>(st.Line - st.Height + 1);
         }
-        lines[i] = RTrim(line.substr(0, static_cast<size_t>(b - 1)));
-        W.redraw = true;
+        lines[i] = RTrimText(line.substr(0, static_cast<size_t>(b - 1)));
+        gMemo.redraw = true;
         ++i;
     }
 }
@@ -281,11 +275,11 @@ int RejoinPass(Lines& lines, MemoState& st, int s) {
         if (i == s) {
             // A short line with room for two or more words of the next one
             // ends its paragraph.
-            if (st.WrapWidth > W.formatWidth &&
-                HoldsBlank(next, FittingPart(lines[i], next, g, W.formatWidth)))
+            if (st.WrapWidth > gMemo.formatWidth &&
+                HoldsBlank(next, FittingPart(lines[i], next, g, gMemo.formatWidth)))
                 return i;
             n = FittingPart(lines[i], next, g, st.WrapWidth);
-            if (st.WrapWidth <= W.formatWidth && HoldsBlank(next, n)) return i;
+            if (st.WrapWidth <= gMemo.formatWidth && HoldsBlank(next, n)) return i;
         } else {
             n = FittingPart(lines[i], next, g, st.WrapWidth);
         }
@@ -294,7 +288,7 @@ int RejoinPass(Lines& lines, MemoState& st, int s) {
             std::string rest = next.substr(static_cast<size_t>(n));
             size_t lead = rest.find_first_not_of(' ');
             lines[i + 1] = lead == std::string::npos ? std::string() : rest.substr(lead);
-            W.redraw = true;
+            gMemo.redraw = true;
             if (lines[i + 1].empty()) {
                 DeleteSlot(lines, i + 1);
                 st.LineCount = static_cast<int16_t>(st.LineCount - 1);
@@ -324,12 +318,12 @@ void FormatText(Lines& lines, MemoState& st, bool whole) {
             RejoinPass(lines, st, st.Line);
         }
     }
-    W.formatWidth = st.WrapWidth;
+    gMemo.formatWidth = st.WrapWidth;
     // Show.
     st.Line = static_cast<int16_t>(std::min<int>(st.Line, st.FirstLine + st.Height - 1));
     st.Col = static_cast<int16_t>(std::min<int>(st.Col, st.HScroll + st.Width - 1));
     SetCursorShape();
-    W.redraw = true;
+    gMemo.redraw = true;
 }
 
 // ---- Keys -----------------------------------------------------------------
@@ -352,7 +346,7 @@ int Repeat(int scan) {
 
 void TypeCharacter(Lines& lines, MemoState& st, char ch) {
     const int size = TableSize(lines);
-    const bool insert = W.insert == -1;
+    const bool insert = gMemo.insert == -1;
     const bool wrapOn = st.WrapWidth != 0;
     const int line = st.Line;
     const int len = Len(lines[line]);
@@ -374,21 +368,21 @@ void TypeCharacter(Lines& lines, MemoState& st, char ch) {
     }
     st.Col = static_cast<int16_t>(st.Col + 1);
     st.Edited = -1;
-    W.trim = true;
-    W.literal = false;
+    gMemo.trim = true;
+    gMemo.literal = false;
 }
 
 // Handles one key; returns true when it closed a stand-alone editor.
 bool HandleKey(Lines& lines, const std::string& key, int action, MemoState& st) {
     const int size = TableSize(lines);
-    const bool insert = W.insert == -1;
+    const bool insert = gMemo.insert == -1;
     const bool wrapOn = st.WrapWidth != 0;
     auto line = [&]() -> std::string& { return lines[st.Line]; };
     auto set16 = [](int16_t& field, int v) { field = static_cast<int16_t>(v); };
 
-    if (key.size() == 1 || (W.literal && !key.empty() && key[0] != '\0')) {
+    if (key.size() == 1 || (gMemo.literal && !key.empty() && key[0] != '\0')) {
         const int code = static_cast<unsigned char>(key[0]);
-        if (code >= 32 || W.literal) {
+        if (code >= 32 || gMemo.literal) {
             TypeCharacter(lines, st, key[0]);
             return false;
         }
@@ -402,11 +396,11 @@ bool HandleKey(Lines& lines, const std::string& key, int action, MemoState& st) 
                     } else {
                         if (Len(line()) == st.Col) line().pop_back();
                         else if (Len(line()) > st.Col) line()[st.Col - 1] = ' ';
-                        W.trim = true;
+                        gMemo.trim = true;
                     }
                     if (st.Col < st.HScroll) {
                         set16(st.HScroll, st.HScroll - 1);
-                        W.redraw = true;
+                        gMemo.redraw = true;
                     } else {
                         DrawLine(lines, st, st.Line, st.TextAttr);
                     }
@@ -419,7 +413,7 @@ bool HandleKey(Lines& lines, const std::string& key, int action, MemoState& st) 
                     DeleteSlot(lines, st.Line);
                     if (st.Line <= st.LineCount) set16(st.LineCount, st.LineCount - 1);
                     set16(st.Line, st.Line - 1);
-                    W.redraw = true;
+                    gMemo.redraw = true;
                     if (wrapOn) WrapPass(lines, st, st.Line);
                 }
                 st.Edited = -1;
@@ -437,7 +431,7 @@ bool HandleKey(Lines& lines, const std::string& key, int action, MemoState& st) 
                 set16(st.Col, target);
                 if (st.Col >= st.HScroll + st.Width) {
                     set16(st.HScroll, st.HScroll + tw);
-                    W.redraw = true;
+                    gMemo.redraw = true;
                 } else {
                     DrawLine(lines, st, st.Line, st.TextAttr);
                 }
@@ -449,15 +443,15 @@ bool HandleKey(Lines& lines, const std::string& key, int action, MemoState& st) 
                     if (insert && st.LineCount < size && lines[size].empty()) {
                         const std::string old = line();
                         const int keep = std::min<int>(k + 1, st.Col) - 1;
-                        std::string tail = st.Col - 1 < Len(old) ? RTrim(old.substr(static_cast<size_t>(st.Col - 1))) : std::string();
-                        line() = RTrim(old.substr(0, static_cast<size_t>(std::min<int>(st.Col - 1, Len(old)))));
+                        std::string tail = st.Col - 1 < Len(old) ? RTrimText(old.substr(static_cast<size_t>(st.Col - 1))) : std::string();
+                        line() = RTrimText(old.substr(0, static_cast<size_t>(std::min<int>(st.Col - 1, Len(old)))));
                         InsertSlot(lines, st.Line + 1, std::string(static_cast<size_t>(keep), ' ') + tail);
                         set16(st.LineCount, std::min<int>(st.LineCount + 1, size));
                         st.Edited = -1;
                     }
                     if (!(k == 0 && line().empty())) set16(st.Col, k + 1);
                     set16(st.Line, std::min<int>(st.Line + 1, size));
-                    W.redraw = true;
+                    gMemo.redraw = true;
                 }
                 return false;
             case 14:  // Ctrl+N: a new empty line at the cursor
@@ -468,10 +462,10 @@ bool HandleKey(Lines& lines, const std::string& key, int action, MemoState& st) 
                 InsertSlot(lines, st.Line, std::string());
                 if (st.Line <= st.LineCount) set16(st.LineCount, st.LineCount + 1);
                 st.Edited = -1;
-                W.redraw = true;
+                gMemo.redraw = true;
                 return false;
             case 16:  // Ctrl+P: the next key is taken literally
-                W.literal = true;
+                gMemo.literal = true;
                 return false;
             case 25:  // Ctrl+Y: delete the line
                 if (st.Line <= st.LineCount) {
@@ -482,7 +476,7 @@ bool HandleKey(Lines& lines, const std::string& key, int action, MemoState& st) 
                     DeleteSlot(lines, st.Line);
                     set16(st.LineCount, st.LineCount - 1);
                     st.Edited = -1;
-                    W.redraw = true;
+                    gMemo.redraw = true;
                 }
                 return false;
             case 27:
@@ -495,7 +489,7 @@ bool HandleKey(Lines& lines, const std::string& key, int action, MemoState& st) 
         }
     }
 
-    W.literal = false;
+    gMemo.literal = false;
     const int scan = static_cast<unsigned char>(key[1]);
     switch (scan) {
         case Scan::Up:
@@ -515,7 +509,7 @@ bool HandleKey(Lines& lines, const std::string& key, int action, MemoState& st) 
                 set16(st.Col, st.WrapWidth);
                 set16(st.HScroll, std::max(st.WrapWidth - st.Width + 1, 1));
                 set16(st.Line, st.Line - 1);
-                W.redraw = true;
+                gMemo.redraw = true;
             }
             return false;
         case Scan::Right:
@@ -525,7 +519,7 @@ bool HandleKey(Lines& lines, const std::string& key, int action, MemoState& st) 
                 set16(st.Col, 1);
                 set16(st.HScroll, 1);
                 set16(st.Line, std::min<int>(st.Line + 1, size));
-                W.redraw = true;
+                gMemo.redraw = true;
             } else if (st.Col >= st.HScroll + st.Width) {
                 ScrollColsTo(lines, st, st.Col - st.Width + 1);
             }
@@ -576,7 +570,7 @@ bool HandleKey(Lines& lines, const std::string& key, int action, MemoState& st) 
                 const int first = std::max(1, st.FirstLine - st.Height);
                 set16(st.Line, std::max(1, st.Line - (st.FirstLine - first)));
                 set16(st.FirstLine, first);
-                W.redraw = true;
+                gMemo.redraw = true;
             }
             return false;
         case Scan::PgDn:
@@ -589,11 +583,11 @@ bool HandleKey(Lines& lines, const std::string& key, int action, MemoState& st) 
                 set16(st.Line, st.Line + st.Height);
             }
             set16(st.Line, std::clamp<int>(st.Line, 1, std::max(size, 1)));
-            W.redraw = true;
+            gMemo.redraw = true;
             return false;
         case Scan::CtrlPgUp:
             st.Line = st.Col = st.FirstLine = st.HScroll = 1;
-            W.redraw = true;
+            gMemo.redraw = true;
             return false;
         case Scan::CtrlPgDn:
             if (st.FirstLine <= size - st.Height && st.LineCount > 0) {
@@ -603,11 +597,11 @@ bool HandleKey(Lines& lines, const std::string& key, int action, MemoState& st) 
                 set16(st.Col, std::min(kMaxLine, Len(line()) + 1));
                 if (st.Col < st.HScroll) set16(st.HScroll, std::max(1, st.Col - st.Width + 1));
                 else if (st.Col >= st.HScroll + st.Width) set16(st.HScroll, st.Col - st.Width + 1);
-                W.redraw = true;
+                gMemo.redraw = true;
             }
             return false;
         case Scan::Ins:
-            W.insert = W.insert == -1 ? 1 : -1;
+            gMemo.insert = gMemo.insert == -1 ? 1 : -1;
             SetCursorShape();
             return false;
         case Scan::Del:
@@ -622,14 +616,14 @@ bool HandleKey(Lines& lines, const std::string& key, int action, MemoState& st) 
                 line() += lead == std::string::npos ? std::string() : next.substr(lead);
                 DeleteSlot(lines, st.Line + 1);
                 if (st.Line + 1 <= st.LineCount) set16(st.LineCount, st.LineCount - 1);
-                W.redraw = true;
+                gMemo.redraw = true;
                 if (wrapOn) {
                     WrapPass(lines, st, st.Line);
                     RejoinPass(lines, st, st.Line);
                 }
             }
             st.Edited = -1;
-            W.trim = true;
+            gMemo.trim = true;
             return false;
         case Scan::ShiftTab: {
             const int tw = st.TabWidth;
@@ -642,7 +636,7 @@ bool HandleKey(Lines& lines, const std::string& key, int action, MemoState& st) 
             set16(st.Col, target);
             if (st.Col < st.HScroll) {
                 set16(st.HScroll, target);
-                W.redraw = true;
+                gMemo.redraw = true;
             } else {
                 DrawLine(lines, st, st.Line, st.TextAttr);
             }
@@ -662,19 +656,19 @@ bool HandleKeySafely(Lines& lines, const std::string& key, int action, MemoState
     Lines before;
     MemoState stateBefore = st;
     if (nearFull) before = lines;
-    W.tableFull = false;
+    gMemo.tableFull = false;
     bool closed = HandleKey(lines, key, action, st);
     // Enter counts the empty line it opens, so the count can run ahead of
     // the text; it never runs past the table, or Ctrl+Right and Ctrl+PgDn
     // would walk off its end.
     st.LineCount = static_cast<int16_t>(std::min<int>(st.LineCount, size));
-    if (W.tableFull && nearFull) {
+    if (gMemo.tableFull && nearFull) {
         lines = std::move(before);
         st = stateBefore;
         st.Result = 2;
-        W.redraw = true;
+        gMemo.redraw = true;
     }
-    W.tableFull = false;
+    gMemo.tableFull = false;
     if (key.size() == 1 && FreeTextSpace(lines) < kLowTextSpace) {
         Bell();
         st.Result = 1;
@@ -689,7 +683,7 @@ void PollInput(std::string& keyText, MemoState& st) {
     st.Clicks = static_cast<int16_t>(count);
     if (count == 0) MouseState(x, y, status);
     if (count > 0 || status != 0) {
-        st.ClickRow = static_cast<int16_t>(y / W.mouseRowHeight + 1);
+        st.ClickRow = static_cast<int16_t>(y / gMemo.mouseRowHeight + 1);
         st.ClickCol = static_cast<int16_t>(x / 8 + 1);
     }
 }
@@ -703,40 +697,40 @@ void EndOfKey(Lines& lines, MemoState& st, int keyLine) {
         st.Col = static_cast<int16_t>(std::min(st.ClickCol - st.Left + st.HScroll, kMaxLine));
         st.Clicks = 0;
     }
-    if (W.trim && st.Line != keyLine && keyLine >= 1 && keyLine <= TableSize(lines)) {
-        lines[keyLine] = RTrim(lines[keyLine]);
-        W.trim = false;
+    if (gMemo.trim && st.Line != keyLine && keyLine >= 1 && keyLine <= TableSize(lines)) {
+        lines[keyLine] = RTrimText(lines[keyLine]);
+        gMemo.trim = false;
     }
-    if (W.redraw) {
+    if (gMemo.redraw) {
         DrawWholeBox(lines, st);
-        W.redraw = false;
+        gMemo.redraw = false;
     }
     Locate(st.Top + st.Line - st.FirstLine, st.Left + st.Col - st.HScroll, 1);
 }
 
 void Open(MemoState& st) {
     st.Result = 0;
-    W.formatWidth = st.WrapWidth;
+    gMemo.formatWidth = st.WrapWidth;
     st.TabWidth = static_cast<int16_t>(std::max<int>(st.TabWidth, 1));
-    W.insert = st.InsertFlag == 0 ? -1 : (st.InsertFlag < 0 ? -1 : 1);
+    gMemo.insert = st.InsertFlag == 0 ? -1 : (st.InsertFlag < 0 ? -1 : 1);
     const int monitor = DetectMonitor();
-    W.cursorHeight = monitor == 3 || monitor == 5 || monitor == 10 ? 7 : 12;
-    Locate(-1, -1, 0, W.cursorHeight - 1, W.cursorHeight);
+    gMemo.cursorHeight = monitor == 3 || monitor == 5 || monitor == 10 ? 7 : 12;
+    Locate(-1, -1, 0, gMemo.cursorHeight - 1, gMemo.cursorHeight);
     int mode = 0, page = 0, pageBytes = 0, rows = 25, cols = 80;
     GetVideoState(mode, page, pageBytes, rows, cols);
-    W.rows = rows;
-    W.mouseRowHeight = rows == 50 && DosVersion() >= 1000 ? 7 : 8;
+    gMemo.rows = rows;
+    gMemo.mouseRowHeight = rows == 50 && DosVersion() >= 1000 ? 7 : 8;
     st.Top = static_cast<int16_t>(CursorRow());
     st.Left = static_cast<int16_t>(CursorCol());
     st.Height = static_cast<int16_t>(std::clamp<int>(st.Height, 1, std::max(1, rows - st.Top + 1)));
     st.Width = static_cast<int16_t>(std::clamp<int>(st.Width, 1, std::max(1, 81 - st.Left)));
-    W.saved = SaveScreen();
-    W.haveSaved = true;
+    gMemo.saved = SaveScreen();
+    gMemo.haveSaved = true;
     st.HScroll = static_cast<int16_t>(std::max<int>(st.HScroll, 1));
     st.Col = static_cast<int16_t>(std::max<int>(st.Col, 1));
     st.FirstLine = static_cast<int16_t>(std::max<int>(st.FirstLine, 1));
     st.Line = static_cast<int16_t>(std::max<int>(st.Line, 1));
-    W.literal = W.trim = W.redraw = false;
+    gMemo.literal = gMemo.trim = gMemo.redraw = false;
 }
 
 }  // namespace
@@ -780,9 +774,9 @@ void MemoEdit(std::vector<std::string>& lines, std::string& keyText, int& action
     if (lines.size() < 2) lines.resize(2);
     MemoState& st = state;
     if (action == 5) {
-        if (W.haveSaved) RestoreScreen(W.saved);
-        W.saved.clear();
-        W.haveSaved = false;
+        if (gMemo.haveSaved) RestoreScreen(gMemo.saved);
+        gMemo.saved.clear();
+        gMemo.haveSaved = false;
         action = 1;
         return;
     }
@@ -805,13 +799,13 @@ void MemoEdit(std::vector<std::string>& lines, std::string& keyText, int& action
         if (!keyText.empty()) {
             if (HandleKeySafely(lines, keyText, action, st)) {
                 // Esc closes the stand-alone editor.
-                if (W.haveSaved) RestoreScreen(W.saved);
-                W.saved.clear();
-                W.haveSaved = false;
-                Locate(-1, -1, -1, W.cursorHeight - 1, W.cursorHeight);
+                if (gMemo.haveSaved) RestoreScreen(gMemo.saved);
+                gMemo.saved.clear();
+                gMemo.haveSaved = false;
+                Locate(-1, -1, -1, gMemo.cursorHeight - 1, gMemo.cursorHeight);
                 keyText.clear();
                 action = 0;
-                st.InsertFlag = static_cast<int16_t>(W.insert);
+                st.InsertFlag = static_cast<int16_t>(gMemo.insert);
                 return;
             }
         }
@@ -825,5 +819,5 @@ void MemoEdit(std::vector<std::string>& lines, std::string& keyText, int& action
         if (action == 3) break;
         while (keyText.empty() && st.Clicks == 0) PollInput(keyText, st);
     }
-    st.InsertFlag = static_cast<int16_t>(W.insert);
+    st.InsertFlag = static_cast<int16_t>(gMemo.insert);
 }

@@ -215,8 +215,7 @@ struct Browser {
 [[noreturn]] void ChoicesFileMissing(const std::string& name) {
     Print("I can't find the choices file: " + name + "\r\n");
     Print("Press any key to bail out and try again ");
-    while (InKey().empty()) {
-    }
+    WaitKey();
     ConsoleClose();
     std::exit(0);
 }

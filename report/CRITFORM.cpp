@@ -35,13 +35,6 @@ bool IsNumericType(int t) {
     return t == FieldKind::Integer || t == FieldKind::Single || t == FieldKind::Double || t == FieldKind::Money;
 }
 
-std::string WaitKey() {
-    std::string key;
-    while ((key = InKey()).empty()) {
-    }
-    return key;
-}
-
 const LayoutField& Field(const CriteriaFormState& f, int i) { return f.layout.fields[static_cast<size_t>(i)]; }
 
 // The segments (first, last column within the field, from 1) of the

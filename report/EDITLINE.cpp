@@ -44,13 +44,6 @@ void ShowCursor(int col, bool insert) {
         Locate(gRow, col, 1, 6, 7);
 }
 
-std::string WaitKey() {
-    std::string key;
-    while ((key = InKey()).empty()) {
-    }
-    return key;
-}
-
 }  // namespace
 
 std::string FieldText(int row, int first, int last) {

@@ -18,13 +18,6 @@ namespace {
 constexpr const char* kClosingLine =
     "..........................Press any Key To Return...............................";
 
-std::string WaitKey() {
-    std::string key;
-    while ((key = InKey()).empty()) {
-    }
-    return key;
-}
-
 // Prints lines from the cursor, each followed by a line end.
 void PrintLinesHere(const std::vector<std::string>& lines, bool bellBeforeLast = false) {
     for (size_t i = 0; i < lines.size(); ++i) {

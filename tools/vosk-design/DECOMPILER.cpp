@@ -13,6 +13,7 @@
 #include "DESIGN.h"
 #include "FORMTYPES.h"
 #include "SCRNLIB.h"
+#include "TEXTLIB.h"
 
 namespace {
 
@@ -37,11 +38,6 @@ std::string Format(const char* fmt, ...) {
 }
 
 std::string Utf8(std::string_view cp437) { return Cp437ToUtf8(cp437); }
-
-std::string RTrim(std::string s) {
-    while (!s.empty() && (s.back() == ' ' || s.back() == '\0')) s.pop_back();
-    return s;
-}
 
 std::string Quoted(const std::string& s) {
     std::string t = Utf8(s);
@@ -150,7 +146,7 @@ bool DumpScreenLibrary(const std::string& b, const std::string& name, std::strin
         }
         int index = UWord(b, at), length = UWord(b, at + 2);
         int effect = static_cast<uint8_t>(b[at + 4]), rows = static_cast<uint8_t>(b[at + 5]);
-        std::string entryName = RTrim(b.substr(at + 6, 8));
+        std::string entryName = RTrimText(b.substr(at + 6, 8));
         size_t offset = 7 + 2 * static_cast<size_t>(index);
         LibraryImage img;
         bool good = offset + static_cast<size_t>(length) <= b.size() &&
@@ -181,12 +177,12 @@ bool DumpScreenLibrary(const std::string& b, const std::string& name, std::strin
 // ---- Forms -------------------------------------------------------------------------
 
 std::string FieldLine(const FieldInfo& f) {
-    std::string line = "  field " + Quoted(RTrim(FieldText8(f.FieldName))) + " " + TypeName(f.FieldType);
+    std::string line = "  field " + Quoted(RTrimText(FieldText8(f.FieldName))) + " " + TypeName(f.FieldType);
     line += Format(" %d %d-%d store %d pos %d", f.Row, f.FirstCol, f.LastCol, f.StoreLength, f.Position);
     int16_t link = 0, indexed = 0;
     std::memcpy(&link, f.Reserved1, 2);
     std::memcpy(&indexed, f.Reserved1 + 2, 2);
-    std::string picture = RTrim(FieldText8(f.Picture));
+    std::string picture = RTrimText(FieldText8(f.Picture));
     bool linked = f.FieldType == 11 || f.FieldType == 12 || f.FieldType == 13 || link != 0;
     if (!picture.empty() && !linked) line += " picture " + Quoted(picture);
     if (f.Decimals != 0) line += Format(" decimals %d", f.Decimals);
@@ -196,7 +192,7 @@ std::string FieldLine(const FieldInfo& f) {
     else if (f.FieldType == 24) line += " key " + KeyName(f.Extra);
     else if (f.Extra != 0) line += Format(" extra %d", f.Extra);
     if (f.MinValue != 0 || f.MaxValue != 0) line += " min " + Number(f.MinValue) + " max " + Number(f.MaxValue);
-    std::string currency = RTrim(FieldText8(f.Currency));
+    std::string currency = RTrimText(FieldText8(f.Currency));
     if (!currency.empty()) line += " currency " + Quoted(currency);
     if (linked) line += " link " + Quoted(picture) + Format(" %d", link);
     if (indexed) line += " indexed";
@@ -278,14 +274,14 @@ bool DumpFormLibrary(const std::string& b, const std::string& name, std::string&
         if (!name.empty() && found) continue;
         found = true;
         if (start < 1 || stop < start || static_cast<size_t>(stop) > b.size() + 1) {
-            out += Format("form %s: damaged directory entry (bytes %d..%lld)\n", Utf8(RTrim(entryName)).c_str(), start,
+            out += Format("form %s: damaged directory entry (bytes %d..%lld)\n", Utf8(RTrimText(entryName)).c_str(), start,
                           static_cast<long long>(stop) - 1);
             ok = false;
             continue;
         }
         out += Format("\n# bytes %d..%d\n", start, stop - 1);
         std::string err;
-        if (!FormText(RTrim(entryName), b.substr(static_cast<size_t>(start) - 1, static_cast<size_t>(stop - start)), out, err)) {
+        if (!FormText(RTrimText(entryName), b.substr(static_cast<size_t>(start) - 1, static_cast<size_t>(stop - start)), out, err)) {
             out += "# " + err + "\n";
             ok = false;
         }
@@ -318,9 +314,9 @@ bool DumpLayout(const std::string& b, std::string& out, std::string& error) {
         }
         int type = Word(image, at + 10), store = Word(image, at + 8);
         out += Format("%3d  %-8s  %-14s %4d %6d %4d  %2d-%-3d  %-8s %5d %8d %9d\n", k,
-                      Utf8(RTrim(image.substr(at + 24, 8))).c_str(), TypeName(type).c_str(), position, store,
+                      Utf8(RTrimText(image.substr(at + 24, 8))).c_str(), TypeName(type).c_str(), position, store,
                       Word(image, at + 2), Word(image, at + 4), Word(image, at + 6),
-                      Utf8(RTrim(image.substr(at + 12, 8))).c_str(), Word(image, at + 20), Word(image, at + 22),
+                      Utf8(RTrimText(image.substr(at + 12, 8))).c_str(), Word(image, at + 20), Word(image, at + 22),
                       Word(image, at + 32));
         position += store;
     }

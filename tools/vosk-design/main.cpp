@@ -123,8 +123,7 @@ int Show(int argc, char** argv) {
         from = plus + 1;
     }
     if (code == 0) {
-        while (InKey().empty()) {
-        }
+        WaitKey();
     }
     ConsoleClose();
     static const char* kWhy[] = {"the library is missing or damaged", "", "no screen of that name",
