@@ -1,0 +1,12 @@
+// Locks between sessions: an exclusive flock per open file, never waited for.
+#pragma once
+#include <string_view>
+
+// Takes an exclusive lock (flock) on an open file without waiting; it lasts
+// until the handle is closed.  -1 when taken; 0 when another open of the file
+// holds a lock (error state kFileInUse) or the lock failed (error state set).
+constexpr int kFileInUse = 1012;
+int FileLock(int handle);
+// Whether a file could be locked exclusively right now: -1 yes (or the file
+// does not exist), 0 when another open of it holds a lock.  Nothing is kept.
+int FileLockFree(std::string_view name);

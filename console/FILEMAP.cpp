@@ -1,0 +1,102 @@
+// The read-only mappings of whole files, and the cache that keeps the last
+// one given up: the next stage of a report run reading the same unchanged
+// file maps nothing again.  Plain mmap(2) of the file's descriptor; the
+// bytes stay valid after the handle is closed, until FileUnmap.
+#include "FILEBASE.h"
+#include "FILEMAP.h"
+
+#include <cerrno>
+#include <climits>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <vector>
+
+using namespace filebase;
+
+namespace {
+
+// Read-only mappings of whole files.  One that nobody uses any more is kept
+// (the last one given up) so that the next stage reading the same unchanged
+// file (same device, inode, size and time of change) maps nothing again.
+struct Mapping {
+    const char* address = nullptr;
+    int32_t length = 0;
+    dev_t device = 0;
+    ino_t inode = 0;
+    struct timespec changed = {};
+    int users = 0;
+};
+std::vector<Mapping> gMappings;
+
+}  // namespace
+
+const char* FileMapRead(int handle, int32_t& length) {
+    gError = 0;
+    length = 0;
+    int fd = CheckedFd(handle);
+    if (fd < 0) return nullptr;
+    struct stat st;
+    if (fstat(fd, &st) != 0) {
+        FailErrno();
+        return nullptr;
+    }
+    if (st.st_size <= 0 || st.st_size > INT32_MAX) {
+        Fail(st.st_size <= 0 ? ShortRead : TooLarge);
+        return nullptr;
+    }
+    for (Mapping& m : gMappings)
+        if (m.device == st.st_dev && m.inode == st.st_ino && m.length == st.st_size &&
+            m.changed.tv_sec == st.st_mtim.tv_sec && m.changed.tv_nsec == st.st_mtim.tv_nsec) {
+            ++m.users;
+            length = m.length;
+            return m.address;
+        }
+    // Marked for large pages: what the system reads from the disk for this
+    // mapping comes in pieces of a large page each, which later mappings of
+    // the file (every report run) map and unmap at a small part of the cost
+    // of small pages.  Populated at once: the callers read the file through
+    // from end to end.
+    const size_t bytes = static_cast<size_t>(st.st_size);
+    void* at = mmap(nullptr, bytes, PROT_READ, MAP_PRIVATE, fd, 0);
+    if (at == MAP_FAILED) {
+        FailErrno();
+        return nullptr;
+    }
+    madvise(at, bytes, MADV_HUGEPAGE);  // a hint: without it the mapping works the same
+    if (madvise(at, bytes, MADV_POPULATE_READ) != 0) {
+        // A system without the populating advice: mapped again, populated.
+        munmap(at, bytes);
+        at = mmap(nullptr, bytes, PROT_READ, MAP_PRIVATE | MAP_POPULATE, fd, 0);
+        if (at == MAP_FAILED) {
+            FailErrno();
+            return nullptr;
+        }
+    }
+    Mapping m;
+    m.address = static_cast<const char*>(at);
+    m.length = static_cast<int32_t>(st.st_size);
+    m.device = st.st_dev;
+    m.inode = st.st_ino;
+    m.changed = st.st_mtim;
+    m.users = 1;
+    gMappings.push_back(m);
+    length = m.length;
+    return m.address;
+}
+
+void FileUnmap(const char* address, int32_t length) {
+    if (address == nullptr || length <= 0) return;
+    for (Mapping& m : gMappings)
+        if (m.address == address && m.users > 0) --m.users;
+    // The mapping last given up stays for the next stage of the same run;
+    // older unused ones go.
+    for (size_t i = 0; i < gMappings.size();) {
+        Mapping& m = gMappings[i];
+        if (m.users == 0 && m.address != address) {
+            munmap(const_cast<char*>(m.address), static_cast<size_t>(m.length));
+            gMappings.erase(gMappings.begin() + static_cast<std::ptrdiff_t>(i));
+        } else {
+            ++i;
+        }
+    }
+}

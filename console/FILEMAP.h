@@ -1,0 +1,13 @@
+// Read-only mappings of whole files, kept for the next reader of the same
+// unchanged file.
+#pragma once
+#include <cstdint>
+
+// ---- Read-only mappings ---------------------------------------------------------
+// Maps the whole open file read-only; the bytes stay readable until
+// FileUnmap, also after the handle is closed.  nullptr (error state set) when
+// the file is empty or cannot be mapped: the caller then reads instead.
+// Mapping an unchanged file again gives the same bytes without a new
+// mapping.  The file must not shrink while it is mapped.
+const char* FileMapRead(int handle, int32_t& length);
+void FileUnmap(const char* address, int32_t length);

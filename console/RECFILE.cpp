@@ -1,0 +1,104 @@
+// Record files: fixed-length records numbered from 1 over a handle of the
+// file operations.  Only whole records exist: the count is the length
+// divided by the record length, a partial record at the end reads as none,
+// and an append goes over it.
+#include "FILEBASE.h"
+#include "FILEOPS.h"
+#include "RECFILE.h"
+
+#include <cerrno>
+#include <climits>
+#include <fcntl.h>
+
+using namespace filebase;
+
+bool OpenRecordFile(RecordFile& file, std::string_view name, int recordLength, bool create) {
+    gError = 0;
+    file = RecordFile{};
+    if (recordLength <= 0) {
+        Fail(BadRecord);
+        return false;
+    }
+    int handle = OpenHandle(name, create ? (O_RDWR | O_CREAT) : O_RDWR, PATH_MAX);
+    if (handle < 0) return false;
+    file.handle = handle;
+    file.recordLength = recordLength;
+    return true;
+}
+
+int32_t RecordCount(const RecordFile& file) {
+    gError = 0;
+    int fd = CheckedFd(file.handle);
+    if (fd < 0) return 0;
+    if (file.recordLength <= 0) {
+        Fail(BadRecord);
+        return 0;
+    }
+    off_t length;
+    if (!LengthOf(fd, length)) return 0;
+    off_t count = length / file.recordLength;
+    if (count > INT32_MAX) {
+        Fail(TooLarge);
+        return 0;
+    }
+    return static_cast<int32_t>(count);
+}
+
+bool ReadRecord(const RecordFile& file, int32_t k, std::string& record) {
+    gError = 0;
+    int fd = CheckedFd(file.handle);
+    if (fd < 0) return false;
+    if (file.recordLength <= 0 || k < 1) {
+        Fail(BadRecord);
+        return false;
+    }
+    record.assign(static_cast<size_t>(file.recordLength), ' ');
+    off_t at = static_cast<off_t>(k - 1) * file.recordLength;
+    ssize_t got = PreadFully(fd, record.data(), record.size(), at);
+    if (got < 0) {
+        FailErrno();
+        return false;
+    }
+    // Only whole records exist: a partial record at the end reads as none.
+    if (static_cast<size_t>(got) < record.size()) {
+        Fail(ShortRead);
+        return false;
+    }
+    return true;
+}
+
+bool WriteRecord(const RecordFile& file, int32_t k, std::string_view record) {
+    gError = 0;
+    int fd = CheckedFd(file.handle);
+    if (fd < 0) return false;
+    if (file.recordLength <= 0 || k < 1) {
+        Fail(BadRecord);
+        return false;
+    }
+    std::string bytes(record.substr(0, static_cast<size_t>(file.recordLength)));
+    bytes.resize(static_cast<size_t>(file.recordLength), ' ');
+    off_t at = static_cast<off_t>(k - 1) * file.recordLength;
+    MarkWritten(file.handle);
+    return WriteFully(fd, bytes.data(), bytes.size(), &at);
+}
+
+int32_t AppendRecord(const RecordFile& file, std::string_view record) {
+    int32_t count = RecordCount(file);
+    if (gError != 0) return 0;
+    if (count == INT32_MAX) {
+        Fail(TooLarge);
+        return 0;
+    }
+    // The new record goes at the next whole-record position, over any
+    // partial record left at the end.
+    return WriteRecord(file, count + 1, record) ? count + 1 : 0;
+}
+
+void CloseRecordFile(RecordFile& file) {
+    if (file.handle >= 0) {
+        FileClose(file.handle);
+    } else {
+        gError = 0;
+    }
+    file = RecordFile{};
+}
