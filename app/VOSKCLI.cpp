@@ -6,19 +6,17 @@
 
 #include <string>
 
-#include "CLIENTREC.h"
 #include "FIELDVAL.h"
 #include "FORMEDIT.h"
 #include "SCREEN.h"
 #include "SETTINGS.h"
 #include "TEXTLIB.h"
 #include "VERTMENT.h"
+#include "RECTYPES.h"
 #include "VOSK15IO.h"
 #include "VOSKDLG.h"
 
 namespace {
-
-using namespace ClientRec;
 
 constexpr int kMoreClients = 50;  // clients one run of the command may add
 constexpr const char* kBlankSsn = "   -  -    ";
@@ -26,6 +24,7 @@ constexpr const char* kBlankPhone = "(   )    -    ";
 
 // The state of one run of the command.
 struct ClientRun {
+    ClientFields fields;
     NameIndex index;
     int32_t startCount = 0;
     RecordFile ndx;     // CLIENT.NDX, written
@@ -36,63 +35,49 @@ struct ClientRun {
 std::string Pad(const std::string& s, int width) { return RecordBytes(s, 0, width); }
 
 void PutDefaults(DataForm& f, const ClientRun& run) {
-    f.Text(kCityField) = run.city;
-    f.Text(kStateField) = run.state;
-    f.Text(kZipField) = run.zip;
+    f.Text(run.fields.city.number) = run.city;
+    f.Text(run.fields.state.number) = run.state;
+    f.Text(run.fields.zip.number) = run.zip;
 }
 
 // The choice lists of the client type and the filing status.
-void FillChoiceLists() {
+void FillChoiceLists(const ClientFields& fields) {
     ChoiceListTable& lists = ChoiceLists();
     lists.clear();
-    lists.push_back({std::to_string(kTypeField), "I Individual", "B Business", "P Partnership",
+    lists.push_back({std::to_string(fields.type.number), "I Individual", "B Business", "P Partnership",
                      "T Trust or estate", "N Non-profit", ""});
-    lists.push_back({std::to_string(kFilingField), "S  Single", "MJ Married, joint", "MS Married, separate",
+    lists.push_back({std::to_string(fields.filing.number), "S  Single", "MJ Married, joint", "MS Married, separate",
                      "HH Head of household", "QW Qualifying widow(er)", ""});
 }
 
 void Start(DataForm& f, ClientRun& run) {
-    run.city = Pad(Setting("CITY"), kCityWidth);
-    run.state = Pad(Setting("STATE"), kStateWidth);
-    run.zip = Pad(Setting("ZIP"), kZipWidth);
+    run.fields = ClientFields::From(f.table);
+    const ClientFields& c = run.fields;
+    run.city = Pad(Setting("CITY"), c.city.width);
+    run.state = Pad(Setting("STATE"), c.state.width);
+    run.zip = Pad(Setting("ZIP"), c.zip.width);
     PutDefaults(f, run);
-    FillChoiceLists();
+    FillChoiceLists(c);
     run.ndx = OpenWrittenFile("CLIENT.NDX", kNameEntryBytes);
-    run.second = OpenReadFile("CLIENT.DB", kLength);
+    run.second = OpenReadFile("CLIENT.DB", c.length);
     const int32_t n = CountRecords(run.second);
     run.startCount = n;
     run.index.capacity = n + kMoreClients;
     run.index.names.assign(1, std::string());
     if (n == 0) return;
-    ReadNameEntries(run.index, run.second, kAccount, kAccountWidth, kName, kNameWidth);
+    ReadNameEntries(run.index, run.second, c.account, c.name);
     RebuildNameIndex(run.index, run.ndx);
-}
-
-void CheckNewAccount(DataForm& f, ClientRun& run) {
-    for (const NameEntry& e : run.index.entries) {
-        if (TrimText(f.Text(kAccountField)) != TrimText(e.code)) continue;
-        Alert();
-        ShowChoiceScreen(kAppLibrary, "CLIEX");
-        f.Text(kAccountField).clear();
-        Action() = 1;
-        f.state.Current = kAccountField;
-    }
 }
 
 void SaveClient(DataForm& f, ClientRun& run) {
     f.RecordCount = CountRecords(f.data);
     const int n = static_cast<int>(run.index.entries.size());
-    if (n > 0 && n >= run.index.capacity) {
-        ShowChoiceScreen(kAppLibrary, "RECLIM");
-        CloseAllFiles();
-        Action() = 1;
-        throw ReturnToMainMenu{};
-    }
+    if (n > 0 && n >= run.index.capacity) LeaveCommand("RECLIM");
     f.CurrentRecord = f.RecordCount + 1;
-    WriteRecord(f, f.CurrentRecord);
+    WriteFormRecord(f, f.CurrentRecord);
     if (f.CurrentRecord > f.RecordCount) f.RecordCount = f.CurrentRecord;
-    run.index.entries.push_back(MakeNameEntry(f.CurrentRecord, TrimText(f.Text(kAccountField)),
-                                              TrimText(f.Text(kNameField))));
+    run.index.entries.push_back(MakeNameEntry(f.CurrentRecord, TrimText(f.Text(run.fields.account.number)),
+                                              TrimText(f.Text(run.fields.name.number))));
     RebuildNameIndex(run.index, run.ndx);
     f.state.RecordTouched = 0;
     NewRecord(f);
@@ -101,15 +86,15 @@ void SaveClient(DataForm& f, ClientRun& run) {
 }
 
 // "123-45-6789" from the nine digits, or the empty template.
-std::string SsnText(const std::string& record, int offset) {
-    std::string s = RecordBytes(record, offset, kSsnWidth);
+std::string SsnText(const std::string& record, const Field& field) {
+    std::string s = TextOf(record, field);
     if (TrimText(s).empty()) return kBlankSsn;
     return TrimText(s.substr(0, 3)) + "-" + TrimText(s.substr(3, 2)) + "-" + TrimText(s.substr(5, 4));
 }
 
 // "(123) 456-7890" from the ten digits, or the empty template.
-std::string PhoneText(const std::string& record, int offset) {
-    std::string s = RecordBytes(record, offset, kPhoneWidth);
+std::string PhoneText(const std::string& record, const Field& field) {
+    std::string s = TextOf(record, field);
     if (TrimText(s).empty()) return kBlankPhone;
     return "(" + TrimText(s.substr(0, 3)) + ") " + TrimText(s.substr(3, 3)) + "-" + TrimText(s.substr(6, 4));
 }
@@ -124,28 +109,18 @@ void LookupClient(DataForm& f, ClientRun& run) {
     const NameEntry* e = PickFromNameIndex(run.index);
     if (!e) return;
     const std::string r = ReadWholeRecord(run.second, e->record);
-    f.Text(kSinceField) = StoredDateText(r, kSince);
-    f.Text(kAccountField) = RecordBytes(r, kAccount, kAccountWidth);
-    f.Text(kTypeField) = RecordBytes(r, kType, 1);
-    f.Text(kNameField) = RecordBytes(r, kName, kNameWidth);
-    f.Text(kBirthField) = StoredDateText(r, kBirth);
-    f.Text(kSsnField) = SsnText(r, kSsn);
-    f.Text(kSpouseField) = RecordBytes(r, kSpouse, kSpouseWidth);
-    f.Text(kSpouseBirthField) = StoredDateText(r, kSpouseBirth);
-    f.Text(kSpouseSsnField) = SsnText(r, kSpouseSsn);
-    f.Text(kAddressField) = RecordBytes(r, kAddress, kAddressWidth);
-    f.Text(kCityField) = RecordBytes(r, kCity, kCityWidth);
-    f.Text(kStateField) = RecordBytes(r, kState, kStateWidth);
-    f.Text(kZipField) = RecordBytes(r, kZip, kZipWidth);
-    f.Text(kEmailField) = RecordBytes(r, kEmail, kEmailWidth);
-    f.Text(kFilingField) = RecordBytes(r, kFiling, kFilingWidth);
-    f.Text(kPriorAgiField) = RecordBytes(r, kPriorAgi, kPriorAgiWidth);
-    f.Text(kPhoneField) = PhoneText(r, kPhone);
-    f.Text(kPhone2Field) = PhoneText(r, kPhone2);
-    f.Text(kContactField) = StoredDateText(r, kContact);
-    f.Text(kPreparerField) = RecordBytes(r, kPreparer, kPreparerWidth);
-    StoreFields(f, kSinceField, kPreparerField);
-    ShowFieldRange(f, kSinceField, kPreparerField);
+    const ClientFields& c = run.fields;
+    for (const Field* date : {&c.since, &c.birth, &c.spouseBirth, &c.contact})
+        f.Text(date->number) = StoredDateText(r, *date);
+    for (const Field* text : {&c.account, &c.type, &c.name, &c.spouse, &c.address, &c.city, &c.state, &c.zip,
+                              &c.email, &c.filing, &c.priorAgi, &c.preparer})
+        f.Text(text->number) = TextOf(r, *text);
+    f.Text(c.ssn.number) = SsnText(r, c.ssn);
+    f.Text(c.spouseSsn.number) = SsnText(r, c.spouseSsn);
+    f.Text(c.phone.number) = PhoneText(r, c.phone);
+    f.Text(c.phone2.number) = PhoneText(r, c.phone2);
+    StoreFields(f, c.since.number, c.preparer.number);
+    ShowFieldRange(f, c.since.number, c.preparer.number);
 }
 
 }  // namespace
@@ -162,7 +137,8 @@ void Clients(MainMenuState&) {
     c.onSave = [&](DataForm& f) { SaveClient(f, run); };
     c.onLookup = [&](DataForm& f) { LookupClient(f, run); };
     c.fieldLeft = [&](DataForm& f, int field) {
-        if (field == kAccountField && f.state.Changed != 0) CheckNewAccount(f, run);
+        if (field == run.fields.account.number && f.state.Changed != 0) return CheckCodeFree(f, run.index, field, CodeBlanks::Outer, "CLIEX");
+        return Check::Accepted;
     };
     RunDataEntry(c);
 }

@@ -3,6 +3,6 @@
 // the installation defaults for city, state and ZIP code (CITY, STATE, ZIP in
 // VOSK15.INI).
 #pragma once
-#include "VOSKS152.h"
+#include "VOSKMAIN.h"
 
 void Clients(MainMenuState& m);

@@ -9,8 +9,8 @@
 #include <cmath>
 #include <string>
 
-#include "CODEREC.h"
 #include "FIELDVAL.h"
+#include "RECTYPES.h"
 #include "SCREEN.h"
 #include "TEXTLIB.h"
 #include "VOSK15IO.h"
@@ -19,6 +19,7 @@
 namespace {
 
 constexpr int kPanelCol = 22, kPanelWidth = 36, kPanelAttr = 0x1F;
+constexpr int kMostWorkCodes = 8;  // work codes "01" to "08"
 
 // "(" + area code + ")" + exchange + "-" + number, from characters 1-10.
 std::string PanelPhone(const std::string& digits) {
@@ -41,22 +42,25 @@ void CodeTable(const char* form) {
 }  // namespace
 
 void CompanyBox() {
-    using namespace CompanyRec;
-    std::string record(kLength, ' ');
+    // A library without the company form draws the panel empty.
+    CompanyFields f;
+    try {
+        f = CompanyFields::Load();
+    } catch (const VoskError&) {
+    }
+    std::string record(static_cast<size_t>(f.length), ' ');
     RecordFile file;
     // The panel only reads: no lock, and no file is made for it.
-    if (FileExists("COMPINF.DB") != 0 && OpenRecordFile(file, "COMPINF.DB", kLength, false)) {
-        if (RecordCount(file) >= 1 && !ReadRecord(file, 1, record)) record.assign(kLength, ' ');
+    if (f.length > 0 && OpenExistingFile(file, "COMPINF.DB", f.length)) {
+        if (RecordCount(file) >= 1 && !ReadRecord(file, 1, record)) record.assign(static_cast<size_t>(f.length), ' ');
         CloseRecordFile(file);
     }
     SetDosError(0);
-    std::string name = TrimText(RecordBytes(record, kName, kNameWidth));
-    std::string name2 = TrimText(RecordBytes(record, kName2, kName2Width));
-    std::string address = RTrimText(RecordBytes(record, kCity, kCityWidth)) + "  " +
-                          RTrimText(RecordBytes(record, kState, kStateWidth)) + "  " +
-                          RTrimText(RecordBytes(record, kZip, kZipWidth));
-    std::string phones = "Phone " + PanelPhone(RecordBytes(record, kPhone, kPhoneWidth)) + " Fax " +
-                         PanelPhone(RecordBytes(record, kFax, kFaxWidth));
+    std::string name = CodeOf(record, f.name);
+    std::string name2 = CodeOf(record, f.name2);
+    std::string address = RTrimText(TextOf(record, f.city)) + "  " + RTrimText(TextOf(record, f.state)) + "  " +
+                          RTrimText(TextOf(record, f.zip));
+    std::string phones = "Phone " + PanelPhone(TextOf(record, f.phone)) + " Fax " + PanelPhone(TextOf(record, f.fax));
     const std::string blanks(kPanelWidth, ' ');
     for (int row : {10, 12, 14, 16}) PrintAt(blanks, row, kPanelCol, kPanelAttr);
     PrintAt(name, 10, CentredColumn(name), kPanelAttr);
@@ -72,15 +76,15 @@ void CompanyInformation(MainMenuState&) {
     c.atStart = [](DataForm& f) {
         f.CurrentRecord = 1;
         if (f.RecordCount >= 1)
-            ReadRecord(f, 1);
+            ReadFormRecord(f, 1);
         else
             f.Buffer().assign(static_cast<size_t>(f.RecordLength()), ' ');
         LoadFields(1, f.FieldCount(), f.strings, f.table);
-        ShowFieldRange(f, 1, CompanyRec::kFields);
+        ShowFieldRange(f, 1, f.FieldCount());
     };
     c.onSave = [](DataForm& f) {
         f.CurrentRecord = 1;
-        WriteRecord(f, 1);
+        WriteFormRecord(f, 1);
         if (f.RecordCount < 1) f.RecordCount = 1;
         f.state.RecordTouched = 0;
         f.state.Current = 1;
@@ -96,12 +100,8 @@ void WorkCodes(MainMenuState&) {
     DataEntryCommand c;
     c.form = "WORKCO";
     c.atStart = [](DataForm& f) {
-        f.limit = SaveLimit{WorkCodeRec::kMostCodes, f.RecordCount, "WORKLI", true};
-        if (f.RecordCount >= WorkCodeRec::kMostCodes) {
-            ShowChoiceScreen(kAppLibrary, "WORKLI");
-            Action() = 1;
-            throw ReturnToMainMenu{};
-        }
+        f.limit = SaveLimit{kMostWorkCodes, f.RecordCount, "WORKLI", true};
+        if (f.RecordCount >= kMostWorkCodes) LeaveCommand("WORKLI");
     };
     RunDataEntry(c);
 }

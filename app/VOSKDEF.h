@@ -1,8 +1,12 @@
 // Default information: the company information (and the company panel of
-// the main screen, CompanyBox in VOSKS152.h), and the code tables of
+// the main screen), and the code tables of
 // invoice terms, status codes, return types and work codes.
 #pragma once
-#include "VOSKS152.h"
+#include "VOSKMAIN.h"
+
+// The company panel of the main screen, drawn at the top of every pass of
+// the main loop's outer loop.
+void CompanyBox();
 
 void CompanyInformation(MainMenuState& m);
 void InvoiceTermsCodes(MainMenuState& m);

@@ -2,18 +2,17 @@
 // with its log file ERCODE.DB.  See VOSKDLG.h for the contract.
 #include "VOSKDLG.h"
 
-#include <cerrno>
 #include <string>
 #include <vector>
 
 #include "FILES.h"
 #include "FORMEDIT.h"
-#include "FORMLIB.h"
+#include "KEYBOARD.h"
 #include "SCREEN.h"
 #include "SCRNLIB.h"
 #include "TEXTLIB.h"
 #include "TIMING.h"
-#include "VOSKS152.h"
+#include "VOSKMAIN.h"
 
 namespace {
 
@@ -33,15 +32,10 @@ struct Dialog {
     Dialog(const std::string& library, const std::string& form) {
         saved = SaveScreen();
         rows = ScreenRows();
-        int n = LibraryFormSize(library, form);
-        if (n <= 0) return;
-        table.assign(static_cast<size_t>(n) + 1, FieldInfo{});
-        strings.assign(static_cast<size_t>(n) + 1, {});
+        loaded = LoadForm(library, form, table, strings);
+        if (!loaded) return;
         int mode = 0, code = 0;
         ShowLibraryScreen(library, form, 0, mode, code);
-        LoadLibraryForm(library, form, 0, table, strings, code);
-        loaded = code == 0;
-        if (!loaded) RestoreScreen(saved);
     }
     ~Dialog() {
         if (ScreenRows() != rows) SetRows(rows);
@@ -104,6 +98,48 @@ std::string AskForValue(const std::string& library, const std::string& form) {
 
 void Alert() { Bell(); }
 
+void ReportProgramProblem(const std::string& what) {
+    const int width = kScreenCols - 4;
+    int row = 2;
+    for (size_t at = 0; at < what.size() && row < 22; at += static_cast<size_t>(width))
+        PrintAt(what.substr(at, static_cast<size_t>(width)), row++, 3, 7);
+    PrintAt("Press any key to return to the menu.", row + 1, 3, 7);
+    while (InKey().empty()) {
+        // InKey sleeps while nothing happens.
+    }
+}
+
+// ---- The ways out --------------------------------------------------------------------
+
+void LeaveCommand(const std::string& screen, LeaveShows shows, const std::vector<std::string>& texts) {
+    if (shows == LeaveShows::Choice) {
+        ShowChoiceScreen(kAppLibrary, screen, texts);
+    } else {
+        int mode = 0, code = 0;
+        ShowLibraryScreen(kAppScreens, screen, 0, mode, code);
+        while (InKey().empty()) {
+            // InKey sleeps while nothing happens.
+        }
+    }
+    CloseAllFiles();
+    Action() = 1;
+    throw ReturnToMainMenu{};
+}
+
+Check Refuse(RecordForm& form, const std::string& screen, int field, const std::string& leave) {
+    Alert();
+    ShowChoiceScreen(kAppLibrary, screen);
+    form.Text(field) = leave;
+    Action() = 1;
+    form.state.Current = static_cast<int16_t>(field);
+    return Check::Refused;
+}
+
+void LeaveInUse(const std::string& file) {
+    Alert();
+    LeaveCommand("INUSE", LeaveShows::Choice, {"", file});
+}
+
 // ---- Errors ------------------------------------------------------------------------
 
 std::string ErrorScreenFor(int number) {
@@ -122,34 +158,6 @@ std::string ErrorScreenFor(int number) {
         default: return "EC99";
     }
 }
-
-void RaiseError(int number) { throw VoskError(number); }
-
-int FileErrorNumber(int code) {
-    using namespace ErrorNumbers;
-    switch (code) {
-        case ENOENT:
-        case ENOTDIR: return FileNotFound;
-        case EMFILE:
-        case ENFILE: return TooManyFiles;
-        case EACCES:
-        case EPERM:
-        case EROFS:
-        case EISDIR:
-        case 1001:  // a name that cannot be a file name
-        case 1007:  // a read-only file
-        case kFileInUse: return PathAccess;
-        case ENOSPC:
-        case EFBIG:
-        case EDQUOT: return DiskFull;
-        case 1003: return ReadPastEnd;
-        case 1009: return BadRecordNumber;
-        case EIO: return DeviceError;
-        default: return 99;
-    }
-}
-
-void RaiseFileError() { throw VoskError(FileErrorNumber(DosErrorCode())); }
 
 void LogError(int number) {
     std::string record = DateText() + "  " + TimeText() + "  ";

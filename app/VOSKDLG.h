@@ -1,4 +1,5 @@
-// Dialogs and the error handler of the main program.
+// Dialogs, the ways out of a command, and the error handler of the main
+// program.
 //
 // The dialogs are library forms: a choice screen waits for one of its
 // buttons, a value form lets the user type one value.  Each dialog keeps its
@@ -6,19 +7,24 @@
 // middle of a data-entry command; the editor's working state is shared by
 // every form, so the command restarts its own form afterwards (Action 1).
 //
+// A command leaves through LeaveCommand (show a screen, close every file,
+// back to the main menu) and a field check refuses a value through Refuse
+// (the alert, the warning, the field emptied and the cursor sent back); a
+// check returns what it decided, and the data-entry driver drops the key of
+// a refused field.
+//
 // Failures that a command cannot go on from are thrown as VoskError with an
-// error number; the spine catches them (and std::bad_alloc as number 7) and
-// hands them to HandleError, which logs them in ERCODE.DB, shows the
-// matching EC screen, closes every file and lets the spine rebuild the main
-// screen.
+// error number (RECERROR.h); the spine catches them (and std::bad_alloc as
+// number 7) and hands them to HandleError, which logs them in ERCODE.DB,
+// shows the matching EC screen, closes every file and lets the spine
+// rebuild the main screen.
 #pragma once
-#include <stdexcept>
 #include <string>
 #include <vector>
 
-// The screen and form library of the main program.
-inline constexpr const char* kAppLibrary = "VOSK15.QSL";
-inline constexpr const char* kAppScreens = "VOSK15";
+#include "RECERROR.h"
+#include "RECFILE.h"
+#include "RECFORM.h"
 
 // Shows a choice screen (a library form of buttons) and returns the number
 // of the field whose key the user gave: field k is answer k.  A button
@@ -40,28 +46,35 @@ std::string AskForValue(const std::string& library, const std::string& form);
 // The short alert before a warning: the terminal bell.
 void Alert();
 
+// Writes why an outside program did not run or did not finish from row 2,
+// column 3 (the caller clears the screen first), and waits for a key.
+void ReportProgramProblem(const std::string& what);
+
+// ---- The ways out ------------------------------------------------------------------
+
+// What a field check decided.
+enum class Check { Accepted, Refused };
+
+// How LeaveCommand shows its screen: a choice screen answered with its
+// buttons, or a library screen left with any key.
+enum class LeaveShows { Choice, AnyKey };
+// Shows screen (a choice screen with texts in its fields, or a library
+// screen and a wait for any key), closes every file and goes back to the
+// main menu (ReturnToMainMenu) without saving anything more.
+[[noreturn]] void LeaveCommand(const std::string& screen, LeaveShows shows = LeaveShows::Choice,
+                               const std::vector<std::string>& texts = {});
+// Refuses the value of field: the alert, the choice screen, the field's
+// text set to leave (empty unless given), the cursor sent back to it and
+// the form restarted.  Returns Check::Refused.
+Check Refuse(RecordForm& form, const std::string& screen, int field, const std::string& leave = "");
+// Another session holds file: the alert, "INUSE" naming it, and back to the
+// main menu with nothing written.
+[[noreturn]] void LeaveInUse(const std::string& file);
+
 // ---- Errors ---------------------------------------------------------------------
 
-// Error numbers and the EC screen shown for each.
-namespace ErrorNumbers {
-constexpr int OutOfMemory = 7, DivisionByZero = 11, OutOfStringSpace = 14, PrinterFault = 25,
-              PrinterOutOfPaper = 27, FileNotFound = 53, DeviceError = 57, DiskFull = 61,
-              ReadPastEnd = 62, BadRecordNumber = 63, TooManyFiles = 67, PathAccess = 75;
-}
+// The EC screen shown for each error number.
 std::string ErrorScreenFor(int number);
-
-// A failure that ends the command in progress.
-struct VoskError : std::runtime_error {
-    int number;
-    explicit VoskError(int n, const std::string& what = "")
-        : std::runtime_error(what.empty() ? "error " + std::to_string(n) : what), number(n) {}
-};
-
-[[noreturn]] void RaiseError(int number);
-// The error number of the file layer's error state (DosErrorCode), and a
-// throw of it.  Used after a file operation failed.
-int FileErrorNumber(int dosErrorCode);
-[[noreturn]] void RaiseFileError();
 
 // Appends one 25-byte record to ERCODE.DB: the date (mm-dd-yyyy and 2
 // blanks), the time (hh:mm:ss and 2 blanks) and the number (a blank for the

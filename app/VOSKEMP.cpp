@@ -8,93 +8,74 @@
 #include <cstring>
 #include <string>
 
-#include "CODEREC.h"
-#include "EMPLOYREC.h"
 #include "FIELDVAL.h"
 #include "SCREEN.h"
 #include "TEXTLIB.h"
 #include "VERTMENT.h"
+#include "LOOKUPS.h"
+#include "RECTYPES.h"
 #include "VOSK15IO.h"
 #include "VOSKDLG.h"
 
 namespace {
 
-using namespace EmployRec;
-
 constexpr int kMoreEmployees = 50;
 constexpr const char* kBlankSsn = "   -  -    ";
 
 struct EmployeeRun {
+    EmployeeFields fields;
+    CodeTableFields workCodeFields;
     NameIndex index;
     int32_t startCount = 0;
     RecordFile ndx, second, workCodes;
 };
 
-void Start(EmployeeRun& run) {
-    run.second = OpenReadFile("EMPLOY.DB", kLength);
+void Start(DataForm& f, EmployeeRun& run) {
+    run.fields = EmployeeFields::From(f.table);
+    run.workCodeFields = CodeTableFields::Load(kWorkCodeForm);
+    run.second = OpenReadFile("EMPLOY.DB", run.fields.length);
     run.ndx = OpenWrittenFile("EMPLOY.NDX", kNameEntryBytes);
-    run.workCodes = OpenReadFile("WORKCO.DB", WorkCodeRec::kLength);
+    run.workCodes = OpenReadFile("WORKCO.DB", run.workCodeFields.length);
     const int32_t e = CountRecords(run.second);
     run.startCount = e;
     run.index.capacity = e + kMoreEmployees;
     run.index.names.assign(1, std::string());
     if (e == 0) return;
-    ReadNameEntries(run.index, run.second, kNumber, kNumberWidth, kName, kNameWidth);
+    ReadNameEntries(run.index, run.second, run.fields.number, run.fields.name);
     RebuildNameIndex(run.index, run.ndx);
 }
 
-void CheckNewEmployee(DataForm& f, EmployeeRun& run) {
-    for (const NameEntry& e : run.index.entries) {
-        if (RTrimText(f.Text(kNumberField)) != RTrimText(e.code)) continue;
-        Alert();
-        ShowChoiceScreen(kAppLibrary, "EMPEX");
-        f.Text(kNumberField).clear();
-        Action() = 1;
-        f.state.Current = kNumberField;
-    }
-}
-
 // The slot of a work-code field, 0 for any other field.
-int SlotOfWorkCode(int field) {
-    for (int k = 1; k <= kSlots; ++k)
-        if (WorkCodeField(k) == field) return k;
+int SlotOfWorkCode(const EmployeeRun& run, int field) {
+    for (int k = 1; k <= EmployeeFields::kSlots; ++k)
+        if (run.fields.workCode[k - 1].number == field) return k;
     return 0;
 }
 
-void CheckWorkCode(DataForm& f, EmployeeRun& run, int c) {
+// The description field of the slot comes with its work code; a code not in
+// the work-code table becomes one blank.
+Check CheckWorkCode(DataForm& f, EmployeeRun& run, int c) {
     const int d = c - 1;
-    const int32_t count = CountRecords(run.workCodes);
-    if (count == 0) return;
-    for (int32_t i = 1; i <= count; ++i) {
-        std::string r = ReadWholeRecord(run.workCodes, i);
-        if (TrimText(f.Text(c)) == TrimText(RecordBytes(r, WorkCodeRec::kCode, WorkCodeRec::kCodeWidth))) {
-            f.Text(d) = RecordBytes(r, WorkCodeRec::kDescription, WorkCodeRec::kDescriptionWidth);
-            break;
-        }
-        if (i == count) {
-            Alert();
-            ShowChoiceScreen(kAppLibrary, "NOWCO");
-            f.Text(c) = " ";
-            Action() = 1;
-            f.state.Current = static_cast<int16_t>(c);
-        }
-    }
+    if (CountRecords(run.workCodes) == 0) return Check::Accepted;
+    Check check = Check::Accepted;
+    std::string r;
+    if (FindCodeRecord(run.workCodes, run.workCodeFields, f.Text(c), r))
+        f.Text(d) = TextOf(r, run.workCodeFields.text);
+    else
+        check = Refuse(f, "NOWCO", c, " ");
     StoreFields(f, d, c);
     ShowFieldRange(f, d, c);
+    return check;
 }
 
 void SaveEmployee(DataForm& f, EmployeeRun& run) {
     f.RecordCount = CountRecords(f.data);
-    if (f.RecordCount > 0 && f.RecordCount >= run.index.capacity) {
-        ShowChoiceScreen(kAppLibrary, "RECLIM");
-        CloseAllFiles();
-        Action() = 1;
-        throw ReturnToMainMenu{};
-    }
+    if (f.RecordCount > 0 && f.RecordCount >= run.index.capacity) LeaveCommand("RECLIM");
     f.CurrentRecord = f.RecordCount + 1;
-    WriteRecord(f, f.CurrentRecord);
+    WriteFormRecord(f, f.CurrentRecord);
     if (f.CurrentRecord > f.RecordCount) f.RecordCount = f.CurrentRecord;
-    run.index.entries.push_back(MakeNameEntry(f.CurrentRecord, f.Text(kNumberField), f.Text(kNameField)));
+    run.index.entries.push_back(
+        MakeNameEntry(f.CurrentRecord, f.Text(run.fields.number.number), f.Text(run.fields.name.number)));
     RebuildNameIndex(run.index, run.ndx);
     f.state.RecordTouched = 0;
     NewRecord(f);
@@ -111,48 +92,42 @@ void LookupEmployee(DataForm& f, EmployeeRun& run) {
     const NameEntry* e = PickFromNameIndex(run.index);
     if (!e) return;
     const std::string r = ReadWholeRecord(run.second, e->record);
-    f.Text(kNumberField) = RecordBytes(r, kNumber, kNumberWidth);
-    f.Text(kHiredField) = StoredDateText(r, kHired);
-    f.Text(kNameField) = RecordBytes(r, kName, kNameWidth);
-    f.Text(kAddressField) = RecordBytes(r, kAddress, kAddressWidth);
-    f.Text(kCityField) = RecordBytes(r, kCity, kCityWidth);
-    f.Text(kStateField) = RecordBytes(r, kState, kStateWidth);
+    const EmployeeFields& m = run.fields;
+    for (const Field* text : {&m.number, &m.name, &m.address, &m.city, &m.state})
+        f.Text(text->number) = TextOf(r, *text);
+    for (const Field* date : {&m.hired, &m.birth, &m.ended}) f.Text(date->number) = StoredDateText(r, *date);
     {
         // The ZIP code keeps its two parts: its stored digits are shown by
         // the field's own template.
         std::string& buffer = f.Buffer();
         buffer.resize(static_cast<size_t>(f.RecordLength()), ' ');
-        buffer.replace(static_cast<size_t>(kZip), kZipWidth, RecordBytes(r, kZip, kZipWidth));
-        LoadFields(kZipField, kZipField, f.strings, f.table);
+        PutText(buffer, m.zip, TextOf(r, m.zip));
+        LoadFields(m.zip.number, m.zip.number, f.strings, f.table);
     }
-    std::string ssn = RecordBytes(r, kSsn, kSsnWidth);
-    f.Text(kSsnField) = TrimText(ssn).empty() ? std::string(kBlankSsn)
-                                             : TrimText(ssn.substr(0, 3)) + "-" + TrimText(ssn.substr(3, 2)) +
-                                                   "-" + TrimText(ssn.substr(5, 4));
-    f.Text(kBirthField) = StoredDateText(r, kBirth);
-    f.Text(kLeftField) = StoredDateText(r, kLeft);
-    for (int k = 1; k <= kSlots; ++k) {
-        const int rate = RateField(k);
-        const double value = RecordDouble(r, Rate(k));
+    std::string ssn = TextOf(r, m.ssn);
+    f.Text(m.ssn.number) = TrimText(ssn).empty() ? std::string(kBlankSsn)
+                                                : TrimText(ssn.substr(0, 3)) + "-" + TrimText(ssn.substr(3, 2)) +
+                                                      "-" + TrimText(ssn.substr(5, 4));
+    for (int k = 0; k < EmployeeFields::kSlots; ++k) {
+        const int rate = m.rate[k].number;
+        const double value = DoubleOf(r, m.rate[k]);
         if (value > 0) {
-            std::string& text = f.Text(rate);
-            text.assign(static_cast<size_t>(DisplayWidth(f.Field(rate))), ' ');
-            NumberToField(value, f.Field(rate), text);
+            PutNumberText(f, rate, value);
             std::string& buffer = f.Buffer();
             buffer.resize(static_cast<size_t>(f.RecordLength()), ' ');
-            buffer.replace(static_cast<size_t>(f.Field(rate).Position - 1), 8, RecordBytes(r, Rate(k), 8));
+            PutDouble(buffer, m.rate[k], value);
             StoreFields(f, rate, rate);
-            f.Text(rate + 1) = RecordBytes(r, Description(k), kDescriptionWidth);
-            f.Text(rate + 2) = RecordBytes(r, WorkCode(k), kWorkCodeWidth);
+            f.Text(m.description[k].number) = TextOf(r, m.description[k]);
+            f.Text(m.workCode[k].number) = TextOf(r, m.workCode[k]);
         } else {
             f.Text(rate).clear();
-            f.Text(rate + 1).clear();
-            f.Text(rate + 2).clear();
+            f.Text(m.description[k].number).clear();
+            f.Text(m.workCode[k].number).clear();
         }
     }
-    StoreFields(f, kNumberField, kLeftField);
-    for (int k = 1; k <= kSlots; ++k) StoreFields(f, DescriptionField(k), WorkCodeField(k));
-    ShowFieldRange(f, kNumberField, WorkCodeField(kSlots));
+    StoreFields(f, m.number.number, m.ended.number);
+    for (int k = 0; k < EmployeeFields::kSlots; ++k) StoreFields(f, m.description[k].number, m.workCode[k].number);
+    ShowFieldRange(f, m.number.number, m.workCode[EmployeeFields::kSlots - 1].number);
 }
 
 }  // namespace
@@ -161,13 +136,14 @@ void Employees(MainMenuState&) {
     EmployeeRun run;
     DataEntryCommand c;
     c.form = "EMPLOY";
-    c.atStart = [&](DataForm&) { Start(run); };
+    c.atStart = [&](DataForm& f) { Start(f, run); };
     c.onSave = [&](DataForm& f) { SaveEmployee(f, run); };
     c.onLookup = [&](DataForm& f) { LookupEmployee(f, run); };
     c.fieldLeft = [&](DataForm& f, int field) {
-        if (f.state.Changed == 0) return;
-        if (field == kNumberField) CheckNewEmployee(f, run);
-        if (SlotOfWorkCode(field) != 0) CheckWorkCode(f, run, field);
+        if (f.state.Changed == 0) return Check::Accepted;
+        if (field == run.fields.number.number) return CheckCodeFree(f, run.index, field, CodeBlanks::Trailing, "EMPEX");
+        if (SlotOfWorkCode(run, field) != 0) return CheckWorkCode(f, run, field);
+        return Check::Accepted;
     };
     RunDataEntry(c);
 }

@@ -3,6 +3,6 @@
 // slots whose work codes are checked against WORKCO.DB, and the look-up by
 // name (F5).
 #pragma once
-#include "VOSKS152.h"
+#include "VOSKMAIN.h"
 
 void Employees(MainMenuState& m);

@@ -9,120 +9,34 @@
 #include "VOSKINV.h"
 
 #include <cstdint>
-#include <cstring>
 #include <string>
 #include <vector>
 
-#include "CLIENTREC.h"
-#include "CODEREC.h"
 #include "FIELDVAL.h"
 #include "FILES.h"
-#include "INVREC.h"
-#include "KEYBOARD.h"
+#include "LOOKUPS.h"
+#include "NAMEINDX.h"
 #include "QSCALC.h"
-#include "RETREC.h"
-#include "SCREEN.h"
-#include "SCRNLIB.h"
+#include "RECTYPES.h"
 #include "TEXTLIB.h"
-#include "TIMEREC.h"
 #include "TIMING.h"
-#include "VERTMENT.h"
 #include "VOSK15IO.h"
+#include "VOSKBILL.h"
 #include "VOSKDLG.h"
-#include "VOSKRET.h"
-#include "VOSKS152.h"
-#include "VOSKTIM.h"
-
-// ---- Shared with the batch print ----------------------------------------------------
-
-namespace {
-
-// Opens a file only to read it, when it exists; no file is made.
-bool OpenExisting(RecordFile& file, const char* name, int length) {
-    const bool open = FileExists(name) != 0 && OpenRecordFile(file, name, length, false);
-    SetDosError(0);
-    return open;
-}
-
-constexpr int kWorkCodes = 8;
-
-}  // namespace
-
-void FillCompanyForPrint(InvoicePrint& p) {
-    using namespace CompanyRec;
-    std::string record(kLength, ' ');
-    RecordFile file;
-    if (OpenExisting(file, "COMPINF.DB", kLength)) {
-        if (RecordCount(file) < 1 || !ReadRecord(file, 1, record)) record.assign(kLength, ' ');
-        CloseRecordFile(file);
-        SetDosError(0);
-    }
-    p.companyName = RecordBytes(record, kName, kNameWidth);
-    p.companySecondLine = RecordBytes(record, kName2, kName2Width);
-    p.companyCity = RecordBytes(record, kCity, kCityWidth);
-    p.companyState = RecordBytes(record, kState, kStateWidth);
-    p.companyZip = RecordBytes(record, kZip, kZipWidth);
-}
-
-void FillClientAddressForPrint(const std::string& account, InvoicePrint& p) {
-    using namespace ClientRec;
-    p.clientStreet.clear();
-    p.clientCity.clear();
-    p.clientState.clear();
-    p.clientZip.clear();
-    RecordFile file;
-    if (!OpenExisting(file, "CLIENT.DB", kLength)) return;
-    const std::string wanted = TrimText(account);
-    const int32_t count = RecordCount(file);
-    std::string client;
-    for (int32_t k = 1; k <= count; ++k) {
-        if (!ReadRecord(file, k, client)) break;
-        if (TrimText(RecordBytes(client, kAccount, kAccountWidth)) != wanted) continue;
-        p.clientStreet = RecordBytes(client, kAddress, kAddressWidth);
-        p.clientCity = RecordBytes(client, kCity, kCityWidth);
-        p.clientState = RecordBytes(client, kState, kStateWidth);
-        p.clientZip = RecordBytes(client, kZip, kZipWidth);
-        break;
-    }
-    CloseRecordFile(file);
-    SetDosError(0);
-}
-
-void PrintTwoCopies(const InvoicePrint& invoice) {
-    std::string why;
-    if (!SendInvoice(invoice, &why)) throw VoskError(ErrorNumbers::PrinterFault, "printer: " + why);
-}
-
-float UnbilledTime(const std::vector<std::string>& sheets, const std::string& number) {
-    using namespace TimeSheetRec;
-    const std::string wanted = TrimText(number);
-    float totals[kWorkCodes] = {};
-    for (const std::string& sheet : sheets) {
-        if (TrimText(RecordBytes(sheet, kReturn, kReturnWidth)) != wanted) continue;
-        const int slot = RateSlotForWorkCode(RecordBytes(sheet, kWorkCode, kWorkCodeWidth));
-        if (slot == 0 || RecordBytes(sheet, kBilled, 1)[0] == kBilledMark) continue;
-        uint64_t bits = 0;
-        const std::string b = RecordBytes(sheet, kAmount, 8);
-        std::memcpy(&bits, b.data(), 8);
-        // A time sheet whose amount was left empty bills nothing.
-        if (bits == kBlankDoubleBits) continue;
-        const double amount = RecordDouble(sheet, kAmount);
-        totals[slot - 1] = static_cast<float>(totals[slot - 1] + amount);
-    }
-    float sum = 0;
-    for (float t : totals) sum += t;
-    return sum;
-}
+#include "VOSKMAIN.h"
 
 // ---- The command --------------------------------------------------------------------
 
 namespace {
 
-using namespace InvoiceRecord;
-namespace Ret = ReturnRec;
-namespace Time = TimeSheetRec;
+// The most invoice records INVINP.DB may hold.
+constexpr int kMaxInvoices = 50;
 
 struct InvoiceEntryState {
+    InvoiceFields fields;
+    ReturnFields returnFields;
+    TimeSheetFields sheetFields;
+    CodeTableFields termsFields;
     RecordFile returns;     // RETINP.DB, read
     RecordFile timeSheets;  // TIMESH.DB, written: the billed marks
     RecordFile terms;       // INVTERM.DB, read
@@ -133,21 +47,6 @@ struct InvoiceEntryState {
 };
 InvoiceEntryState gInv;
 
-// A field's text replaced by a number in the field's own format.
-void PutNumberText(DataForm& form, int field, double value) {
-    std::string& text = form.Text(field);
-    text.assign(static_cast<size_t>(DisplayWidth(form.Field(field))), ' ');
-    NumberToField(value, form.Field(field), text);
-}
-
-void Refuse(DataForm& form, const char* screen, int field) {
-    Alert();
-    ShowChoiceScreen(kAppLibrary, screen);
-    form.Text(field).clear();
-    Action() = 1;
-    form.state.Current = static_cast<int16_t>(field);
-}
-
 // A new invoice: every field empty in the form and in the record (so no
 // number of the invoice before is left in the buffer for the formulas to
 // find), dated today.
@@ -155,107 +54,96 @@ void StartBlankInvoice(DataForm& form) {
     form.Buffer().assign(static_cast<size_t>(form.RecordLength()), ' ');
     for (int i = 1; i <= form.FieldCount(); ++i) form.Text(i).clear();
     StoreFields(form, 1, form.FieldCount());
-    form.Text(kFieldDate) = DateText();
-    StoreFields(form, kFieldDate, kFieldDate);
+    const int date = gInv.fields.date.number;
+    form.Text(date) = DateText();
+    StoreFields(form, date, date);
     gInv.added = false;
     gInv.addedFor.clear();
     Action() = 1;
 }
 
-// Fields 3 (when asked), 4 and 5 from a return record.
+// Fields 3, 4 and 5 from a return record.
 void ShowReturnClient(DataForm& form, const std::string& ret) {
-    form.Text(kFieldNumber) = RecordBytes(ret, Ret::kNumber, Ret::kNumberWidth);
-    form.Text(kFieldAccount) = RTrimText(RecordBytes(ret, Ret::kAccount, Ret::kAccountWidth));
-    form.Text(kFieldClientName) = RTrimText(RecordBytes(ret, Ret::kName, Ret::kNameWidth));
+    const InvoiceFields& f = gInv.fields;
+    const ReturnFields& r = gInv.returnFields;
+    form.Text(f.number.number) = TextOf(ret, r.number);
+    form.Text(f.account.number) = RTrimText(TextOf(ret, r.account));
+    form.Text(f.clientName.number) = RTrimText(TextOf(ret, r.name));
 }
 
-std::string ServiceOf(const std::string& ret) {
-    return RecordBytes(ret, Ret::kService, Ret::kInvoiceServiceWidth);
-}
+std::string ServiceOf(const std::string& ret) { return TextOf(ret, gInv.returnFields.service); }
 
-void CheckInvoiceReturn(DataForm& form) {
-    const std::string number = TrimText(form.Text(kFieldNumber));
+Check CheckInvoiceReturn(DataForm& form) {
+    const InvoiceFields& f = gInv.fields;
     std::string ret;
-    if (!ReadReturnNumbered(gInv.returns, number, ret)) Refuse(form, "NORTN", kFieldNumber);
+    Check check = Check::Accepted;
+    if (!ReadReturnNumbered(gInv.returns, gInv.returnFields, form.Text(f.number.number), ret))
+        check = Refuse(form, "NORTN", f.number.number);
     // After a refusal the return of the file's last record is on show, with
     // its own service.
     gInv.description = ServiceOf(ret);
     ShowReturnClient(form, ret);
-    StoreFields(form, kFieldNumber, kFieldClientName);
-    ShowFieldRange(form, kFieldNumber, kFieldClientName);
-}
-
-std::vector<std::string> AllTimeSheets() {
-    std::vector<std::string> sheets;
-    const int32_t count = CountRecords(gInv.timeSheets);
-    sheets.reserve(static_cast<size_t>(count));
-    for (int32_t j = 1; j <= count; ++j) sheets.push_back(ReadWholeRecord(gInv.timeSheets, j));
-    return sheets;
+    StoreFields(form, f.number.number, f.clientName.number);
+    ShowFieldRange(form, f.number.number, f.clientName.number);
+    return check;
 }
 
 // Adds up the unbilled time of the return in field 3 into field 7; the
 // amount, the tax and the total follow through the form's formulas.
-void ComputeInvoiceAmount(DataForm& form) {
-    const std::string number = TrimText(form.Text(kFieldNumber));
-    const float amount = UnbilledTime(AllTimeSheets(), number);
+Check ComputeInvoiceAmount(DataForm& form) {
+    const InvoiceFields& f = gInv.fields;
+    const std::string number = TrimText(form.Text(f.number.number));
+    const float amount = UnbilledTime(ReadAllRecords(gInv.timeSheets), gInv.sheetFields, number);
     if (amount == 0) {
-        Alert();
-        ShowChoiceScreen(kAppLibrary, "NOTIME");
-        for (int field : {kFieldNumber, kFieldAccount, kFieldClientName, kFieldDescription})
-            form.Text(field).clear();
-        StoreFields(form, kFieldNumber, kFieldDescription);
-        Action() = 1;
-        form.state.Current = kFieldNumber;
+        const Check refused = Refuse(form, "NOTIME", f.number.number);
+        for (const Field* field : {&f.account, &f.clientName, &f.description}) form.Text(field->number).clear();
+        StoreFields(form, f.number.number, f.description.number);
         gInv.added = false;
         gInv.addedFor.clear();
-        return;
+        return refused;
     }
-    form.Text(kFieldDescription) = gInv.description;
-    PutNumberText(form, kFieldAddedUp, amount);
-    StoreFields(form, kFieldAccount, kFieldDescription);
-    StoreFields(form, kFieldTermsCode, kFieldTermsText);
-    StoreFields(form, kFieldReference, kFieldTaxRate);
+    form.Text(f.description.number) = gInv.description;
+    PutNumberText(form, f.addedUp.number, amount);
+    StoreFields(form, f.account.number, f.description.number);
+    StoreFields(form, f.termsCode.number, f.termsText.number);
+    StoreFields(form, f.reference.number, f.taxRate.number);
     // The sum goes into the record as it was added up, not as its
     // two-decimal text reads back.
-    const double stored = amount;
-    const FieldInfo& field = form.Field(kFieldAddedUp);
-    std::memcpy(&form.Buffer()[static_cast<size_t>(field.Position - 1)], &stored, sizeof stored);
-    RecalculateFields(form.state, kFieldAddedUp, form.strings, form.table);
-    ShowFieldRange(form, kFieldClientName, kFieldTax);
+    PutDouble(form.Buffer(), f.addedUp, amount);
+    RecalculateFields(form.state, f.addedUp.number, form.strings, form.table);
+    ShowFieldRange(form, f.clientName.number, f.tax.number);
     gInv.added = true;
     gInv.addedFor = number;
+    return Check::Accepted;
 }
 
-void CheckTerms(DataForm& form) {
-    const std::string code = TrimText(form.Text(kFieldTermsCode));
-    const int32_t count = CountRecords(gInv.terms);
-    std::string text;
-    bool found = false;
-    for (int32_t k = 1; k <= count && !found; ++k) {
-        const std::string terms = ReadWholeRecord(gInv.terms, k);
-        if (TrimText(RecordBytes(terms, TermsRec::kCode, TermsRec::kCodeWidth)) != code) continue;
-        text = RecordBytes(terms, TermsRec::kText, TermsRec::kTextWidth);
-        found = true;
-    }
-    if (!found) Refuse(form, "NOTER", kFieldTermsCode);
-    form.Text(kFieldTermsText) = text;
-    StoreFields(form, kFieldTermsCode, kFieldTermsText);
-    ShowFieldRange(form, kFieldTermsCode, kFieldTermsText);
+Check CheckTerms(DataForm& form) {
+    const InvoiceFields& f = gInv.fields;
+    std::string terms;
+    Check check = Check::Accepted;
+    if (!FindCodeRecord(gInv.terms, gInv.termsFields, form.Text(f.termsCode.number), terms))
+        check = Refuse(form, "NOTER", f.termsCode.number);
+    form.Text(f.termsText.number) = terms.empty() ? std::string() : TextOf(terms, gInv.termsFields.text);
+    StoreFields(form, f.termsCode.number, f.termsText.number);
+    ShowFieldRange(form, f.termsCode.number, f.termsText.number);
+    return check;
 }
 
-void InvoiceFieldLeft(DataForm& form, int field) {
-    if (field == kFieldNumber) {
-        if (form.state.Changed != 0) CheckInvoiceReturn(form);
-        ComputeInvoiceAmount(form);
-    } else if (field == kFieldTermsCode && form.state.Changed != 0) {
-        CheckTerms(form);
+Check InvoiceFieldLeft(DataForm& form, int field) {
+    const InvoiceFields& f = gInv.fields;
+    if (field == f.number.number) {
+        const Check named = form.state.Changed != 0 ? CheckInvoiceReturn(form) : Check::Accepted;
+        const Check time = ComputeInvoiceAmount(form);
+        return named == Check::Refused ? named : time;
     }
+    if (field == f.termsCode.number && form.state.Changed != 0) return CheckTerms(form);
+    return Check::Accepted;
 }
 
 // Before a save or a print: the time of the return in field 3 is on the
 // form, or is added up now.  False when the return has no unbilled time.
 bool TimeAddedUp(DataForm& form) {
-    if (gInv.added && gInv.addedFor == TrimText(form.Text(kFieldNumber))) return true;
+    if (gInv.added && gInv.addedFor == TrimText(form.Text(gInv.fields.number.number))) return true;
     ComputeInvoiceAmount(form);
     return gInv.added;
 }
@@ -270,45 +158,38 @@ void RefuseOverLimit(DataForm& form) {
 // is on file: a save that fails (a full disk) or never ends (a power cut)
 // then leaves the time unbilled, to be invoiced again, rather than billed
 // with no invoice that bills it.
-void MarkTimeSheetsBilled(const std::string& number) {
-    const int32_t count = CountRecords(gInv.timeSheets);
-    for (int32_t j = 1; j <= count; ++j) {
-        std::string sheet = ReadWholeRecord(gInv.timeSheets, j);
-        if (TrimText(RecordBytes(sheet, Time::kReturn, Time::kReturnWidth)) != number) continue;
-        sheet[Time::kBilled] = Time::kBilledMark;
-        if (!::WriteRecord(gInv.timeSheets, j, sheet)) RaiseFileError();
-    }
-}
+void BillTime(const std::string& number) { MarkTimeSheetsBilled(gInv.timeSheets, gInv.sheetFields, number); }
 
 void SaveInvoice(DataForm& form) {
     if (!TimeAddedUp(form)) return;
     RefuseOverLimit(form);
-    const std::string number = TrimText(form.Text(kFieldNumber));
+    const std::string number = TrimText(form.Text(gInv.fields.number.number));
     SaveRecord(form);
-    MarkTimeSheetsBilled(number);
+    BillTime(number);
     StartBlankInvoice(form);
 }
 
 void PrintInvoice(DataForm& form) {
     if (!TimeAddedUp(form)) return;
     RefuseOverLimit(form);
+    const InvoiceFields& f = gInv.fields;
     InvoicePrint p;
     FillCompanyForPrint(p);
-    p.invoiceNumber = TrimText(form.Text(kFieldNumber));
-    p.dateText = form.Text(kFieldDate);
-    p.clientAccount = form.Text(kFieldAccount);
-    p.clientName = form.Text(kFieldClientName);
-    p.description = form.Text(kFieldDescription);
-    p.termsText = form.Text(kFieldTermsText);
-    FillClientAddressForPrint(form.Text(kFieldAccount), p);
+    p.invoiceNumber = TrimText(form.Text(f.number.number));
+    p.dateText = form.Text(f.date.number);
+    p.clientAccount = form.Text(f.account.number);
+    p.clientName = form.Text(f.clientName.number);
+    p.description = form.Text(f.description.number);
+    p.termsText = form.Text(f.termsText.number);
+    FillClientAddressForPrint(form.Text(f.account.number), p);
     p.source = InvoiceSource::Entry;
-    p.amountText = form.Text(kFieldAmount);
-    p.totalText = form.Text(kFieldTotal);
+    p.amountText = form.Text(f.amount.number);
+    p.totalText = form.Text(f.total.number);
     PrintTwoCopies(p);
-    form.Text(kFieldPrinted) = std::string(1, kPrintedMark);
-    StoreFields(form, kFieldPrinted, kFieldPrinted);
+    form.Text(f.printed.number) = std::string(1, InvoiceFields::kPrintedMark);
+    StoreFields(form, f.printed.number, f.printed.number);
     SaveRecord(form);
-    MarkTimeSheetsBilled(p.invoiceNumber);
+    BillTime(p.invoiceNumber);
     StartBlankInvoice(form);
 }
 
@@ -321,51 +202,42 @@ void RetrieveInvoice(DataForm& form) {
     const std::string before = form.Buffer();
     RetrieveRecord(form);
     // A retrieved invoice keeps the amounts it was saved with.
-    if (form.Buffer() == before || TrimText(form.Text(kFieldNumber)).empty()) return;
+    const InvoiceFields& f = gInv.fields;
+    if (form.Buffer() == before || TrimText(form.Text(f.number.number)).empty()) return;
     gInv.added = true;
-    gInv.addedFor = TrimText(form.Text(kFieldNumber));
-    gInv.description = form.Text(kFieldDescription);
+    gInv.addedFor = TrimText(form.Text(f.number.number));
+    gInv.description = form.Text(f.description.number);
 }
 
 void LookupInvoiceReturn(DataForm& form) {
     const NameEntry* e = PickFromNameIndex(gInv.returnList);
     if (!e) return;
+    const InvoiceFields& f = gInv.fields;
     const std::string ret = ReadWholeRecord(gInv.returns, e->record);
     ShowReturnClient(form, ret);
     gInv.description = ServiceOf(ret);
-    form.Text(kFieldDescription) = gInv.description;
-    StoreFields(form, kFieldNumber, kFieldDescription);
-    ShowFieldRange(form, kFieldNumber, kFieldDescription);
+    form.Text(f.description.number) = gInv.description;
+    StoreFields(form, f.number.number, f.description.number);
+    ShowFieldRange(form, f.number.number, f.description.number);
     // The time is added up when the cursor leaves field 3, or at F3 or F10.
     gInv.added = false;
 }
 
-[[noreturn]] void BackToMenu(const char* screen, bool choice) {
-    if (choice) {
-        ShowChoiceScreen(kAppLibrary, screen);
-    } else {
-        int mode = 0, code = 0;
-        ShowLibraryScreen(kAppScreens, screen, 0, mode, code);
-        while (InKey().empty()) {
-            // InKey sleeps while nothing happens.
-        }
-    }
-    CloseAllFiles();
-    Action() = 1;
-    throw ReturnToMainMenu{};
-}
-
 void StartInvoices(DataForm& form) {
     gInv = InvoiceEntryState{};
-    gInv.returns = OpenReadFile(Ret::kDataFile, Ret::kLength);
-    gInv.timeSheets = OpenWrittenFile(Time::kDataFile, Time::kLength);
+    gInv.fields = InvoiceFields::From(form.table);
+    gInv.returnFields = ReturnFields::Load();
+    gInv.sheetFields = TimeSheetFields::Load();
+    gInv.termsFields = CodeTableFields::Load(kTermsForm);
+    gInv.returns = OpenReadFile("RETINP.DB", gInv.returnFields.length);
+    gInv.timeSheets = OpenWrittenFile("TIMESH.DB", gInv.sheetFields.length);
     const int32_t returns = CountRecords(gInv.returns);
-    if (returns == 0 || CountRecords(gInv.timeSheets) == 0) BackToMenu("NOTLOO", true);
-    ReadNameEntries(gInv.returnList, gInv.returns, Ret::kAccount, Ret::kAccountWidth, Ret::kName, Ret::kNameWidth);
+    if (returns == 0 || CountRecords(gInv.timeSheets) == 0) LeaveCommand("NOTLOO");
+    ReadNameEntries(gInv.returnList, gInv.returns, gInv.returnFields.account, gInv.returnFields.name);
     SortNameList(gInv.returnList);
-    gInv.terms = OpenReadFile("INVTERM.DB", TermsRec::kLength);
+    gInv.terms = OpenReadFile("INVTERM.DB", gInv.termsFields.length);
 
-    if (form.RecordCount > kMaxInvoices) BackToMenu("INV50", false);
+    if (form.RecordCount > kMaxInvoices) LeaveCommand("INV50", LeaveShows::AnyKey);
     form.limit = SaveLimit{kMaxInvoices, form.RecordCount, "INV50", false};
     StartBlankInvoice(form);
 }
@@ -376,7 +248,7 @@ void EndInvoices(DataForm&) { gInv = InvoiceEntryState{}; }
 
 void EnterInvoices(MainMenuState&) {
     DataEntryCommand command;
-    command.form = "INVINP";
+    command.form = InvoiceFields::kForm;
     command.atStart = StartInvoices;
     command.onNew = NewInvoice;
     command.onSave = SaveInvoice;

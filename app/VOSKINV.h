@@ -12,39 +12,11 @@
 // invoice first: a save that fails or is cut off never leaves time billed
 // without the invoice that bills it.)  A new invoice starts with today's date.
 //
-// The record layout is in INVREC.h; the printed page in VOSKPRN.h.
+// The records are the record layer's (RECTYPES.h); the printed page is in
+// VOSKPRN.h, and what both printing paths add to it in VOSKBILL.h.
 #pragma once
-#include <string>
-#include <vector>
-
-#include "VOSKPRN.h"
 
 struct MainMenuState;
 
 // "Enter Invoices.", run inside the command frame.
 void EnterInvoices(MainMenuState&);
-
-// ---- Shared with the batch print ----------------------------------------------
-
-// Puts the practice's name, second line, city, state and ZIP code (record 1
-// of COMPINF.DB) into the invoice; empty texts when there is no company
-// record.  Creates no file.
-void FillCompanyForPrint(InvoicePrint& invoice);
-
-// Puts the street address, city, state and ZIP code of the first client in
-// CLIENT.DB whose account number equals account (both without outer blanks)
-// into the invoice.  A client not on file leaves all four empty: an invoice
-// never carries another client's address.  Creates no file.
-void FillClientAddressForPrint(const std::string& account, InvoicePrint& invoice);
-
-// Sends the two copies as one print job; a destination that cannot be
-// opened or written ends the command through the error handler (a printer
-// fault, screen "EC27").
-void PrintTwoCopies(const InvoicePrint& invoice);
-
-// The amount to bill from the time sheets of one return: the amounts of the
-// records whose return number equals number (both without outer blanks),
-// whose work code is "01" ... "08" and whose billed mark is not "B", added
-// into one total per work code and the totals added, all in single
-// precision.  sheets are whole time-sheet records in file order.
-float UnbilledTime(const std::vector<std::string>& sheets, const std::string& number);

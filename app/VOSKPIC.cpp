@@ -1,6 +1,8 @@
 // The pictures of the main program and the menu help: the start-up checks
 // with the opening picture, the pictures of the main screen, the help text
 // of every menu item and the F1 help box that shows it.
+#include "VOSKPIC.h"
+
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -11,7 +13,7 @@
 #include "SCREEN.h"
 #include "SCRNLIB.h"
 #include "VOSKDLG.h"
-#include "VOSKS152.h"
+#include "VOSKMAIN.h"
 
 namespace {
 

@@ -15,7 +15,7 @@
 #include <cstring>
 
 #include "FIELDVAL.h"
-#include "INVREC.h"
+#include "RECVALUE.h"
 #include "SETTINGS.h"
 #include "TEXTLIB.h"
 
@@ -44,6 +44,11 @@ constexpr int kZipWidth = 5;
 constexpr int kClientStreetWidth = 28;
 constexpr int kClientCityWidth = 13;
 constexpr int kDateWidth = 10;
+constexpr int kInvoiceNumberWidth = 4;
+constexpr int kAccountWidth = 4;
+constexpr int kClientNameWidth = 27;
+constexpr int kDescriptionWidth = 24;
+constexpr int kTermsTextWidth = 35;
 // Entry prints its field texts up to the right edge of the paper.
 constexpr int kPaperColumns = 80;
 
@@ -111,26 +116,16 @@ std::string NumberImage(std::string_view mask, double value) {
     return image;
 }
 
-double DoubleAt(std::string_view record, InvoiceRecord::Slot slot) {
-    if (record.size() < static_cast<size_t>(slot.offset + 8)) return 0;
-    uint64_t bits = 0;
-    for (int i = 7; i >= 0; --i)
-        bits = bits << 8 | static_cast<unsigned char>(record[static_cast<size_t>(slot.offset + i)]);
-    // An empty number field holds its blank marker: it prints as nothing owed.
-    if (bits == kBlankDoubleBits) return 0;
-    return std::bit_cast<double>(bits);
+// An empty number field holds its blank marker: it prints as nothing owed,
+// as does a number cut off by the record's end.
+double AmountOf(std::string_view record, const Field& field) {
+    if (record.size() < static_cast<size_t>(field.offset + 8) || IsBlankDouble(record, field)) return 0;
+    return DoubleOf(record, field);
 }
 
-std::string TextAt(std::string_view record, InvoiceRecord::Slot slot) {
-    if (record.size() <= static_cast<size_t>(slot.offset)) return std::string();
-    return std::string(record.substr(static_cast<size_t>(slot.offset), static_cast<size_t>(slot.width)));
-}
-
-int DayAt(std::string_view record, InvoiceRecord::Slot slot) {
-    if (record.size() < static_cast<size_t>(slot.offset + 2)) return kNoDate;
-    const auto lo = static_cast<unsigned char>(record[static_cast<size_t>(slot.offset)]);
-    const auto hi = static_cast<unsigned char>(record[static_cast<size_t>(slot.offset + 1)]);
-    return static_cast<int16_t>(static_cast<uint16_t>(lo | hi << 8));
+int DayAt(std::string_view record, const Field& field) {
+    if (record.size() < static_cast<size_t>(field.offset + 2)) return kNoDate;
+    return DayOf(record, field);
 }
 
 }  // namespace
@@ -140,7 +135,6 @@ std::string AmountImage(double amount) { return NumberImage(kAmountMask, amount)
 std::string TotalImage(double total) { return NumberImage(kTotalMask, total); }
 
 std::string InvoiceCopy(const InvoicePrint& in) {
-    using namespace InvoiceRecord;
     std::string out;
     PrintLine line;
 
@@ -149,7 +143,7 @@ std::string InvoiceCopy(const InvoicePrint& in) {
 
     Codes(line, kBoldOn);  // 2
     At(line, 2, Printable(in.companyName, kCompanyNameWidth));
-    At(line, 60, "Invoice #: " + PrintableCode(in.invoiceNumber, kNumber.width));
+    At(line, 60, "Invoice #: " + PrintableCode(in.invoiceNumber, kInvoiceNumberWidth));
     End(out, line);
 
     At(line, 2, Printable(in.companySecondLine, kCompanyNameWidth));  // 3
@@ -159,14 +153,14 @@ std::string InvoiceCopy(const InvoicePrint& in) {
     At(line, 2, Printable(in.companyCity, kCompanyCityWidth));  // 4
     At(line, 22, Printable(in.companyState, kStateWidth));
     At(line, 27, Printable(in.companyZip, kZipWidth));
-    At(line, 60, "Cust Id:" + PrintableCode(in.clientAccount, kAccount.width));
+    At(line, 60, "Cust Id:" + PrintableCode(in.clientAccount, kAccountWidth));
     End(out, line);
 
     Codes(line, kBoldOff);  // 5
     End(out, line);
     EmptyLines(out, 5);  // 6-10
 
-    At(line, 5, Printable(in.clientName, kClientName.width));  // 11
+    At(line, 5, Printable(in.clientName, kClientNameWidth));  // 11
     End(out, line);
     At(line, 5, Printable(in.clientStreet, kClientStreetWidth));  // 12
     End(out, line);
@@ -183,7 +177,7 @@ std::string InvoiceCopy(const InvoicePrint& in) {
     End(out, line);
 
     Codes(line, kBoldOff);  // 17
-    Text(line, Printable(in.description, kDescription.width));
+    Text(line, Printable(in.description, kDescriptionWidth));
     if (in.source == InvoiceSource::Entry) {
         At(line, 67, Printable(in.amountText, kPaperColumns - 66));
     } else {
@@ -200,7 +194,7 @@ std::string InvoiceCopy(const InvoicePrint& in) {
     End(out, line);
     EmptyLines(out, 31);  // 26-56
 
-    Text(line, " Terms:   " + Printable(in.termsText, kTermsText.width));  // 57
+    Text(line, " Terms:   " + Printable(in.termsText, kTermsTextWidth));  // 57
     End(out, line);
     Codes(line, std::string(1, kFormFeed));  // 58
     End(out, line);
@@ -216,17 +210,16 @@ std::string InvoiceCopies(const InvoicePrint& invoice, int copies) {
     return out;
 }
 
-void FillFromInvoiceRecord(std::string_view record, InvoicePrint& invoice) {
-    using namespace InvoiceRecord;
-    invoice.invoiceNumber = TrimText(TextAt(record, kNumber));
-    invoice.dateText = DaysToDate(DayAt(record, kDate));
-    invoice.clientAccount = TextAt(record, kAccount);
-    invoice.clientName = TextAt(record, kClientName);
-    invoice.description = TextAt(record, kDescription);
-    invoice.termsText = TextAt(record, kTermsText);
+void FillFromInvoiceRecord(std::string_view record, const InvoiceFields& f, InvoicePrint& invoice) {
+    invoice.invoiceNumber = CodeOf(record, f.number);
+    invoice.dateText = DaysToDate(DayAt(record, f.date));
+    invoice.clientAccount = TextOf(record, f.account);
+    invoice.clientName = TextOf(record, f.clientName);
+    invoice.description = TextOf(record, f.description);
+    invoice.termsText = TextOf(record, f.termsText);
     invoice.source = InvoiceSource::Batch;
-    invoice.amount = DoubleAt(record, kAmount);
-    invoice.total = DoubleAt(record, kTotal);
+    invoice.amount = AmountOf(record, f.amount);
+    invoice.total = AmountOf(record, f.total);
 }
 
 bool SendInvoice(const InvoicePrint& invoice, std::string* errorText) {

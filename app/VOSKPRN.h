@@ -15,6 +15,8 @@
 #include <string>
 #include <string_view>
 
+#include "RECTYPES.h"
+
 // Where the amount and the total come from, which also fixes their columns.
 enum class InvoiceSource {
     Entry,  // the invoice being entered: the texts of its form fields 8 and 11
@@ -62,7 +64,7 @@ std::string InvoiceCopies(const InvoicePrint& invoice, int copies);
 // Fills the invoice's own part of an InvoicePrint (number, date, account,
 // name, description, terms text, amount and total; source Batch) from a
 // stored invoice record.  A short record reads as blank where it ends.
-void FillFromInvoiceRecord(std::string_view record, InvoicePrint& invoice);
+void FillFromInvoiceRecord(std::string_view record, const InvoiceFields& fields, InvoicePrint& invoice);
 
 // Prints two copies of the invoice on "Lpt1:" as one print job.  False,
 // with the reason, when the destination cannot be opened or written.

@@ -1,138 +1,77 @@
-// Returns, the status change and the counter of return numbers.
+// Returns, the status change and the counter of return numbers.  See
+// VOSKRET.h for the contract.
 //
-// Returns: each new return gets the number after the counter's (computed
-// whenever the client field is left, written to the counter by the save);
-// the client is checked against CLIENT.NDX or picked by name with F5; the
-// status and the return type are chosen from their code tables.  Status
-// change: the new code goes into every return of the account and number and
-// into all their time sheets as soon as the code field is left.  The
-// counter: the one record of RETNUM.DB, shown and saved as it is typed.
+// A new return's number is the counter's last number counted on by one; it
+// is shown when the client field is left and written into the counter only
+// when the return is saved.  The status change rewrites the returns and time
+// sheets in place as it is typed.
 #include "VOSKRET.h"
 
 #include <algorithm>
 #include <vector>
 
-#include "CLIENTREC.h"
-#include "CODEREC.h"
 #include "FIELDVAL.h"
 #include "FORMEDIT.h"
-#include "RETREC.h"
-#include "SCREEN.h"
+#include "LOOKUPS.h"
+#include "NAMEINDX.h"
 #include "TEXTLIB.h"
-#include "TIMEREC.h"
-#include "VERTMENT.h"
 #include "VOSK15IO.h"
 #include "VOSKDLG.h"
-#include "VOSKS152.h"
-
-namespace {
-
-bool SameCode(const std::string& record, int offset, int width, std::string_view value) {
-    return TrimText(RecordBytes(record, offset, width)) == TrimText(value);
-}
-
-// Writes code at the status offset of every record of file whose account
-// and number match; the count of records written.
-int SetStatusWhere(const RecordFile& file, int accountAt, int accountWidth, int numberAt,
-                   int numberWidth, int statusAt, std::string_view account,
-                   std::string_view number, char code) {
-    int rewritten = 0;
-    const int32_t count = CountRecords(file);
-    for (int32_t k = 1; k <= count; ++k) {
-        std::string record = ReadWholeRecord(file, k);
-        if (!SameCode(record, accountAt, accountWidth, account) ||
-            !SameCode(record, numberAt, numberWidth, number))
-            continue;
-        record[static_cast<size_t>(statusAt)] = code;
-        if (!WriteRecord(file, k, record)) RaiseFileError();
-        ++rewritten;
-    }
-    return rewritten;
-}
-
-}  // namespace
+#include "VOSKMAIN.h"
 
 std::string NextReturnNumber(std::string_view counter) {
-    std::string code(counter.substr(0, ReturnRec::kNumberWidth));
-    code.resize(ReturnRec::kNumberWidth, ' ');
+    constexpr size_t kWidth = 4;
+    std::string code(counter.substr(0, kWidth));
+    code.resize(kWidth, ' ');
     // A counter never set counts from 0000, so the first return is 0001.
     if (IsBlank(code) != 0) code = "0000";
     NextCode(code);
     return code;
 }
 
-int SetReturnStatus(const RecordFile& returns, std::string_view account, std::string_view number,
-                    char code) {
-    using namespace ReturnRec;
-    return SetStatusWhere(returns, kAccount, kAccountWidth, kNumber, kNumberWidth, kStatus,
-                          account, number, code);
+int SetReturnStatus(const RecordFile& returns, const ReturnFields& f, std::string_view account,
+                    std::string_view number, char code) {
+    return SetStatusWhere(returns, f.account, f.number, f.status, account, number, code);
 }
 
-int SetTimeSheetStatus(const RecordFile& timeSheets, std::string_view account,
+int SetTimeSheetStatus(const RecordFile& timeSheets, const TimeSheetFields& f, std::string_view account,
                        std::string_view number, char code) {
-    using namespace TimeSheetRec;
-    return SetStatusWhere(timeSheets, kAccount, kAccountWidth, kReturn, kReturnWidth, kStatus,
-                          account, number, code);
-}
-
-void RefuseField(DataForm& form, const char* screen, int field) {
-    Alert();
-    ShowChoiceScreen(kAppLibrary, screen);
-    form.Text(field).clear();
-    Action() = 1;
-    form.state.Current = static_cast<int16_t>(field);
-}
-
-int32_t FindReturnBy(const RecordFile& returns, int offset, int width, std::string_view value) {
-    const int32_t count = CountRecords(returns);
-    for (int32_t k = 1; k <= count; ++k)
-        if (SameCode(ReadWholeRecord(returns, k), offset, width, value)) return k;
-    return 0;
-}
-
-bool ReadReturnNumbered(const RecordFile& returns, const std::string& number, std::string& record) {
-    const int32_t count = CountRecords(returns);
-    record.clear();
-    for (int32_t k = 1; k <= count; ++k) {
-        record = ReadWholeRecord(returns, k);
-        if (TrimText(RecordBytes(record, ReturnRec::kNumber, ReturnRec::kNumberWidth)) == number) return true;
-    }
-    return false;
+    return SetStatusWhere(timeSheets, f.account, f.number, f.status, account, number, code);
 }
 
 // ---- The commands -------------------------------------------------------------------
 
 namespace {
 
-using namespace ReturnRec;
-
 constexpr const char* kClientFile = "CLIENT.DB";
 constexpr const char* kClientIndexFile = "CLIENT.NDX";
-// A name index entry: the record number at byte 0, the code at byte 4.
-constexpr int kEntryRecord = 0, kEntryCode = 4, kEntryCodeWidth = 4;
 
-// Where a code table keeps its code and what the code means.
-struct CodeTableLayout {
-    const char* file;
-    int length, codeAt, codeWidth, meaningAt, meaningWidth;
-};
-constexpr CodeTableLayout kStatusCodes{"STATUS.DB", StatusRec::kLength, StatusRec::kCode,
-                                       StatusRec::kCodeWidth, StatusRec::kMeaning,
-                                       StatusRec::kMeaningWidth};
-constexpr CodeTableLayout kReturnTypes{"RETTYPE.DB", ReturnTypeRec::kLength, ReturnTypeRec::kCode,
-                                       ReturnTypeRec::kCodeWidth, ReturnTypeRec::kDescription,
-                                       ReturnTypeRec::kDescriptionWidth};
-
-// The field of the loaded form that bears a name, 0 when there is none.
-int FieldNamed(const DataForm& form, const char* name) {
-    for (int i = 1; i <= form.FieldCount(); ++i)
-        if (RTrimText(FieldText8(form.Field(i).FieldName)) == name) return i;
-    return 0;
+// The list of one code table for a choice field: each item is the code,
+// padded to the field's width, and what the code means.
+void FillChoiceList(DataForm& form, int field, const char* table) {
+    if (field == 0) return;
+    const CodeTableFields codes = CodeTableFields::Load(table);
+    RecordFile file = OpenReadFile(std::string(table) + ".DB", codes.length);
+    std::vector<std::string> list{std::to_string(field)};
+    const int32_t count = CountRecords(file);
+    const int width = DisplayWidth(form.Field(field));
+    for (int32_t k = 1; k <= count; ++k) {
+        const std::string record = ReadWholeRecord(file, k);
+        std::string code = TextOf(record, codes.code);
+        if (IsBlank(code) != 0) continue;  // an empty entry would end the list
+        code.resize(static_cast<size_t>(std::max(width, codes.code.width)), ' ');
+        list.push_back(code + "  " + RTrimText(TextOf(record, codes.text)));
+    }
+    CloseRecordFile(file);
+    ChoiceLists().push_back(list);
 }
 
 // ---- Returns ----
 
 struct ReturnsState {
+    ReturnFields fields;
+    ReturnCounterFields counterFields;
+    ClientFields clientFields;
     RecordFile counter, clientIndex, clients, returnIndex;
     NameIndex clientList;  // the clients sorted by name, for F5
     std::string pending;   // the return number the next save gives
@@ -140,53 +79,23 @@ struct ReturnsState {
 };
 ReturnsState gReturns;
 
-// The list of one code table for a choice field: each item is the code,
-// padded to the field's width, and what the code means.
-void FillChoiceList(DataForm& form, int field, const CodeTableLayout& table) {
-    if (field == 0) return;
-    RecordFile file = OpenReadFile(table.file, table.length);
-    std::vector<std::string> list{std::to_string(field)};
-    const int32_t count = CountRecords(file);
-    const int width = DisplayWidth(form.Field(field));
-    for (int32_t k = 1; k <= count; ++k) {
-        const std::string record = ReadWholeRecord(file, k);
-        std::string code = RecordBytes(record, table.codeAt, table.codeWidth);
-        if (IsBlank(code) != 0) continue;  // an empty entry would end the list
-        code.resize(static_cast<size_t>(std::max(width, table.codeWidth)), ' ');
-        list.push_back(code + "  " + RTrimText(RecordBytes(record, table.meaningAt, table.meaningWidth)));
-    }
-    CloseRecordFile(file);
-    ChoiceLists().push_back(list);
-}
-
 void StartReturns(DataForm& form) {
     ReturnsState& s = gReturns;
     s = ReturnsState{};
-    s.returnIndex = OpenWrittenFile(ReturnIndexRec::kFile, ReturnIndexRec::kLength);
-    s.counter = OpenWrittenFile(ReturnNumRec::kDataFile, ReturnNumRec::kLength);
-    s.clients = OpenReadFile(kClientFile, ClientRec::kLength);
+    s.fields = ReturnFields::From(form.table);
+    s.counterFields = ReturnCounterFields::Load();
+    s.clientFields = ClientFields::Load();
+    s.returnIndex = OpenWrittenFile(kReturnIndexFile, kReturnIndexBytes);
+    s.counter = OpenWrittenFile("RETNUM.DB", s.counterFields.length);
+    s.clients = OpenReadFile(kClientFile, s.clientFields.length);
     s.clientIndex = OpenReadFile(kClientIndexFile, kNameEntryBytes);
-    ReadNameEntries(s.clientList, s.clients, ClientRec::kAccount, ClientRec::kAccountWidth, ClientRec::kName,
-                    ClientRec::kNameWidth);
-    SortNameIndex(static_cast<int>(s.clientList.entries.size()), s.clientList.entries);
-    s.clientList.names.assign(1, std::string());
-    int32_t written = 0;
-    for (const NameEntry& e : s.clientList.entries) {
-        std::string bytes(ReturnIndexRec::kLength, '\0');
-        const std::string entry = NameEntryBytes(e);
-        // The entry with four bytes 0 between its record number and its code.
-        bytes.replace(ReturnIndexRec::kRecord, kEntryCode, entry, kEntryRecord, kEntryCode);
-        bytes.replace(ReturnIndexRec::kAccount, ReturnIndexRec::kLength - ReturnIndexRec::kAccount, entry,
-                      kEntryCode, std::string::npos);
-        if (!::WriteRecord(s.returnIndex, ++written, bytes)) RaiseFileError();
-        s.clientList.names.push_back(e.name);
-    }
-    FileTruncate(s.returnIndex.handle, written * ReturnIndexRec::kLength);
-    if (DosError() != 0) RaiseFileError();
+    ReadNameEntries(s.clientList, s.clients, s.clientFields.account, s.clientFields.name);
+    SortNameList(s.clientList);
+    WriteReturnIndex(s.clientList, s.returnIndex);
 
     ChoiceLists().clear();
-    FillChoiceList(form, FieldNamed(form, "RSTATUS"), kStatusCodes);
-    FillChoiceList(form, FieldNamed(form, "RETTYPE"), kReturnTypes);
+    FillChoiceList(form, s.fields.status.number, kStatusForm);
+    FillChoiceList(form, s.fields.returnType.number, kReturnTypeForm);
 }
 
 // Each time the client field is left: the number after the counter's.
@@ -195,48 +104,46 @@ void ComputeReturnNumber(DataForm& form) {
     if (CountRecords(gReturns.counter) >= 1) counter = ReadWholeRecord(gReturns.counter, 1);
     gReturns.pending = NextReturnNumber(counter);
     gReturns.havePending = true;
-    form.Text(kNumberField) = RTrimText(gReturns.pending);
-    StoreFields(form, kNumberField, kNumberField);
-    ShowFieldRange(form, kNumberField, kNumberField);
+    const int number = gReturns.fields.number.number;
+    form.Text(number) = RTrimText(gReturns.pending);
+    StoreFields(form, number, number);
+    ShowFieldRange(form, number, number);
 }
 
-// False (after "RETEX") when a return on file has the number of field 2.
-bool CheckReturnNumberFree(DataForm& form) {
-    std::string number = form.Text(kNumberField);
-    number.resize(kNumberWidth, ' ');
+// Refused (after "RETEX") when a return on file has the number of field 2.
+Check CheckReturnNumberFree(DataForm& form) {
+    const Field& f = gReturns.fields.number;
+    const std::string number = RecordBytes(form.Text(f.number), 0, f.width);
     const int32_t count = CountRecords(form.data);
-    for (int32_t k = 1; k <= count; ++k) {
-        if (RecordBytes(ReadWholeRecord(form.data, k), kNumber, kNumberWidth) != number) continue;
-        RefuseField(form, "RETEX", kNumberField);
-        return false;
-    }
-    return true;
+    for (int32_t k = 1; k <= count; ++k)
+        if (TextOf(ReadWholeRecord(form.data, k), f) == number) return Refuse(form, "RETEX", f.number);
+    return Check::Accepted;
 }
 
-void CheckReturnClient(DataForm& form) {
-    const std::string account = RTrimText(form.Text(kAccountField));
-    const int32_t entries = CountRecords(gReturns.clientIndex);
-    bool found = false;
-    for (int32_t i = 1; i <= entries && !found; ++i) {
-        const std::string entry = ReadWholeRecord(gReturns.clientIndex, i);
-        if (RTrimText(RecordBytes(entry, kEntryCode, kEntryCodeWidth)) != account) continue;
-        const std::string client = ReadWholeRecord(gReturns.clients, RecordLong(entry, kEntryRecord));
-        form.Text(kNameField) = RTrimText(RecordBytes(client, ClientRec::kName, ClientRec::kNameWidth));
-        found = true;
+Check CheckReturnClient(DataForm& form) {
+    const ReturnFields& f = gReturns.fields;
+    const int32_t record = FindInIndexFile(gReturns.clientIndex, form.Text(f.account.number));
+    Check check = Check::Accepted;
+    if (record != 0) {
+        const std::string client = ReadWholeRecord(gReturns.clients, record);
+        form.Text(f.name.number) = RTrimText(TextOf(client, gReturns.clientFields.name));
+    } else {
+        // Without any client on file no account can be right either.
+        check = Refuse(form, "NOCLI", f.account.number);
     }
-    // Without any client on file no account can be right either.
-    if (!found) RefuseField(form, "NOCLI", kAccountField);
-    StoreFields(form, kNameField, kNameField);
-    ShowFieldRange(form, kNumberField, kNameField);
+    StoreFields(form, f.name.number, f.name.number);
+    ShowFieldRange(form, f.number.number, f.name.number);
+    return check;
 }
 
-void ReturnFieldLeft(DataForm& form, int field) {
-    if (field != kAccountField) return;
+Check ReturnFieldLeft(DataForm& form, int field) {
+    if (field != gReturns.fields.account.number) return Check::Accepted;
     const bool changed = form.state.Changed != 0;
     ComputeReturnNumber(form);
-    if (!changed) return;
-    CheckReturnNumberFree(form);
-    CheckReturnClient(form);
+    if (!changed) return Check::Accepted;
+    const Check free = CheckReturnNumberFree(form);
+    const Check client = CheckReturnClient(form);
+    return free == Check::Refused ? free : client;
 }
 
 void LookupReturnClient(DataForm& form) {
@@ -249,10 +156,10 @@ void LookupReturnClient(DataForm& form) {
     const NameEntry* e = PickFromNameIndex(s.clientList);
     if (e == nullptr) return;
     const std::string client = ReadWholeRecord(s.clients, e->record);
-    form.Text(kAccountField) = RecordBytes(client, ClientRec::kAccount, ClientRec::kAccountWidth);
-    form.Text(kNameField) = RecordBytes(client, ClientRec::kName, ClientRec::kNameWidth);
-    StoreFields(form, kNumberField, kNameField);
-    ShowFieldRange(form, kNumberField, kNameField);
+    form.Text(s.fields.account.number) = TextOf(client, s.clientFields.account);
+    form.Text(s.fields.name.number) = TextOf(client, s.clientFields.name);
+    StoreFields(form, s.fields.number.number, s.fields.name.number);
+    ShowFieldRange(form, s.fields.number.number, s.fields.name.number);
 }
 
 // The pending number belongs to the return being typed: a new or a
@@ -272,14 +179,14 @@ void SaveReturn(DataForm& form) {
     // A return saved before its client field was left, or after its number
     // was refused, gets its number now; a number already on file is refused
     // again rather than saved twice (or saved empty).
-    if (!s.havePending || IsBlank(form.Text(kNumberField)) != 0) {
+    if (!s.havePending || IsBlank(form.Text(s.fields.number.number)) != 0) {
         ComputeReturnNumber(form);
-        if (!CheckReturnNumberFree(form)) return;
+        if (CheckReturnNumberFree(form) == Check::Refused) return;
     }
-    if (!::WriteRecord(s.counter, 1, s.pending)) RaiseFileError();
+    WriteWholeRecord(s.counter, 1, s.pending);
     s.havePending = false;
     form.RecordCount = CountRecords(form.data);
-    WriteRecord(form, form.CurrentRecord);
+    WriteFormRecord(form, form.CurrentRecord);
     if (form.CurrentRecord > form.RecordCount) form.RecordCount = form.CurrentRecord;
     form.state.RecordTouched = 0;
     NewRecord(form);
@@ -289,42 +196,51 @@ void SaveReturn(DataForm& form) {
 // ---- Status change ----
 
 struct StatusChangeState {
+    StatusChangeFields fields;
+    ReturnFields returnFields;
+    TimeSheetFields sheetFields;
     RecordFile returns, timeSheets;
 };
 StatusChangeState gStatus;
 
-void StartStatusChange(DataForm&) {
-    gStatus.timeSheets = OpenWrittenFile(TimeSheetRec::kDataFile, TimeSheetRec::kLength);
-    gStatus.returns = OpenWrittenFile(kDataFile, kLength);
+void StartStatusChange(DataForm& form) {
+    StatusChangeState& s = gStatus;
+    s.fields = StatusChangeFields::From(form.table);
+    s.returnFields = ReturnFields::Load();
+    s.sheetFields = TimeSheetFields::Load();
+    s.timeSheets = OpenWrittenFile("TIMESH.DB", s.sheetFields.length);
+    s.returns = OpenWrittenFile("RETINP.DB", s.returnFields.length);
 }
 
 // A check of an account or return number against the returns on file; an
 // empty returns file checks nothing.
-void CheckAgainstReturns(DataForm& form, int field, int offset, int width, const char* screen) {
-    if (CountRecords(gStatus.returns) == 0) return;
-    if (FindReturnBy(gStatus.returns, offset, width, form.Text(field)) == 0)
-        RefuseField(form, screen, field);
+Check CheckAgainstReturns(DataForm& form, int field, const Field& in, const char* screen) {
+    if (CountRecords(gStatus.returns) == 0) return Check::Accepted;
+    if (FindRecordWith(gStatus.returns, in, form.Text(field)) == 0) return Refuse(form, screen, field);
+    return Check::Accepted;
 }
 
 void ApplyStatus(DataForm& form) {
-    const std::string& code = form.Text(StatusChangeRec::kCodeField);
+    const StatusChangeState& s = gStatus;
+    const std::string& code = form.Text(s.fields.code.number);
     // An empty code is no status: tabbing past the field must not wipe the
     // status of the return's time sheets.
     if (IsBlank(code) != 0) return;
-    const std::string& account = form.Text(StatusChangeRec::kAccountField);
-    const std::string& number = form.Text(StatusChangeRec::kNumberField);
-    if (form.state.Changed != 0) SetReturnStatus(gStatus.returns, account, number, code[0]);
-    SetTimeSheetStatus(gStatus.timeSheets, account, number, code[0]);
+    const std::string& account = form.Text(s.fields.account.number);
+    const std::string& number = form.Text(s.fields.number.number);
+    if (form.state.Changed != 0) SetReturnStatus(s.returns, s.returnFields, account, number, code[0]);
+    SetTimeSheetStatus(s.timeSheets, s.sheetFields, account, number, code[0]);
 }
 
-void StatusFieldLeft(DataForm& form, int field) {
+Check StatusFieldLeft(DataForm& form, int field) {
+    const StatusChangeState& s = gStatus;
     const bool changed = form.state.Changed != 0;
-    if (field == StatusChangeRec::kAccountField && changed)
-        CheckAgainstReturns(form, field, kAccount, kAccountWidth, "NOCLI");
-    else if (field == StatusChangeRec::kNumberField && changed)
-        CheckAgainstReturns(form, field, kNumber, kNumberWidth, "NORTN");
-    else if (field == StatusChangeRec::kCodeField)
-        ApplyStatus(form);
+    if (field == s.fields.account.number && changed)
+        return CheckAgainstReturns(form, field, s.returnFields.account, "NOCLI");
+    if (field == s.fields.number.number && changed)
+        return CheckAgainstReturns(form, field, s.returnFields.number, "NORTN");
+    if (field == s.fields.code.number) ApplyStatus(form);
+    return Check::Accepted;
 }
 
 // ---- The counter ----
@@ -338,9 +254,9 @@ void StartCounter(DataForm& form) {
 }
 
 void SaveCounter(DataForm& form) {
-    std::string number = form.Text(ReturnNumRec::kNumberField);
-    number.resize(ReturnNumRec::kLength, ' ');
-    if (!::WriteRecord(form.data, 1, number)) RaiseFileError();
+    const Field last = ReturnCounterFields::From(form.table).last;
+    std::string number = RecordBytes(form.Text(last.number), 0, form.RecordLength());
+    WriteWholeRecord(form.data, 1, number);
     if (form.RecordCount < 1) form.RecordCount = 1;
     form.state.Current = 1;
 }
@@ -356,7 +272,7 @@ void RunReturns(MainMenuState&) {
         }
     } guard;
     DataEntryCommand command;
-    command.form = kForm;
+    command.form = ReturnFields::kForm;
     command.atStart = StartReturns;
     command.onNew = NewReturn;
     command.onSave = SaveReturn;
@@ -371,7 +287,7 @@ void RunStatusChange(MainMenuState&) {
         ~Guard() { gStatus = StatusChangeState{}; }
     } guard;
     DataEntryCommand command;
-    command.form = StatusChangeRec::kForm;
+    command.form = StatusChangeFields::kForm;
     command.atStart = StartStatusChange;
     command.fieldLeft = StatusFieldLeft;
     RunDataEntry(command);
@@ -379,14 +295,16 @@ void RunStatusChange(MainMenuState&) {
 
 void RunReturnCounter(MainMenuState&) {
     DataEntryCommand command;
-    command.form = ReturnNumRec::kForm;
+    command.form = ReturnCounterFields::kForm;
     command.noDefaultKeys = true;
     command.atStart = StartCounter;
     command.onSave = SaveCounter;
     command.fieldLeft = [](DataForm& form, int field) {
-        if (field != ReturnNumRec::kNumberField || form.state.Changed == 0) return;
+        if (field != ReturnCounterFields::From(form.table).last.number || form.state.Changed == 0)
+            return Check::Accepted;
         StoreFields(form, field, field);
         ShowFieldRange(form, field, field);
+        return Check::Accepted;
     };
     RunDataEntry(command);
 }

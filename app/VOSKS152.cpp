@@ -34,6 +34,7 @@
 #include "VOSKEMP.h"
 #include "VOSKDLG.h"
 #include "VOSKINV.h"
+#include "VOSKPIC.h"
 #include "VOSKRET.h"
 #include "VOSKSUB.h"
 #include "VOSKTIM.h"
@@ -252,8 +253,13 @@ void Quit(MainMenuState&) {
 void RunGuarded(const Command& command, MainMenuState& m) {
     int number = 0;
     try {
-        command.run(m);
-        return;
+        try {
+            command.run(m);
+            return;
+        } catch (const FileInUse& e) {
+            // Another session holds a file this command writes: say which.
+            LeaveInUse(e.file);
+        }
     } catch (const VoskError& e) {
         number = e.number;
     } catch (const std::bad_alloc&) {
@@ -329,34 +335,6 @@ void MenuLoop(MainMenuState& m) {
 // CompanyBox: VOSKDEF.
 
 // ---- Public -------------------------------------------------------------------------
-
-MainMenuState& MainMenu() {
-    static MainMenuState state;
-    return state;
-}
-
-void ReportProgramProblem(const std::string& what) {
-    const int width = kScreenCols - 4;
-    int row = 2;
-    for (size_t at = 0; at < what.size() && row < 22; at += static_cast<size_t>(width))
-        PrintAt(what.substr(at, static_cast<size_t>(width)), row++, 3, 7);
-    PrintAt("Press any key to return to the menu.", row + 1, 3, 7);
-    while (InKey().empty()) {
-        // InKey sleeps while nothing happens.
-    }
-}
-
-void UpdateClock() {
-    MainMenuState& m = MainMenu();
-    double now = TimerSeconds();
-    // The counter starts again at midnight; the clock must not stop there.
-    // The second shown is remembered, not the moment it was written, so the
-    // time changes as soon as the next second has begun.
-    if (now > m.LastClockUpdate + 1 || now < m.LastClockUpdate) {
-        m.LastClockUpdate = std::floor(now);
-        PrintAt(TimeText(), kClockRow, kTimeCol, kClockAttr);
-    }
-}
 
 int Vosk15Main(int argc, char** argv) {
     ConsoleOpen();

@@ -8,18 +8,17 @@
 
 #include "FILES.h"
 #include "FORMEDIT.h"
-#include "FORMLIB.h"
-#include "INVREC.h"
 #include "PROCESS.h"
+#include "RECTYPES.h"
 #include "SCREEN.h"
 #include "SCRNLIB.h"
 #include "TEXTLIB.h"
 #include "VERTMENU.h"
 #include "VOSK15IO.h"
 #include "VOSKDLG.h"
-#include "VOSKINV.h"
+#include "VOSKBILL.h"
 #include "VOSKPRN.h"
-#include "VOSKS152.h"
+#include "VOSKMAIN.h"
 
 // ---- Batch invoice printing ---------------------------------------------------------
 
@@ -33,14 +32,12 @@ void ShowScreen(const char* name) {
 // The date-range dialog: F10 prints the range, Esc cancels; either ends it.
 void PrintBatchDialog(const std::string& invoiceFile, BatchKind kind) {
     const char* name = "PRINTINV";
-    const int count = LibraryFormSize(kAppLibrary, name);
-    if (count < 2) RaiseError(ErrorNumbers::FileNotFound);
-    FieldTable table(static_cast<size_t>(count) + 1, FieldInfo{});
-    FieldStrings strings(static_cast<size_t>(count) + 1);
+    FieldTable table;
+    FieldStrings strings;
+    if (!LoadForm(kAppLibrary, name, table, strings) || table[0].FieldCount() < 2)
+        RaiseError(ErrorNumbers::FileNotFound);
+    const int count = table[0].FieldCount();
     ShowScreen(name);
-    int code = 0;
-    LoadLibraryForm(kAppLibrary, name, 0, table, strings, code);
-    if (code != 0) RaiseError(ErrorNumbers::FileNotFound);
     // A new blank record.
     strings[0][kValueText].assign(static_cast<size_t>(std::max<int>(table[0].RecordLength(), 1)), ' ');
     for (int i = 1; i <= count; ++i) strings[static_cast<size_t>(i)][kValueText].clear();
@@ -67,24 +64,25 @@ void PrintBatchDialog(const std::string& invoiceFile, BatchKind kind) {
 
 int PrintInvoiceBatch(const std::string& invoiceFile, const std::string& fromDate,
                       const std::string& toDate, BatchKind kind) {
-    using namespace InvoiceRecord;
+    const InvoiceFields fields = InvoiceFields::Load();
     ShowScreen("OPENING");
     ShowScreen("BATINV");
     const int from = DateToDays(fromDate);
     const int to = DateToDays(toDate);
     const std::string fileName = invoiceFile + ".DB";
     const bool marking = kind == BatchKind::Unprinted;
-    RecordFile invoices = marking ? OpenWrittenFile(fileName, kLength) : OpenReadFile(fileName, kLength);
+    RecordFile invoices =
+        marking ? OpenWrittenFile(fileName, fields.length) : OpenReadFile(fileName, fields.length);
     const int32_t count = CountRecords(invoices);
     int printed = 0;
     for (int32_t k = 1; k <= count; ++k) {
         std::string record = ReadWholeRecord(invoices, k);
-        const bool isPrinted = !TrimText(RecordBytes(record, kPrinted.offset, kPrinted.width)).empty();
+        const bool isPrinted = !CodeOf(record, fields.printed).empty();
         if (isPrinted == marking) continue;
-        const int day = RecordWord(record, kDate.offset);
+        const int day = DayOf(record, fields.date);
         if (day < from || day > to) continue;
         InvoicePrint p;
-        FillFromInvoiceRecord(record, p);
+        FillFromInvoiceRecord(record, fields, p);
         FillCompanyForPrint(p);
         FillClientAddressForPrint(p.clientAccount, p);
         PrintTwoCopies(p);
@@ -92,8 +90,8 @@ int PrintInvoiceBatch(const std::string& invoiceFile, const std::string& fromDat
         // Marked once its copies are out: an invoice the printer failed on
         // stays unprinted and comes again in the next batch.
         if (marking) {
-            record[static_cast<size_t>(kPrinted.offset)] = kPrintedMark;
-            if (!::WriteRecord(invoices, k, record)) RaiseFileError();
+            PutMark(record, fields.printed, InvoiceFields::kPrintedMark);
+            WriteWholeRecord(invoices, k, record);
         }
     }
     // Closing flushes the marks to the disk; a flush that fails leaves marks

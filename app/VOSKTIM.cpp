@@ -4,184 +4,154 @@
 // rate, recomputed by the form whenever either changes.
 #include "VOSKTIM.h"
 
-#include <cstring>
+#include <array>
 #include <string>
 
-#include "CODEREC.h"
-#include "EMPLOYREC.h"
 #include "FIELDVAL.h"
+#include "LOOKUPS.h"
+#include "NAMEINDX.h"
 #include "QSCALC.h"
-#include "RETREC.h"
 #include "TEXTLIB.h"
-#include "TIMEREC.h"
 #include "VOSK15IO.h"
 #include "VOSKDLG.h"
-#include "VOSKRET.h"
-#include "VOSKS152.h"
-
-int RateSlotForWorkCode(std::string_view workCode) {
-    const std::string code = TrimText(workCode);
-    if (code.size() != 2 || code[0] != '0' || code[1] < '1' || code[1] > '8') return 0;
-    return code[1] - '0';
-}
-
-// ---- The command --------------------------------------------------------------------
+#include "VOSKMAIN.h"
 
 namespace {
 
-using namespace TimeSheetRec;
-constexpr int kRateSlots = EmployRec::kSlots;
 constexpr const char* kEmployeeFile = "EMPLOY.DB";
 constexpr const char* kEmployeeIndexFile = "EMPLOY.NDX";
 constexpr const char* kWorkCodeFile = "WORKCO.DB";
-// A name index entry: the record number at byte 0, the code at byte 4.
-constexpr int kEntryRecord = 0, kEntryCode = 4, kEntryCodeWidth = 4;
-
-std::string LongBytes(int32_t value) {
-    const uint32_t u = static_cast<uint32_t>(value);
-    std::string b(4, '\0');
-    for (int i = 0; i < 4; ++i) b[static_cast<size_t>(i)] = static_cast<char>((u >> (8 * i)) & 0xFF);
-    return b;
-}
 
 struct TimeSheetState {
+    TimeSheetFields fields;
+    EmployeeFields employeeFields;
+    ReturnFields returnFields;
+    CodeTableFields workCodeFields;
     RecordFile employees, employeeIndex, returns, workCodes, timeIndex;
     NameIndex employeeList;  // the employees sorted by name, for F5
     NameIndex returnList;    // one entry per return, sorted by client name
     int32_t workCodeCount = 0;
     // The rates of the employee identified last (field 2 or F5).
-    double rates[kRateSlots] = {};
+    std::array<double, EmployeeFields::kSlots> rates{};
 };
 TimeSheetState gTime;
-
-void LoadRates(const std::string& employee) {
-    for (int k = 1; k <= kRateSlots; ++k)
-        gTime.rates[k - 1] = RecordDouble(employee, EmployRec::Rate(k));
-}
 
 void StartTimeSheets(DataForm& form) {
     TimeSheetState& s = gTime;
     s = TimeSheetState{};
-    s.employees = OpenReadFile(kEmployeeFile, EmployRec::kLength);
+    s.fields = TimeSheetFields::From(form.table);
+    s.employeeFields = EmployeeFields::Load();
+    s.returnFields = ReturnFields::Load();
+    s.workCodeFields = CodeTableFields::Load(kWorkCodeForm);
+    s.employees = OpenReadFile(kEmployeeFile, s.employeeFields.length);
     s.employeeIndex = OpenWrittenFile(kEmployeeIndexFile, kNameEntryBytes);
     const int32_t e = CountRecords(s.employees);
-    ReadNameEntries(s.employeeList, s.employees, EmployRec::kNumber, EmployRec::kNumberWidth, EmployRec::kName,
-                    EmployRec::kNameWidth);
+    ReadNameEntries(s.employeeList, s.employees, s.employeeFields.number, s.employeeFields.name);
     if (e > 0) RebuildNameIndex(s.employeeList, s.employeeIndex);
 
-    s.returns = OpenReadFile(ReturnRec::kDataFile, ReturnRec::kLength);
-    const int32_t r = CountRecords(s.returns);
-    if (r == 0) {
-        ShowChoiceScreen(kAppLibrary, "NORRF");
-        CloseAllFiles();
-        Action() = 1;
-        throw ReturnToMainMenu{};
-    }
-    ReadNameEntries(s.returnList, s.returns, ReturnRec::kAccount, ReturnRec::kAccountWidth, ReturnRec::kName,
-                    ReturnRec::kNameWidth);
+    s.returns = OpenReadFile("RETINP.DB", s.returnFields.length);
+    if (CountRecords(s.returns) == 0) LeaveCommand("NORRF");
+    ReadNameEntries(s.returnList, s.returns, s.returnFields.account, s.returnFields.name);
     SortNameList(s.returnList);
 
-    s.workCodes = OpenReadFile(kWorkCodeFile, WorkCodeRec::kLength);
+    s.workCodes = OpenReadFile(kWorkCodeFile, s.workCodeFields.length);
     s.workCodeCount = CountRecords(s.workCodes);
-    s.timeIndex = OpenWrittenFile(TimeIndexRec::kFile, TimeIndexRec::kLength);
+    s.timeIndex = OpenWrittenFile(kTimeIndexFile, kTimeIndexBytes);
+    std::vector<std::string> entries;
     const int32_t t = CountRecords(form.data);
     for (int32_t i = 1; i <= t; ++i) {
         const std::string sheet = ReadWholeRecord(form.data, i);
-        std::string entry = LongBytes(i);
-        entry += RecordBytes(sheet, kEmployee, kEmployeeWidth);
-        entry += RecordBytes(sheet, kReturn, kReturnWidth);
-        if (!::WriteRecord(s.timeIndex, i, entry)) RaiseFileError();
+        entries.push_back(TimeIndexEntry(i, TextOf(sheet, s.fields.employee), TextOf(sheet, s.fields.number)));
     }
-    FileTruncate(s.timeIndex.handle, t * TimeIndexRec::kLength);
-    if (DosError() != 0) RaiseFileError();
+    RewriteIndexFile(s.timeIndex, entries);
 }
 
-void CheckTimeEmployee(DataForm& form) {
-    const std::string number = RTrimText(form.Text(kEmployeeField));
-    const int32_t entries = CountRecords(gTime.employeeIndex);
-    bool found = false;
-    for (int32_t i = 1; i <= entries && !found; ++i) {
-        const std::string entry = ReadWholeRecord(gTime.employeeIndex, i);
-        if (RTrimText(RecordBytes(entry, kEntryCode, kEntryCodeWidth)) != number) continue;
-        const std::string employee = ReadWholeRecord(gTime.employees, RecordLong(entry, kEntryRecord));
-        form.Text(kEmployeeNameField) =
-            RecordBytes(employee, EmployRec::kName, EmployRec::kNameWidth);
-        LoadRates(employee);
-        found = true;
+Check CheckTimeEmployee(DataForm& form) {
+    const TimeSheetFields& f = gTime.fields;
+    const int32_t record = FindInIndexFile(gTime.employeeIndex, form.Text(f.employee.number));
+    Check check = Check::Accepted;
+    if (record != 0) {
+        const std::string employee = ReadWholeRecord(gTime.employees, record);
+        form.Text(f.employeeName.number) = TextOf(employee, gTime.employeeFields.name);
+        gTime.rates = EmployeeRates(employee, gTime.employeeFields);
+    } else {
+        // With no employee on file no number can be right either.
+        check = Refuse(form, "NOEMP", f.employee.number);
     }
-    // With no employee on file no number can be right either.
-    if (!found) RefuseField(form, "NOEMP", kEmployeeField);
-    StoreFields(form, kEmployeeNameField, kEmployeeNameField);
-    ShowFieldRange(form, kEmployeeNameField, kEmployeeNameField);
+    StoreFields(form, f.employeeName.number, f.employeeName.number);
+    ShowFieldRange(form, f.employeeName.number, f.employeeName.number);
+    return check;
 }
 
 // Fields 5, 6, 7 and 10 from a return record.
 void ShowReturn(DataForm& form, const std::string& ret, bool withNumber) {
-    namespace R = ReturnRec;
-    if (withNumber) form.Text(kReturnField) = RecordBytes(ret, R::kNumber, R::kNumberWidth);
-    form.Text(kAccountField) = RTrimText(RecordBytes(ret, R::kAccount, R::kAccountWidth));
-    form.Text(kClientNameField) = RecordBytes(ret, R::kName, R::kNameWidth);
-    form.Text(kStatusField) = RecordBytes(ret, R::kStatus, 1);
+    const TimeSheetFields& f = gTime.fields;
+    const ReturnFields& r = gTime.returnFields;
+    if (withNumber) form.Text(f.number.number) = TextOf(ret, r.number);
+    form.Text(f.account.number) = RTrimText(TextOf(ret, r.account));
+    form.Text(f.clientName.number) = TextOf(ret, r.name);
+    form.Text(f.status.number) = TextOf(ret, r.status);
 }
 
-void CheckTimeReturn(DataForm& form) {
-    const std::string number = TrimText(form.Text(kReturnField));
+Check CheckTimeReturn(DataForm& form) {
+    const TimeSheetFields& f = gTime.fields;
     std::string ret;
-    if (!ReadReturnNumbered(gTime.returns, number, ret)) RefuseField(form, "NORTN", kReturnField);
+    Check check = Check::Accepted;
+    if (!ReadReturnNumbered(gTime.returns, gTime.returnFields, form.Text(f.number.number), ret))
+        check = Refuse(form, "NORTN", f.number.number);
     // After a refusal the client of the file's last return stays on show
     // until a number on file is given.
     ShowReturn(form, ret, false);
-    StoreFields(form, kAccountField, kClientNameField);
-    ShowFieldRange(form, kReturnField, kClientNameField);
-    StoreFields(form, kStatusField, kStatusField);
-    ShowFieldRange(form, kStatusField, kStatusField);
+    StoreFields(form, f.account.number, f.clientName.number);
+    ShowFieldRange(form, f.number.number, f.clientName.number);
+    StoreFields(form, f.status.number, f.status.number);
+    ShowFieldRange(form, f.status.number, f.status.number);
+    return check;
 }
 
-void CheckTimeWorkCode(DataForm& form) {
-    const std::string code = TrimText(form.Text(kWorkCodeField));
-    for (int32_t k = 1; k <= gTime.workCodeCount; ++k) {
-        const std::string work = ReadWholeRecord(gTime.workCodes, k);
-        if (TrimText(RecordBytes(work, WorkCodeRec::kCode, WorkCodeRec::kCodeWidth)) == code) {
-            form.Text(kWorkDescriptionField) = RTrimText(
-                RecordBytes(work, WorkCodeRec::kDescription, WorkCodeRec::kDescriptionWidth));
-            StoreFields(form, kWorkCodeField, kWorkDescriptionField);
-            ShowFieldRange(form, kWorkCodeField, kWorkDescriptionField);
-            break;
+Check CheckTimeWorkCode(DataForm& form) {
+    const TimeSheetFields& f = gTime.fields;
+    Check check = Check::Accepted;
+    if (gTime.workCodeCount > 0) {
+        std::string work;
+        if (FindCodeRecord(gTime.workCodes, gTime.workCodeFields, form.Text(f.workCode.number), work)) {
+            form.Text(f.workDescription.number) = RTrimText(TextOf(work, gTime.workCodeFields.text));
+            StoreFields(form, f.workCode.number, f.workDescription.number);
+            ShowFieldRange(form, f.workCode.number, f.workDescription.number);
+        } else {
+            check = Refuse(form, "NOWCO", f.workCode.number);
         }
-        if (k == gTime.workCodeCount) RefuseField(form, "NOWCO", kWorkCodeField);
     }
-    const int slot = RateSlotForWorkCode(form.Text(kWorkCodeField));
+    const int slot = RateSlotForWorkCode(form.Text(f.workCode.number));
     if (slot != 0) {
-        const double rate = gTime.rates[slot - 1];
-        const FieldInfo& field = form.Field(kRateField);
-        NumberToField(rate, field, form.Text(kRateField));
-        std::string& buffer = form.Buffer();
-        if (static_cast<size_t>(field.Position - 1 + 8) <= buffer.size())
-            std::memcpy(&buffer[static_cast<size_t>(field.Position - 1)], &rate, 8);
-        StoreFields(form, kRateField, kRateField);
+        const double rate = gTime.rates[static_cast<size_t>(slot - 1)];
+        NumberToField(rate, form.Field(f.rate.number), form.Text(f.rate.number));
+        PutDouble(form.Buffer(), f.rate, rate);
+        StoreFields(form, f.rate.number, f.rate.number);
         // The amount follows the new rate at once, as it does when the
         // rate is typed.
-        RecalculateFields(form.state, kRateField, form.strings, form.table);
-        ShowFieldRange(form, kClientNameField, kBilledField);
+        RecalculateFields(form.state, f.rate.number, form.strings, form.table);
+        ShowFieldRange(form, f.clientName.number, f.billed.number);
     }
-    StoreFields(form, kWorkCodeField, kWorkCodeField);
-    StoreFields(form, kFirstSavedAgain, kLastSavedAgain);
-    ShowFieldRange(form, kClientNameField, kBilledField);
+    StoreFields(form, f.workCode.number, f.workCode.number);
+    StoreFields(form, f.rate.number, f.billed.number);
+    ShowFieldRange(form, f.clientName.number, f.billed.number);
+    return check;
 }
 
-void TimeFieldLeft(DataForm& form, int field) {
-    if (form.state.Changed == 0) return;
-    if (field == kEmployeeField)
-        CheckTimeEmployee(form);
-    else if (field == kReturnField)
-        CheckTimeReturn(form);
-    else if (field == kWorkCodeField)
-        CheckTimeWorkCode(form);
+Check TimeFieldLeft(DataForm& form, int field) {
+    const TimeSheetFields& f = gTime.fields;
+    if (form.state.Changed == 0) return Check::Accepted;
+    if (field == f.employee.number) return CheckTimeEmployee(form);
+    if (field == f.number.number) return CheckTimeReturn(form);
+    if (field == f.workCode.number) return CheckTimeWorkCode(form);
+    return Check::Accepted;
 }
 
 void LookupForTimeSheet(DataForm& form) {
     TimeSheetState& s = gTime;
-    if (form.state.Current == kEmployeeField) {
+    const TimeSheetFields& f = s.fields;
+    if (form.state.Current == f.employee.number) {
         if (s.employeeList.entries.empty()) {
             ShowChoiceScreen(kAppLibrary, "NOELOO");
             Action() = 1;
@@ -190,26 +160,26 @@ void LookupForTimeSheet(DataForm& form) {
         const NameEntry* e = PickFromNameIndex(s.employeeList);
         if (e == nullptr) return;
         const std::string employee = ReadWholeRecord(s.employees, e->record);
-        form.Text(kEmployeeField) = RecordBytes(employee, EmployRec::kNumber, EmployRec::kNumberWidth);
-        form.Text(kEmployeeNameField) =
-            RecordBytes(employee, EmployRec::kName, EmployRec::kNameWidth);
-        LoadRates(employee);
-        StoreFields(form, kEmployeeField, kEmployeeNameField);
-        ShowFieldRange(form, kEmployeeField, kEmployeeNameField);
-    } else if (form.state.Current == kReturnField) {
+        form.Text(f.employee.number) = TextOf(employee, s.employeeFields.number);
+        form.Text(f.employeeName.number) = TextOf(employee, s.employeeFields.name);
+        s.rates = EmployeeRates(employee, s.employeeFields);
+        StoreFields(form, f.employee.number, f.employeeName.number);
+        ShowFieldRange(form, f.employee.number, f.employeeName.number);
+    } else if (form.state.Current == f.number.number) {
         const NameEntry* e = PickFromNameIndex(s.returnList);
         if (e == nullptr) return;
         ShowReturn(form, ReadWholeRecord(s.returns, e->record), true);
-        StoreFields(form, kReturnField, kClientNameField);
-        StoreFields(form, kStatusField, kStatusField);
-        ShowFieldRange(form, kReturnField, kStatusField);
+        StoreFields(form, f.number.number, f.clientName.number);
+        StoreFields(form, f.status.number, f.status.number);
+        ShowFieldRange(form, f.number.number, f.status.number);
     }
 }
 
 void SaveTimeSheet(DataForm& form) {
-    StoreFields(form, kFirstSavedAgain, kLastSavedAgain);
+    const TimeSheetFields& f = gTime.fields;
+    StoreFields(form, f.rate.number, f.billed.number);
     form.RecordCount = CountRecords(form.data);
-    WriteRecord(form, form.CurrentRecord);
+    WriteFormRecord(form, form.CurrentRecord);
     if (form.CurrentRecord > form.RecordCount) form.RecordCount = form.CurrentRecord;
     form.state.RecordTouched = 0;
     NewRecord(form);
@@ -224,7 +194,7 @@ void RunTimeSheets(MainMenuState&) {
         ~Guard() { gTime = TimeSheetState{}; }
     } guard;
     DataEntryCommand command;
-    command.form = kForm;
+    command.form = TimeSheetFields::kForm;
     command.atStart = StartTimeSheets;
     command.onSave = SaveTimeSheet;
     command.onLookup = LookupForTimeSheet;

@@ -20,12 +20,7 @@
 #include "../invoices/INVFIX.h"
 #include "../support/TESTKIT.h"
 #include "../voskio/PROGRAM.h"
-#include "CLIENTREC.h"
-#include "CODEREC.h"
-#include "EMPLOYREC.h"
-#include "INVREC.h"
-#include "RETREC.h"
-#include "TIMEREC.h"
+#include "../support/RECORDLAYOUT.h"
 #include "STEPS.h"
 
 namespace {

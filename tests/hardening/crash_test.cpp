@@ -26,10 +26,7 @@
 #include <vector>
 
 #include "../support/TESTKIT.h"
-#include "CODEREC.h"
-#include "INVREC.h"
-#include "RETREC.h"
-#include "TIMEREC.h"
+#include "../support/RECORDLAYOUT.h"
 
 namespace {
 

@@ -11,7 +11,7 @@
 #include "../returns/PRACTICE.h"
 #include "../returns/RECORDS.h"
 #include "CP437.h"
-#include "INVREC.h"
+#include "../support/RECORDLAYOUT.h"
 #include "TEXTLIB.h"
 
 namespace invfix {

@@ -47,7 +47,7 @@ std::string BakersCopies() {
     p.companyCity = "Springfield";
     p.companyState = "IL";
     p.companyZip = "62704";
-    FillFromInvoiceRecord(invfix::InvoiceRecord(kBaker), p);
+    FillFromInvoiceRecord(invfix::InvoiceRecord(kBaker), InvoiceFields::Load(testkit::LibDir() + "/VOSK15.QSL"), p);
     p.clientStreet = "9 Oak Lane";
     p.clientCity = "Riverton";
     p.clientState = "IL";

@@ -6,11 +6,18 @@
 #include "INVFIX.h"
 #include "SETTINGS.h"
 #include "VOSKDLG.h"
-#include "VOSKINV.h"
+#include "LOOKUPS.h"
+#include "VOSKBILL.h"
 
 namespace {
 
 using invfix::Sheet;
+
+// The time-sheet layout of the compiled library.
+const TimeSheetFields& Sheets() {
+    static const TimeSheetFields fields = TimeSheetFields::Load(testkit::LibDir() + "/VOSK15.QSL");
+    return fields;
+}
 
 TEST(UnbilledTime, OnlyTheReturnsUnbilledTimeOfWorkCodes01To08Counts) {
     struct Case {
@@ -33,17 +40,18 @@ TEST(UnbilledTime, OnlyTheReturnsUnbilledTimeOfWorkCodes01To08Counts) {
         {"no time sheets", "0017", {}, 0},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(static_cast<double>(UnbilledTime(c.sheets, c.number)), c.expected) << c.what;
+        EXPECT_EQ(static_cast<double>(UnbilledTime(c.sheets, Sheets(), c.number)), c.expected) << c.what;
     }
     // A time sheet whose amount was left empty (the blank marker) bills
     // nothing rather than a huge negative sum.
     std::string empty = Sheet("0017", "01", 0);
     fixtures::PutBytes(empty, TimeSheetRec::kAmount, std::string("\xE2\xFF\xFF\xFF\xFF\xFF\xEF\xFF", 8));
-    EXPECT_EQ(UnbilledTime({empty, Sheet("0017", "02", 4)}, "0017"), 4.0f);
+    EXPECT_EQ(UnbilledTime({empty, Sheet("0017", "02", 4)}, Sheets(), "0017"), 4.0f);
 }
 
 TEST(InvoiceAddress, AClientNotOnFileGetsAnEmptyAddress) {
     fixtures::ScratchFolder folder;
+    testkit::CopyLibrary(folder.dir.path);
     folder.Write("CLIENT.DB", invfix::Client("BAK1", "Baker Ann", "9 Oak Lane", "Riverton", "IL", "62561") +
                                   invfix::Client("SMI1", "Smith", "1200 Elm Street", "Chatham", "IL", "62629"));
     InvoicePrint p;
@@ -59,6 +67,7 @@ TEST(InvoiceAddress, AClientNotOnFileGetsAnEmptyAddress) {
     EXPECT_EQ(p.clientStreet + p.clientCity + p.clientState + p.clientZip, "");
     // Without a client file at all, the same, and no file is made.
     fixtures::ScratchFolder bare;
+    testkit::CopyLibrary(bare.dir.path);
     FillClientAddressForPrint("SMI1", p);
     EXPECT_EQ(p.clientStreet, "");
     EXPECT_FALSE(testkit::Exists(bare.dir / "CLIENT.DB"));

@@ -13,14 +13,9 @@
 #include <vector>
 
 #include "../support/TESTKIT.h"
-#include "CLIENTREC.h"
-#include "CODEREC.h"
-#include "EMPLOYREC.h"
+#include "../support/RECORDLAYOUT.h"
 #include "FORMLIB.h"
-#include "INVREC.h"
-#include "RETREC.h"
 #include "TEXTLIB.h"
-#include "TIMEREC.h"
 #include "VOSK15IO.h"
 #include "VOSKDLG.h"
 

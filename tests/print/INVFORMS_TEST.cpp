@@ -12,7 +12,7 @@
 #include "FIELDVAL.h"
 #include "FORMLIB.h"
 #include "FORMTYPES.h"
-#include "INVREC.h"
+#include "../support/RECORDLAYOUT.h"
 #include "QSCALC.h"
 #include "TEXTLIB.h"
 

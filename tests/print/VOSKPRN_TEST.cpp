@@ -138,13 +138,14 @@ TEST_F(PrintedInvoice, BatchCopyFromTheStoredRecord) {
     Put(record, 79, "Net 30 days");
     PutDouble(record, 114, 32.72);
     InvoicePrint p = Practice();
-    FillFromInvoiceRecord(record, p);
+    const InvoiceFields fields = InvoiceFields::Load(testkit::LibDir() + "/VOSK15.QSL");
+    FillFromInvoiceRecord(record, fields, p);
     EXPECT_EQ(p.dateText, "12-20-2026");
     p.invoiceNumber = "0017";  // a stored number is printed without its outer blanks
     const std::string printed = InvoiceCopy(p);
     EXPECT_EQ(testkit::Hex(printed, " "), testkit::Hex(Fixture("invoice-batch.txt"), " "));
 
-    FillFromInvoiceRecord(record, p);
+    FillFromInvoiceRecord(record, fields, p);
     EXPECT_EQ(Paper(InvoiceCopy(p))[1].substr(59), "Invoice #: 17");
 }
 

@@ -10,13 +10,9 @@
 #include <vector>
 
 #include "../support/TESTKIT.h"
-#include "CLIENTREC.h"
-#include "CODEREC.h"
-#include "EMPLOYREC.h"
+#include "../support/RECORDLAYOUT.h"
 #include "FILES.h"
-#include "RETREC.h"
 #include "TEXTLIB.h"
-#include "TIMEREC.h"
 
 namespace fixtures {
 

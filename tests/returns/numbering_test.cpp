@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "VOSKRET.h"
-#include "VOSKTIM.h"
+#include "LOOKUPS.h"
 
 namespace {
 

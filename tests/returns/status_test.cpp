@@ -3,12 +3,15 @@
 #include <gtest/gtest.h>
 
 #include "RECORDS.h"
+#include "LOOKUPS.h"
 #include "VOSKRET.h"
 
 namespace {
 
 using fixtures::Return;
 using fixtures::TimeSheet;
+
+const std::string kLibrary = testkit::LibDir() + "/VOSK15.QSL";
 
 TEST(StatusChange, RewritesEveryMatchingRecordAndNothingElse) {
     fixtures::ScratchFolder folder;
@@ -33,8 +36,10 @@ TEST(StatusChange, RewritesEveryMatchingRecordAndNothingElse) {
     RecordFile r, t;
     ASSERT_TRUE(OpenRecordFile(r, "RETINP.DB", ReturnRec::kLength));
     ASSERT_TRUE(OpenRecordFile(t, "TIMESH.DB", TimeSheetRec::kLength));
-    EXPECT_EQ(SetReturnStatus(r, "SM", "01", 'C'), 2);
-    EXPECT_EQ(SetTimeSheetStatus(t, " SM", "01 ", 'C'), 2);
+    const ReturnFields rf = ReturnFields::Load(kLibrary);
+    const TimeSheetFields tf = TimeSheetFields::Load(kLibrary);
+    EXPECT_EQ(SetReturnStatus(r, rf, "SM", "01", 'C'), 2);
+    EXPECT_EQ(SetTimeSheetStatus(t, tf, " SM", "01 ", 'C'), 2);
     CloseAllFiles();
 
     std::string wantReturns = returnBytes, wantSheets = sheetBytes;
@@ -50,22 +55,23 @@ TEST(StatusChange, EmptyFilesChangeNothing) {
     RecordFile r, t;
     ASSERT_TRUE(OpenRecordFile(r, "RETINP.DB", ReturnRec::kLength));
     ASSERT_TRUE(OpenRecordFile(t, "TIMESH.DB", TimeSheetRec::kLength));
-    EXPECT_EQ(SetReturnStatus(r, "SMIT", "0001", 'C'), 0);
-    EXPECT_EQ(SetTimeSheetStatus(t, "SMIT", "0001", 'C'), 0);
+    const ReturnFields rf = ReturnFields::Load(kLibrary);
+    EXPECT_EQ(SetReturnStatus(r, rf, "SMIT", "0001", 'C'), 0);
+    EXPECT_EQ(SetTimeSheetStatus(t, TimeSheetFields::Load(kLibrary), "SMIT", "0001", 'C'), 0);
     EXPECT_EQ(RecordCount(r), 0);
-    EXPECT_EQ(FindReturnBy(r, ReturnRec::kNumber, ReturnRec::kNumberWidth, "0001"), 0);
+    EXPECT_EQ(FindRecordWith(r, rf.number, "0001"), 0);
 }
 
-TEST(FindReturnBy, FirstMatchInFileOrderWithoutOuterBlanks) {
+TEST(FindRecordWith, FirstMatchInFileOrderWithoutOuterBlanks) {
     fixtures::ScratchFolder folder;
     folder.Write("RETINP.DB", Return("0001", "SMIT", "Smith") + Return(" 002", "JONE", "Jones") +
                                   Return("002", "BAKE", "Baker"));
     RecordFile r;
     ASSERT_TRUE(OpenRecordFile(r, "RETINP.DB", ReturnRec::kLength));
-    using namespace ReturnRec;
-    EXPECT_EQ(FindReturnBy(r, kNumber, kNumberWidth, "002"), 2);
-    EXPECT_EQ(FindReturnBy(r, kAccount, kAccountWidth, "BAKE "), 3);
-    EXPECT_EQ(FindReturnBy(r, kNumber, kNumberWidth, "0003"), 0);
+    const ReturnFields rf = ReturnFields::Load(kLibrary);
+    EXPECT_EQ(FindRecordWith(r, rf.number, "002"), 2);
+    EXPECT_EQ(FindRecordWith(r, rf.account, "BAKE "), 3);
+    EXPECT_EQ(FindRecordWith(r, rf.number, "0003"), 0);
 }
 
 }  // namespace

@@ -4,7 +4,7 @@
 // index file.
 #include <gtest/gtest.h>
 
-#include "CLIENTREC.h"
+#include "../support/RECORDLAYOUT.h"
 #include "PROGRAM.h"
 #include "TEXTLIB.h"
 

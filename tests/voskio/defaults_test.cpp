@@ -2,7 +2,7 @@
 // run headless with the data files checked byte for byte.
 #include <gtest/gtest.h>
 
-#include "CODEREC.h"
+#include "../support/RECORDLAYOUT.h"
 #include "PROGRAM.h"
 
 namespace {

@@ -5,8 +5,7 @@
 
 #include <cstring>
 
-#include "CODEREC.h"
-#include "EMPLOYREC.h"
+#include "../support/RECORDLAYOUT.h"
 #include "PROGRAM.h"
 
 namespace {

@@ -2,9 +2,7 @@
 // The modules run in this process on a practice folder of their own.
 #include <gtest/gtest.h>
 
-#include "CLIENTREC.h"
-#include "CODEREC.h"
-#include "EMPLOYREC.h"
+#include "../support/RECORDLAYOUT.h"
 #include "FIELDVAL.h"
 #include "INPROCESS.h"
 #include "KEYBOARD.h"
@@ -21,11 +19,11 @@ TEST(RecordFiles, NotesAreRewrittenInPlaceOnlyWhereTheyFit) {
     ASSERT_EQ(f.memoField, ClientRec::kNotesField);
     auto put = [&](int32_t n, const std::string& note) {
         if (n <= CountRecords(f.data))
-            ReadRecord(f, n);
+            ReadFormRecord(f, n);
         else
             f.Buffer().assign(ClientRec::kLength, ' ');
         f.Text(f.memoField) = note;
-        WriteRecord(f, n);
+        WriteFormRecord(f, n);
     };
     auto position = [&](int32_t n) { return RecordLong(ReadWholeRecord(f.data, n), ClientRec::kNotes); };
     struct Step {
@@ -51,7 +49,7 @@ TEST(RecordFiles, NotesAreRewrittenInPlaceOnlyWhereTheyFit) {
         FileFlush(f.notes);
         EXPECT_EQ(position(s.record), s.position) << s.what;
         EXPECT_EQ(practice.Read("CLIENT.NOT"), s.notes) << s.what;
-        ReadRecord(f, s.record);
+        ReadFormRecord(f, s.record);
         EXPECT_EQ(f.Text(f.memoField), s.note) << s.what;
     }
     CloseDataForm(f);

@@ -2,8 +2,8 @@
 //
 // Files are read whole through the file layer (names matched without regard
 // to case, as the programs match them); the record lengths and the place of
-// each note position come from the forms of the folder's VOSK15.QSL, the
-// offsets of the codes from the record headers of the main program.
+// each note position, and the places of the codes, come from the forms of
+// the folder's VOSK15.QSL through the record layer.
 #include "CHECK.h"
 
 #include <unistd.h>
@@ -16,17 +16,13 @@
 #include <string>
 #include <vector>
 
-#include "CLIENTREC.h"
-#include "CODEREC.h"
-#include "EMPLOYREC.h"
 #include "FILES.h"
 #include "FORMLIB.h"
-#include "INVREC.h"
-#include "RETREC.h"
+#include "NAMEINDX.h"
+#include "RECERROR.h"
+#include "RECFORM.h"
+#include "RECTYPES.h"
 #include "TEXTLIB.h"
-#include "TIMEREC.h"
-#include "VOSK15IO.h"
-#include "VOSKDLG.h"
 
 namespace {
 
@@ -87,7 +83,7 @@ bool ReadWhole(const std::string& name, std::string& bytes, bool& present) {
 
 // A data file as read: its whole records (a partial last record is reported
 // and left out) and, for a form with notes, where the note position lies.
-struct DataFile {
+struct CheckedFile {
     std::string name;  // "CLIENT.DB"
     bool present = false;
     int length = 0;    // 0: no form in the library
@@ -101,14 +97,11 @@ struct DataFile {
 bool FormLayout(const std::string& form, int& length, int& noteAt) {
     length = 0;
     noteAt = -1;
-    const int count = LibraryFormSize(kAppLibrary, form);
-    if (count <= 0) return false;
-    FieldTable table(static_cast<size_t>(count) + 1);
-    FieldStrings strings(static_cast<size_t>(count) + 1);
-    int code = 0;
-    LoadLibraryForm(kAppLibrary, form, 0, table, strings, code);
+    LoadedForm loaded;
+    const bool ok = LoadForm(kAppLibrary, form, loaded);
     SetDosError(0);
-    if (code != 0 || table.empty() || table[0].RecordLength() <= 0) return false;
+    const FieldTable& table = loaded.table;
+    if (!ok || table[0].RecordLength() <= 0) return false;
     length = table[0].RecordLength();
     for (int i = 1; i <= table[0].FieldCount() && static_cast<size_t>(i) < table.size(); ++i)
         if (table[static_cast<size_t>(i)].FieldType == FieldTypes::Memo) {
@@ -118,27 +111,7 @@ bool FormLayout(const std::string& form, int& length, int& noteAt) {
     return true;
 }
 
-// The 0-based offset and stored width of a field of a library form; false
-// when the form or the field is not there.
-bool FieldSlot(const std::string& form, const char* field, int& offset, int& width) {
-    const int count = LibraryFormSize(kAppLibrary, form);
-    if (count <= 0) return false;
-    FieldTable table(static_cast<size_t>(count) + 1);
-    FieldStrings strings(static_cast<size_t>(count) + 1);
-    int code = 0;
-    LoadLibraryForm(kAppLibrary, form, 0, table, strings, code);
-    SetDosError(0);
-    if (code != 0) return false;
-    for (size_t i = 1; i < table.size(); ++i)
-        if (RTrimText(FieldText8(table[i].FieldName)) == field && table[i].Position >= 1) {
-            offset = table[i].Position - 1;
-            width = table[i].StoreLength;
-            return width > 0;
-        }
-    return false;
-}
-
-void CheckNotes(const DataFile& data) {
+void CheckNotes(const CheckedFile& data) {
     if (data.noteAt < 0) return;
     const std::string notesName = data.name.substr(0, data.name.size() - 3) + ".NOT";
     std::string notes;
@@ -169,8 +142,8 @@ void CheckNotes(const DataFile& data) {
 }
 
 // Reads NAME.DB by the length of the library form NAME.
-DataFile ReadData(const std::string& form) {
-    DataFile data;
+CheckedFile ReadData(const std::string& form) {
+    CheckedFile data;
     data.name = form + ".DB";
     std::string bytes;
     const bool readable = ReadWhole(data.name, bytes, data.present);
@@ -192,26 +165,22 @@ DataFile ReadData(const std::string& form) {
     return data;
 }
 
-std::string Code(const std::string& record, int offset, int width) {
-    return TrimText(RecordBytes(record, offset, width));
-}
-
 // The codes of the live records of a file, with the first record of each.
-std::map<std::string, size_t> Codes(const DataFile& data, int offset, int width) {
+std::map<std::string, size_t> Codes(const CheckedFile& data, const Field& field) {
     std::map<std::string, size_t> codes;
     for (size_t k = 0; k < data.records.size(); ++k) {
         if (data.Deleted(k)) continue;
-        const std::string code = Code(data.records[k], offset, width);
+        const std::string code = CodeOf(data.records[k], field);
         if (!code.empty()) codes.emplace(code, k + 1);
     }
     return codes;
 }
 
-void CheckUnique(const DataFile& data, int offset, int width, const char* what) {
+void CheckUnique(const CheckedFile& data, const Field& field, const char* what) {
     std::map<std::string, size_t> first;
     for (size_t k = 0; k < data.records.size(); ++k) {
         if (data.Deleted(k)) continue;
-        const std::string code = Code(data.records[k], offset, width);
+        const std::string code = CodeOf(data.records[k], field);
         if (code.empty()) continue;
         auto [at, added] = first.emplace(code, k + 1);
         if (!added)
@@ -222,16 +191,16 @@ void CheckUnique(const DataFile& data, int offset, int width, const char* what) 
 
 // A reference from every live record of from to the codes of to.
 struct Reference {
-    int offset, width;
+    Field field;
     std::string what;  // "client account"
     bool required;     // an empty code is a finding too
 };
 
-void CheckReference(const DataFile& from, const Reference& ref, const DataFile& to,
+void CheckReference(const CheckedFile& from, const Reference& ref, const CheckedFile& to,
                     const std::map<std::string, size_t>& codes) {
     for (size_t k = 0; k < from.records.size(); ++k) {
         if (from.Deleted(k)) continue;
-        const std::string code = Code(from.records[k], ref.offset, ref.width);
+        const std::string code = CodeOf(from.records[k], ref.field);
         if (code.empty()) {
             if (ref.required) Find(from.name, k + 1, "no " + ref.what);
             continue;
@@ -253,8 +222,8 @@ struct NameIndexLayout {
     bool required;
 };
 
-void CheckNameIndex(const NameIndexLayout& layout, const DataFile& data, int codeAt, int codeWidth,
-                    int nameAt, int nameWidth) {
+void CheckNameIndex(const NameIndexLayout& layout, const CheckedFile& data, const Field& codeField,
+                    const Field& nameField) {
     if (!data.present || data.length == 0) return;
     const std::string name = layout.file;
     std::string bytes;
@@ -295,12 +264,11 @@ void CheckNameIndex(const NameIndexLayout& layout, const DataFile& data, int cod
             if (seen[static_cast<size_t>(r - 1)])
                 Find(name, i + 1, "names record " + std::to_string(r) + " a second time");
             seen[static_cast<size_t>(r - 1)] = true;
-            if (TrimText(code) != Code(record, codeAt, codeWidth) ||
-                TrimText(entryName) != Code(record, nameAt, nameWidth))
+            if (TrimText(code) != CodeOf(record, codeField) || TrimText(entryName) != CodeOf(record, nameField))
                 Find(name, i + 1, "says record " + std::to_string(r) + " is " + Shown(TrimText(code)) + " " +
                                       Quoted(TrimText(entryName)) + ", but " + data.name + " holds " +
-                                      Shown(Code(record, codeAt, codeWidth)) + " " +
-                                      Quoted(Code(record, nameAt, nameWidth)));
+                                      Shown(CodeOf(record, codeField)) + " " +
+                                      Quoted(CodeOf(record, nameField)));
         }
         if (i > 0 && entryName < previousName) Find(name, i + 1, "out of name order");
         previousName = entryName;
@@ -310,11 +278,9 @@ void CheckNameIndex(const NameIndexLayout& layout, const DataFile& data, int cod
 }
 
 // TIMESH.NDX: entry i is time sheet i, its employee and its return.
-void CheckTimeIndex(const DataFile& sheets) {
-    namespace T = TimeSheetRec;
-    namespace X = TimeIndexRec;
+void CheckTimeIndex(const CheckedFile& sheets, const TimeSheetFields& t) {
     if (!sheets.present || sheets.length == 0) return;
-    const std::string name = X::kFile;
+    const std::string name = kTimeIndexFile;
     std::string bytes;
     bool present = false;
     const bool readable = ReadWhole(name, bytes, present);
@@ -323,7 +289,7 @@ void CheckTimeIndex(const DataFile& sheets) {
         Find(name, "could not be read");
         return;
     }
-    const size_t length = X::kLength, entries = bytes.size() / length;
+    const size_t length = kTimeIndexBytes, entries = bytes.size() / length;
     if (bytes.size() % length != 0)
         Find(name, std::to_string(bytes.size()) + " bytes are not a whole number of " +
                        std::to_string(length) + "-byte entries");
@@ -333,16 +299,14 @@ void CheckTimeIndex(const DataFile& sheets) {
     for (size_t i = 0; i < entries && i < sheets.records.size(); ++i) {
         const std::string entry = bytes.substr(i * length, length);
         const std::string& sheet = sheets.records[i];
-        const int32_t r = RecordLong(entry, X::kRecord);
-        const std::string employee = RecordBytes(entry, X::kEmployee, 4), ret = RecordBytes(entry, X::kReturn, 4);
-        if (r != static_cast<int32_t>(i + 1) ||
-            employee != RecordBytes(sheet, T::kEmployee, T::kEmployeeWidth) ||
-            ret != RecordBytes(sheet, T::kReturn, T::kReturnWidth))
+        const int32_t r = RecordLong(entry, 0);
+        const std::string employee = RecordBytes(entry, 4, 4), ret = RecordBytes(entry, 8, 4);
+        if (entry != TimeIndexEntry(static_cast<int32_t>(i + 1), TextOf(sheet, t.employee), TextOf(sheet, t.number)))
             Find(name, i + 1, "says record " + std::to_string(r) + ", employee " + Shown(TrimText(employee)) +
                                   ", return " + Shown(TrimText(ret)) + ", but " + sheets.name + " record " +
                                   std::to_string(i + 1) + " has employee " +
-                                  Shown(Code(sheet, T::kEmployee, T::kEmployeeWidth)) + ", return " +
-                                  Shown(Code(sheet, T::kReturn, T::kReturnWidth)));
+                                  Shown(CodeOf(sheet, t.employee)) + ", return " +
+                                  Shown(CodeOf(sheet, t.number)));
     }
 }
 
@@ -352,7 +316,7 @@ void CheckFolder() {
     // Every data file the library has a form for, the known ones first.
     const char* const known[] = {"COMPINF", "INVTERM", "STATUS", "RETTYPE", "WORKCO", "EMPLOY",
                                  "CLIENT",  "RETINP",  "RETNUM", "TIMESH",  "INVINP"};
-    std::map<std::string, DataFile> files;
+    std::map<std::string, CheckedFile> files;
     for (const char* form : known) files[form] = ReadData(form);
     for (const std::string& n : ListFiles("*")) {
         std::string upper = n;
@@ -364,66 +328,58 @@ void CheckFolder() {
     }
     SetDosError(0);
 
-    const DataFile &clients = files["CLIENT"], &employees = files["EMPLOY"], &returns = files["RETINP"],
+    const CheckedFile &clients = files["CLIENT"], &employees = files["EMPLOY"], &returns = files["RETINP"],
                    &sheets = files["TIMESH"], &invoices = files["INVINP"], &workCodes = files["WORKCO"],
                    &terms = files["INVTERM"], &status = files["STATUS"], &types = files["RETTYPE"];
 
+    const ClientFields c = ClientFields::Load();
+    const EmployeeFields e = EmployeeFields::Load();
+    const ReturnFields r = ReturnFields::Load();
+    const TimeSheetFields t = TimeSheetFields::Load();
+    const InvoiceFields inv = InvoiceFields::Load();
+    const CodeTableFields work = CodeTableFields::Load(kWorkCodeForm), termsCodes = CodeTableFields::Load(kTermsForm),
+                          statusCodes = CodeTableFields::Load(kStatusForm),
+                          typeCodes = CodeTableFields::Load(kReturnTypeForm);
+
     // Unique codes.
-    CheckUnique(clients, ClientRec::kAccount, ClientRec::kAccountWidth, "account");
-    CheckUnique(employees, EmployRec::kNumber, EmployRec::kNumberWidth, "employee number");
-    CheckUnique(returns, ReturnRec::kNumber, ReturnRec::kNumberWidth, "return number");
-    CheckUnique(workCodes, WorkCodeRec::kCode, WorkCodeRec::kCodeWidth, "work code");
-    CheckUnique(terms, TermsRec::kCode, TermsRec::kCodeWidth, "terms code");
-    CheckUnique(status, StatusRec::kCode, StatusRec::kCodeWidth, "status code");
-    CheckUnique(types, ReturnTypeRec::kCode, ReturnTypeRec::kCodeWidth, "return type");
+    CheckUnique(clients, c.account, "account");
+    CheckUnique(employees, e.number, "employee number");
+    CheckUnique(returns, r.number, "return number");
+    CheckUnique(workCodes, work.code, "work code");
+    CheckUnique(terms, termsCodes.code, "terms code");
+    CheckUnique(status, statusCodes.code, "status code");
+    CheckUnique(types, typeCodes.code, "return type");
 
     // References.
-    const auto accounts = Codes(clients, ClientRec::kAccount, ClientRec::kAccountWidth);
-    const auto employeeNumbers = Codes(employees, EmployRec::kNumber, EmployRec::kNumberWidth);
-    const auto returnNumbers = Codes(returns, ReturnRec::kNumber, ReturnRec::kNumberWidth);
-    const auto workCodeSet = Codes(workCodes, WorkCodeRec::kCode, WorkCodeRec::kCodeWidth);
-    const auto termsCodes = Codes(terms, TermsRec::kCode, TermsRec::kCodeWidth);
-    const auto statusCodes = Codes(status, StatusRec::kCode, StatusRec::kCodeWidth);
-    const auto typeCodes = Codes(types, ReturnTypeRec::kCode, ReturnTypeRec::kCodeWidth);
-    // The return type is where the form puts it (the program reads it only
-    // through the form).
-    int typeAt = -1, typeWidth = 0;
-    FieldSlot(ReturnRec::kForm, "RETTYPE", typeAt, typeWidth);
+    const auto accounts = Codes(clients, c.account);
+    const auto employeeNumbers = Codes(employees, e.number);
+    const auto returnNumbers = Codes(returns, r.number);
+    const auto workCodeSet = Codes(workCodes, work.code);
+    const auto termsSet = Codes(terms, termsCodes.code);
+    const auto statusSet = Codes(status, statusCodes.code);
+    const auto typeSet = Codes(types, typeCodes.code);
 
-    CheckReference(returns, {ReturnRec::kAccount, ReturnRec::kAccountWidth, "client account", true}, clients,
-                   accounts);
-    CheckReference(returns, {ReturnRec::kStatus, 1, "status code", false}, status, statusCodes);
-    if (typeAt >= 0) CheckReference(returns, {typeAt, typeWidth, "return type", false}, types, typeCodes);
+    CheckReference(returns, {r.account, "client account", true}, clients, accounts);
+    CheckReference(returns, {r.status, "status code", false}, status, statusSet);
+    CheckReference(returns, {r.returnType, "return type", false}, types, typeSet);
 
-    namespace T = TimeSheetRec;
-    CheckReference(sheets, {T::kEmployee, T::kEmployeeWidth, "employee", true}, employees, employeeNumbers);
-    CheckReference(sheets, {T::kReturn, T::kReturnWidth, "return", true}, returns, returnNumbers);
-    CheckReference(sheets, {T::kWorkCode, T::kWorkCodeWidth, "work code", false}, workCodes, workCodeSet);
+    CheckReference(sheets, {t.employee, "employee", true}, employees, employeeNumbers);
+    CheckReference(sheets, {t.number, "return", true}, returns, returnNumbers);
+    CheckReference(sheets, {t.workCode, "work code", false}, workCodes, workCodeSet);
 
-    namespace I = InvoiceRecord;
-    CheckReference(invoices, {I::kAccount.offset, I::kAccount.width, "client account", true}, clients,
-                   accounts);
-    CheckReference(invoices, {I::kNumber.offset, I::kNumber.width, "return", true}, returns, returnNumbers);
-    CheckReference(invoices, {I::kTermsCode.offset, I::kTermsCode.width, "terms code", false}, terms,
-                   termsCodes);
+    CheckReference(invoices, {inv.account, "client account", true}, clients, accounts);
+    CheckReference(invoices, {inv.number, "return", true}, returns, returnNumbers);
+    CheckReference(invoices, {inv.termsCode, "terms code", false}, terms, termsSet);
 
-    for (int k = 1; k <= EmployRec::kSlots; ++k) {
-        CheckReference(employees,
-                       {EmployRec::WorkCode(k), EmployRec::kWorkCodeWidth,
-                        "work code of rate " + std::to_string(k), false},
-                       workCodes, workCodeSet);
-    }
+    for (int k = 1; k <= EmployeeFields::kSlots; ++k)
+        CheckReference(employees, {e.workCode[k - 1], "work code of rate " + std::to_string(k), false}, workCodes,
+                       workCodeSet);
 
     // Indexes.
-    CheckNameIndex({"CLIENT.NDX", kNameEntryBytes, 0, 4, 8, -1, true}, clients, ClientRec::kAccount,
-                   ClientRec::kAccountWidth, ClientRec::kName, ClientRec::kNameWidth);
-    CheckNameIndex({"EMPLOY.NDX", kNameEntryBytes, 0, 4, 8, -1, true}, employees, EmployRec::kNumber,
-                   EmployRec::kNumberWidth, EmployRec::kName, EmployRec::kNameWidth);
-    CheckNameIndex({ReturnIndexRec::kFile, ReturnIndexRec::kLength, ReturnIndexRec::kRecord,
-                    ReturnIndexRec::kAccount, ReturnIndexRec::kName, ReturnIndexRec::kZero, false},
-                   clients, ClientRec::kAccount, ClientRec::kAccountWidth, ClientRec::kName,
-                   ClientRec::kNameWidth);
-    CheckTimeIndex(sheets);
+    CheckNameIndex({"CLIENT.NDX", kNameEntryBytes, 0, 4, 8, -1, true}, clients, c.account, c.name);
+    CheckNameIndex({"EMPLOY.NDX", kNameEntryBytes, 0, 4, 8, -1, true}, employees, e.number, e.name);
+    CheckNameIndex({kReturnIndexFile, kReturnIndexBytes, 0, 8, 12, 4, false}, clients, c.account, c.name);
+    CheckTimeIndex(sheets, t);
 }
 
 }  // namespace
@@ -443,7 +399,16 @@ int CheckPractice(const std::string& dir) {
                     dir.c_str(), kAppLibrary);
         status = 2;
     } else {
-        CheckFolder();
+        try {
+            CheckFolder();
+        } catch (const VoskError& e) {
+            // A library without a form or field the programs need.
+            std::printf("%s: the compiled library %s cannot be used: %s.\n", dir.c_str(), kAppLibrary, e.what());
+            CloseAllFiles();
+            SetDosError(0);
+            if (haveHere && ::chdir(here) != 0) return 2;
+            return 2;
+        }
         for (const std::string& line : gFindings) std::printf("%s\n", line.c_str());
         const size_t n = gFindings.size();
         std::printf("%s: %d data files checked, %s.\n", dir.c_str(), gFilesChecked,

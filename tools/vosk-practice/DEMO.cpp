@@ -15,20 +15,17 @@
 #include <utility>
 #include <vector>
 
-#include "CLIENTREC.h"
-#include "EMPLOYREC.h"
 #include "FIELDVAL.h"
 #include "FILES.h"
-#include "FORMLIB.h"
+#include "LOOKUPS.h"
+#include "NAMEINDX.h"
 #include "QEDITS.h"
 #include "QSCALC.h"
-#include "RETREC.h"
+#include "RECERROR.h"
+#include "RECFILE.h"
+#include "RECTYPES.h"
 #include "TEXTLIB.h"
-#include "TIMEREC.h"
 #include "TIMING.h"
-#include "VOSK15IO.h"
-#include "VOSKDLG.h"
-#include "VOSKINV.h"
 
 namespace {
 
@@ -39,12 +36,6 @@ struct DemoFailure : std::runtime_error {
 using Values = std::vector<std::pair<const char*, std::string>>;
 
 // ---- Writing records through the forms --------------------------------------------
-
-int FieldNamed(const DataForm& form, const char* name) {
-    for (int i = 1; i <= form.FieldCount(); ++i)
-        if (RTrimText(FieldText8(form.Field(i).FieldName)) == name) return i;
-    return 0;
-}
 
 // A text as the form editor holds it when a record is started: as wide as
 // the field, with the fixed characters of a date, phone, social security
@@ -71,31 +62,25 @@ void LikeTheEditor(const FieldInfo& field, std::string& text) {
 
 // Loads the library form of a data file and opens the file (and its notes)
 // as a data-entry command does.  The file must still be empty.
-void OpenTable(DataForm& form, const std::string& name) {
-    form = DataForm{};
+void OpenTable(RecordForm& form, const std::string& name) {
+    form = RecordForm{};
     form.name = name;
-    const int count = LibraryFormSize(kAppLibrary, name);
-    if (count <= 0) throw DemoFailure("the library VOSK15.QSL has no form " + name);
-    form.table.assign(static_cast<size_t>(count) + 1, FieldInfo{});
-    form.strings.assign(static_cast<size_t>(count) + 1, {});
-    int code = 0;
-    LoadLibraryForm(kAppLibrary, name, 0, form.table, form.strings, code);
-    if (code != 0) throw DemoFailure("the form " + name + " could not be loaded from VOSK15.QSL");
+    if (!LoadForm(kAppLibrary, name, form.table, form.strings))
+        throw DemoFailure("the library VOSK15.QSL has no form " + name + ", or it could not be loaded");
     // No page is on show: calculated fields are stored, never drawn.
     form.state.PageStart = -1;
-    OpenDataFile(form, name);
-    form.RecordCount = CountRecords(form.data);
+    OpenFormFiles(form, name);
     if (form.RecordCount != 0) throw DemoFailure(name + ".DB already holds records");
 }
 
 // Fills the form with values (every other field empty), stores every field
 // as the editor would, works out the calculated fields and appends the
 // record.  Returns the record as written.
-std::string Append(DataForm& form, const Values& values) {
+std::string Append(RecordForm& form, const Values& values) {
     for (int i = 1; i <= form.FieldCount(); ++i) form.Text(i).clear();
     form.Buffer().assign(static_cast<size_t>(form.RecordLength()), ' ');
     for (const auto& [name, text] : values) {
-        const int field = FieldNamed(form, name);
+        const int field = FieldNamed(form.table, name);
         if (field == 0) throw DemoFailure("the form " + form.name + " has no field " + name);
         form.Text(field) = text;
     }
@@ -109,12 +94,12 @@ std::string Append(DataForm& form, const Values& values) {
     }
     for (int i = 1; i <= form.FieldCount(); ++i) RecalculateFields(form.state, i, form.strings, form.table);
     form.CurrentRecord = form.RecordCount + 1;
-    WriteRecord(form, form.CurrentRecord);
+    WriteFormRecord(form, form.CurrentRecord);
     form.RecordCount = form.CurrentRecord;
     return form.Buffer();
 }
 
-void CloseTable(DataForm& form) { CloseDataForm(form); }
+void CloseTable(RecordForm& form) { CloseFormFiles(form); }
 
 // ---- Dates ---------------------------------------------------------------------------
 
@@ -359,7 +344,7 @@ std::string WorkCode(int k) { return kWorkCodes[k - 1].code; }
 // ---- The files ----------------------------------------------------------------------------
 
 void WriteCompany() {
-    DataForm f;
+    RecordForm f;
     OpenTable(f, "COMPINF");
     Append(f, {{"NAME", "Harborview Tax & Bookkeeping"},
                {"NAME2", "412 SW Alder Street, Suite 3"},
@@ -373,7 +358,7 @@ void WriteCompany() {
 
 template <size_t N>
 int WriteCodes(const char* file, const char* textField, const Code (&codes)[N]) {
-    DataForm f;
+    RecordForm f;
     OpenTable(f, file);
     for (const Code& c : codes) Append(f, {{"CODE", c.code}, {textField, c.text}});
     CloseTable(f);
@@ -383,7 +368,7 @@ int WriteCodes(const char* file, const char* textField, const Code (&codes)[N]) 
 void WriteEmployees(DemoCounts& counts) {
     int year = 0, month = 0, day = 0;
     Today(year, month, day);
-    DataForm f;
+    RecordForm f;
     OpenTable(f, "EMPLOY");
     for (const Employee& e : kEmployees) {
         char hired[16];
@@ -397,7 +382,7 @@ void WriteEmployees(DemoCounts& counts) {
                                             "DESC5", "DESC6", "DESC7", "DESC8"};
         static const char* const kCode[] = {"CODE1", "CODE2", "CODE3", "CODE4",
                                             "CODE5", "CODE6", "CODE7", "CODE8"};
-        for (int k = 1; k <= EmployRec::kSlots; ++k) {
+        for (int k = 1; k <= EmployeeFields::kSlots; ++k) {
             v.push_back({kRate[k - 1], Money(e.rates[k - 1])});
             v.push_back({kDesc[k - 1], kWorkCodes[k - 1].text});
             v.push_back({kCode[k - 1], WorkCode(k)});
@@ -406,12 +391,9 @@ void WriteEmployees(DemoCounts& counts) {
         ++counts.employees;
     }
     // EMPLOY.NDX as the employee command writes it.
+    const EmployeeFields fields = EmployeeFields::From(f.table);
     NameIndex index;
-    for (int32_t i = 1; i <= f.RecordCount; ++i) {
-        const std::string r = ReadWholeRecord(f.data, i);
-        index.entries.push_back(MakeNameEntry(i, RecordBytes(r, EmployRec::kNumber, EmployRec::kNumberWidth),
-                                              RecordBytes(r, EmployRec::kName, EmployRec::kNameWidth)));
-    }
+    ReadNameEntries(index, f.data, fields.number, fields.name);
     RebuildNameIndex(index, OpenWrittenFile("EMPLOY.NDX", kNameEntryBytes));
     CloseTable(f);
 }
@@ -419,7 +401,7 @@ void WriteEmployees(DemoCounts& counts) {
 void WriteClients(DemoCounts& counts) {
     int year = 0, month = 0, day = 0;
     Today(year, month, day);
-    DataForm f;
+    RecordForm f;
     OpenTable(f, "CLIENT");
     for (const Client& c : kClients) {
         char since[16];
@@ -452,31 +434,19 @@ void WriteClients(DemoCounts& counts) {
     // CLIENT.NDX as the client command writes it at its start, and
     // RETINP.NDX as the returns command does: the same list sorted by name,
     // with four bytes 0 after the record number.
+    const ClientFields fields = ClientFields::From(f.table);
     NameIndex index;
-    for (int32_t i = 1; i <= f.RecordCount; ++i) {
-        const std::string r = ReadWholeRecord(f.data, i);
-        index.entries.push_back(MakeNameEntry(i, RecordBytes(r, ClientRec::kAccount, ClientRec::kAccountWidth),
-                                              RecordBytes(r, ClientRec::kName, ClientRec::kNameWidth)));
-    }
+    ReadNameEntries(index, f.data, fields.account, fields.name);
     RebuildNameIndex(index, OpenWrittenFile("CLIENT.NDX", kNameEntryBytes));
-    std::vector<std::string> returnIndex;
-    for (const NameEntry& e : index.entries) {
-        const std::string entry = NameEntryBytes(e);
-        std::string bytes(ReturnIndexRec::kLength, '\0');
-        bytes.replace(ReturnIndexRec::kRecord, 4, entry, 0, 4);
-        bytes.replace(ReturnIndexRec::kAccount, ReturnIndexRec::kLength - ReturnIndexRec::kAccount, entry, 4,
-                      std::string::npos);
-        returnIndex.push_back(bytes);
-    }
-    RewriteIndexFile(OpenWrittenFile(ReturnIndexRec::kFile, ReturnIndexRec::kLength), returnIndex);
+    WriteReturnIndex(index, OpenWrittenFile(kReturnIndexFile, kReturnIndexBytes));
     CloseTable(f);
 }
 
 void WriteReturns(DemoCounts& counts) {
     int year = 0, month = 0, day = 0;
     Today(year, month, day);
-    DataForm f;
-    OpenTable(f, ReturnRec::kForm);
+    RecordForm f;
+    OpenTable(f, ReturnFields::kForm);
     for (size_t i = 0; i < std::size(kReturns); ++i) {
         const Return& r = kReturns[i];
         const Client& c = kClients[r.client];
@@ -498,8 +468,8 @@ void WriteReturns(DemoCounts& counts) {
         if (*r.note) ++counts.notes;
     }
     CloseTable(f);
-    DataForm counter;
-    OpenTable(counter, ReturnNumRec::kForm);
+    RecordForm counter;
+    OpenTable(counter, ReturnCounterFields::kForm);
     Append(counter, {{"LASTNO", ReturnNumber(static_cast<int>(std::size(kReturns)) - 1)}});
     CloseTable(counter);
 }
@@ -513,8 +483,9 @@ bool Invoiced(int ret) {
 // Writes the time sheets; unbilled holds each one as it was before any
 // invoice marked it, for adding up the invoices.
 void WriteTimeSheets(DemoCounts& counts, std::vector<std::string>& unbilled) {
-    DataForm f;
-    OpenTable(f, TimeSheetRec::kForm);
+    RecordForm f;
+    OpenTable(f, TimeSheetFields::kForm);
+    const TimeSheetFields fields = TimeSheetFields::From(f.table);
     for (const TimeSheet& t : kTimeSheets) {
         const Return& r = kReturns[t.ret];
         const Client& c = kClients[r.client];
@@ -533,7 +504,7 @@ void WriteTimeSheets(DemoCounts& counts, std::vector<std::string>& unbilled) {
                                         {"RATE", Money(e.rates[t.workCode - 1])},
                                         {"COMMENT", t.comment},
                                         {"BILLED", billed ? "B" : ""}});
-        record[TimeSheetRec::kBilled] = ' ';
+        PutMark(record, fields.billed, ' ');
         unbilled.push_back(record);
         ++counts.timeSheets;
         if (billed) ++counts.billedTimeSheets;
@@ -542,19 +513,17 @@ void WriteTimeSheets(DemoCounts& counts, std::vector<std::string>& unbilled) {
     std::vector<std::string> index;
     for (int32_t i = 1; i <= f.RecordCount; ++i) {
         const std::string sheet = ReadWholeRecord(f.data, i);
-        std::string entry(4, '\0');
-        for (int b = 0; b < 4; ++b) entry[static_cast<size_t>(b)] = static_cast<char>((i >> (8 * b)) & 0xFF);
-        entry += RecordBytes(sheet, TimeSheetRec::kEmployee, TimeSheetRec::kEmployeeWidth);
-        entry += RecordBytes(sheet, TimeSheetRec::kReturn, TimeSheetRec::kReturnWidth);
-        index.push_back(entry);
+        index.push_back(TimeIndexEntry(i, TextOf(sheet, fields.employee), TextOf(sheet, fields.number)));
     }
-    RewriteIndexFile(OpenWrittenFile(TimeIndexRec::kFile, TimeIndexRec::kLength), index);
+    RewriteIndexFile(OpenWrittenFile(kTimeIndexFile, kTimeIndexBytes), index);
     CloseTable(f);
 }
 
 void WriteInvoices(DemoCounts& counts, const std::vector<std::string>& unbilled) {
-    DataForm f;
-    OpenTable(f, "INVINP");
+    RecordForm f;
+    OpenTable(f, InvoiceFields::kForm);
+    const ReturnFields returnFields = ReturnFields::Load();
+    const TimeSheetFields sheetFields = TimeSheetFields::Load();
     for (const Invoice& inv : kInvoices) {
         const Return& r = kReturns[inv.ret];
         const Client& c = kClients[r.client];
@@ -564,13 +533,13 @@ void WriteInvoices(DemoCounts& counts, const std::vector<std::string>& unbilled)
         for (const Code& t : kTerms)
             if (std::strcmp(t.code, inv.terms) == 0) termsText = t.text;
         std::string service = r.service;
-        service.resize(std::min<size_t>(service.size(), ReturnRec::kInvoiceServiceWidth));
+        service.resize(std::min<size_t>(service.size(), static_cast<size_t>(returnFields.service.width)));
         Append(f, {{"INVDATE", Day(when)},
                    {"RETURN", number},
                    {"ACCOUNT", c.account},
                    {"CLIENT", c.name},
                    {"SERVICE", service},
-                   {"BILLED", Money(UnbilledTime(unbilled, number))},
+                   {"BILLED", Money(UnbilledTime(unbilled, sheetFields, number))},
                    {"TERMS", inv.terms},
                    {"TERMSTXT", termsText},
                    {"REF", inv.reference},

@@ -1,0 +1,130 @@
+// Record files and the notes of their forms.  See RECFILE.h for the
+// contract.
+#include "RECFILE.h"
+
+#include "RECERROR.h"
+#include "RECFORM.h"
+#include "RECNOTES.h"
+#include "RECVALUE.h"
+
+namespace {
+
+void Lock(int handle, const std::string& name) {
+    if (FileLock(handle) != 0) return;
+    if (DosErrorCode() == kFileInUse) throw FileInUse(name);
+    RaiseFileError();
+}
+
+}  // namespace
+
+void LoadRecordForm(RecordForm& form, const std::string& library, const std::string& name) {
+    form = RecordForm{};
+    form.name = name;
+    if (!LoadForm(library, name, form.table, form.strings)) RaiseError(ErrorNumbers::FileNotFound);
+}
+
+void OpenFormFiles(RecordForm& form, const std::string& name) {
+    const std::string dataName = name + ".DB";
+    if (!OpenRecordFile(form.data, dataName, form.RecordLength())) RaiseFileError();
+    Lock(form.data.handle, dataName);
+    form.memoField = 0;
+    for (int i = 1; i <= form.FieldCount(); ++i)
+        if (form.Field(i).FieldType == FieldTypes::Memo) {
+            form.memoField = i;
+            break;
+        }
+    if (form.memoField != 0) {
+        const std::string notesName = name + ".NOT";
+        FileCreateOrOpen(notesName, form.notes);
+        CheckFileState();
+        Lock(form.notes, notesName);
+    }
+    form.RecordCount = CountRecords(form.data);
+}
+
+void ReadFormRecord(RecordForm& form, int32_t n) {
+    form.Buffer() = ReadWholeRecord(form.data, n);
+    if (form.memoField == 0) return;
+    const int32_t p = RecordLong(form.Buffer(), form.Field(form.memoField).Position - 1);
+    form.Text(form.memoField) = ReadNote(form.notes, p);
+}
+
+void WriteFormRecord(RecordForm& form, int32_t n) {
+    if (n < 1) RaiseError(ErrorNumbers::BadRecordNumber);
+    const int32_t k = CountRecords(form.data);
+    std::string& buffer = form.Buffer();
+    buffer.resize(static_cast<size_t>(form.RecordLength()), ' ');
+    if (form.memoField != 0) {
+        const int at = form.Field(form.memoField).Position - 1;
+        // Only a record already on file has a note of its own to reuse.
+        const int32_t old = n <= k ? RecordLong(buffer, at) : 0;
+        PutLong(buffer, at, StoreNote(form.notes, form.Text(form.memoField), old));
+    }
+    WriteWholeRecord(form.data, n, buffer);
+}
+
+void CloseFormFiles(RecordForm& form) {
+    // Closing flushes what was written to the disk; a flush that fails there
+    // leaves saved records that may not be on the disk, which is a file
+    // error like any other.
+    CloseAllFiles();
+    const bool failed = DosError() != 0;
+    form.data = RecordFile{};
+    form.notes = -1;
+    if (failed) RaiseFileError();
+    SetDosError(0);
+}
+
+// ---- Other files ----------------------------------------------------------------------
+
+RecordFile OpenWrittenFile(const std::string& name, int recordLength) {
+    RecordFile file;
+    if (!OpenRecordFile(file, name, recordLength)) RaiseFileError();
+    Lock(file.handle, name);
+    return file;
+}
+
+RecordFile OpenReadFile(const std::string& name, int recordLength) {
+    RecordFile file;
+    if (!OpenRecordFile(file, name, recordLength)) RaiseFileError();
+    return file;
+}
+
+bool OpenExistingFile(RecordFile& file, const std::string& name, int recordLength) {
+    const bool open = FileExists(name) != 0 && OpenRecordFile(file, name, recordLength, false);
+    SetDosError(0);
+    return open;
+}
+
+int32_t CountRecords(const RecordFile& file) {
+    const int32_t n = RecordCount(file);
+    CheckFileState();
+    return n;
+}
+
+std::string ReadWholeRecord(const RecordFile& file, int32_t k) {
+    if (k < 1) RaiseError(ErrorNumbers::BadRecordNumber);
+    std::string record;
+    if (!ReadRecord(file, k, record)) RaiseFileError();
+    return record;
+}
+
+void WriteWholeRecord(const RecordFile& file, int32_t k, const std::string& record) {
+    if (k < 1) RaiseError(ErrorNumbers::BadRecordNumber);
+    if (!WriteRecord(file, k, record)) RaiseFileError();
+}
+
+std::vector<std::string> ReadAllRecords(const RecordFile& file) {
+    std::vector<std::string> records;
+    const int32_t count = CountRecords(file);
+    records.reserve(static_cast<size_t>(count));
+    for (int32_t k = 1; k <= count; ++k) records.push_back(ReadWholeRecord(file, k));
+    return records;
+}
+
+void RewriteIndexFile(const RecordFile& file, const std::vector<std::string>& records) {
+    int32_t k = 0;
+    for (const std::string& r : records) WriteWholeRecord(file, ++k, r);
+    FileTruncate(file.handle, k * file.recordLength);
+    CheckFileState();
+}

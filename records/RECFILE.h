@@ -1,0 +1,77 @@
+// Record files: a library form bound to its data file, and the other files
+// a command reads or writes.
+//
+// A RecordForm is a form loaded from the library (its field table, its
+// strings, its editor state) bound to NAME.DB and, when the form has a Memo
+// field, to its notes in NAME.NOT (RECNOTES.h).  Files written are locked
+// (flock, exclusive, without waiting) for as long as they are open: a file
+// another session holds is thrown as FileInUse before anything is written.
+// A lock belongs to one open of a file, so a file is opened for writing
+// once; a second handle on a written file is an OpenReadFile.  Files only
+// read take no lock and are read in whole records.  File failures are
+// thrown as VoskError: a record number of 0 or less is 63, a record or note
+// past the end of its file 62.
+#pragma once
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "FILES.h"
+#include "FORMTYPES.h"
+
+// A form bound to its data file.
+struct RecordForm {
+    std::string name;       // the form and data file name, "CLIENT"
+    FieldTable table;       // table[0] is the header: FieldCount, RecordLength
+    FieldStrings strings;   // strings[0][0] is the RecordBuffer
+    FormState state;
+    RecordFile data;        // NAME.DB, locked
+    int notes = -1;         // handle of NAME.NOT (locked), -1 without a Memo field
+    int memoField = 0;      // the first Memo field, 0 none
+    int32_t RecordCount = 0;    // whole records in NAME.DB
+    int32_t CurrentRecord = 1;  // where the next save writes
+
+    int FieldCount() const { return table.empty() ? 0 : table[0].FieldCount(); }
+    int RecordLength() const { return table.empty() ? 0 : table[0].RecordLength(); }
+    std::string& Buffer() { return strings[0][kValueText]; }
+    std::string& Text(int field) { return strings[static_cast<size_t>(field)][kValueText]; }
+    const FieldInfo& Field(int field) const { return table[static_cast<size_t>(field)]; }
+};
+
+// Loads the library form name into form (every other member starts
+// afresh); VoskError FileNotFound when the library does not hold it.
+void LoadRecordForm(RecordForm& form, const std::string& library, const std::string& name);
+// Opens NAME.DB (record length from the form) and, when the form has a Memo
+// field, NAME.NOT; missing files are created empty.  Both are locked.
+// RecordCount is set.
+void OpenFormFiles(RecordForm& form, const std::string& name);
+// Reads record n into the RecordBuffer and the note of the first Memo field
+// into its text.  The other field texts are made by LoadFields.
+void ReadFormRecord(RecordForm& form, int32_t n);
+// Stores the first Memo field's text in the notes file (RECNOTES.h; the
+// note of a record already on file is rewritten in place when it fits),
+// puts its position into the RecordBuffer and writes the RecordBuffer as
+// record n, in one write.
+void WriteFormRecord(RecordForm& form, int32_t n);
+// Flushes and closes every open file; a flush that fails is a file error.
+void CloseFormFiles(RecordForm& form);
+
+// ---- Other files of a command ------------------------------------------------------
+
+// Opens (creating) a file the command writes, and locks it.
+RecordFile OpenWrittenFile(const std::string& name, int recordLength);
+// Opens a file the command only reads: no lock.  Created empty when missing.
+RecordFile OpenReadFile(const std::string& name, int recordLength);
+// Opens a file only to read it when it exists (no file is made, no lock, no
+// error state left behind); false when it is not there.
+bool OpenExistingFile(RecordFile& file, const std::string& name, int recordLength);
+// The whole-record count of a file, record k, and record k written.
+int32_t CountRecords(const RecordFile& file);
+std::string ReadWholeRecord(const RecordFile& file, int32_t k);
+void WriteWholeRecord(const RecordFile& file, int32_t k, const std::string& record);
+// Every record of a file, in file order.
+std::vector<std::string> ReadAllRecords(const RecordFile& file);
+// An index file (RETINP.NDX, TIMESH.NDX ...): the records written from
+// record 1 on, the file cut to their length, so that no entry of an older,
+// longer index stays behind.
+void RewriteIndexFile(const RecordFile& file, const std::vector<std::string>& records);
