@@ -4,7 +4,7 @@
 // and an append goes over it.
 #include "FILEBASE.h"
 #include "FILEOPS.h"
-#include "RECFILE.h"
+#include "FILEREC.h"
 
 #include <cerrno>
 #include <climits>

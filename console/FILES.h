@@ -15,11 +15,11 @@
 //   FILEOPS    the error state and the file operations by handle
 //   FILEMAP    read-only mappings of whole files and their cache
 //   FILELOCK   locks between sessions
-//   RECFILE    record files
+//   FILEREC    record files
 #pragma once
 #include "FAULTSW.h"
 #include "FILELOCK.h"
 #include "FILEMAP.h"
 #include "FILENAME.h"
 #include "FILEOPS.h"
-#include "RECFILE.h"
+#include "FILEREC.h"
