@@ -1094,13 +1094,16 @@ void FileUnmap(const char* address, int32_t length) {
     }
 }
 
-int FileLock(int handle) {
+namespace {
+
+// flock without waiting: -1 taken, 0 held elsewhere (kFileInUse) or failed.
+int LockWithoutWaiting(int handle, int operation) {
     gError = 0;
     int fd = CheckedFd(handle);
     if (fd < 0) return 0;
     int r;
     do {
-        r = flock(fd, LOCK_EX | LOCK_NB);
+        r = flock(fd, operation | LOCK_NB);
     } while (r != 0 && errno == EINTR);
     if (r == 0) return -1;
     if (errno == EWOULDBLOCK)
@@ -1109,6 +1112,12 @@ int FileLock(int handle) {
         FailErrno();
     return 0;
 }
+
+}  // namespace
+
+int FileLock(int handle) { return LockWithoutWaiting(handle, LOCK_EX); }
+
+int FileLockShared(int handle) { return LockWithoutWaiting(handle, LOCK_SH); }
 
 int FileLockFree(std::string_view name) {
     gError = 0;

@@ -126,6 +126,10 @@ void FileUnmap(const char* address, int32_t length);
 // holds a lock (error state kFileInUse) or the lock failed (error state set).
 constexpr int kFileInUse = 1012;
 int FileLock(int handle);
+// Takes a shared lock (flock) without waiting, for a reader that wants the
+// file unchanged while it reads: any number of readers hold one together,
+// and a writer's FileLock is refused meanwhile.  Returns as FileLock does.
+int FileLockShared(int handle);
 // Whether a file could be locked exclusively right now: -1 yes (or the file
 // does not exist), 0 when another open of it holds a lock.  Nothing is kept.
 int FileLockFree(std::string_view name);
