@@ -65,7 +65,7 @@ struct CsvFiles : ExportSink {
         return true;
     }
 
-    bool Row(const std::vector<Cell>& cells) override {
+    bool Row(std::vector<Cell>& cells) override {
         for (size_t c = 0; c < cells.size(); ++c) {
             if (c > 0) buffer += ',';
             AppendCsvField(buffer, cells[c]);

@@ -6,6 +6,11 @@
 
 #include <cerrno>
 #include <chrono>
+#include <condition_variable>
+#include <deque>
+#include <functional>
+#include <mutex>
+#include <thread>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -119,6 +124,91 @@ struct Outcome {
     int files = 0;
 };
 
+// Rows on their way from the conversion to the sink: the records of a table
+// are turned into cells on a thread of their own, a batch at a time, while
+// the sink writes the batches before (the two take about as long).  At most
+// kBatchesAhead batches wait; either side sleeps while it has to wait.
+constexpr size_t kBatchRows = 2048, kBatchesAhead = 4;
+
+struct Batch {
+    std::vector<std::vector<Cell>> rows;
+    size_t used = 0;
+};
+
+struct RowQueue {
+    std::mutex lock;
+    std::condition_variable changed;
+    std::deque<Batch> full;
+    std::vector<Batch> spare;
+    bool done = false, stop = false;
+};
+
+// The conversion thread: every record of the table, in order.
+void ConvertRecords(Table& t, std::string_view bytes, const FileCopy& notes, RowQueue& q,
+                    std::vector<Damage>& damages) {
+    const size_t length = static_cast<size_t>(t.recordLength);
+    const size_t count = (bytes.size() + length - 1) / length;
+    Batch batch;
+    for (size_t k = 1; k <= count; ++k) {
+        if (batch.used == batch.rows.size()) batch.rows.emplace_back();
+        RecordCells(t, static_cast<int64_t>(k), bytes.substr((k - 1) * length, length), notes.bytes, notes.readable,
+                    batch.rows[batch.used++], damages);
+        if (batch.used == kBatchRows || k == count) {
+            std::unique_lock<std::mutex> hold(q.lock);
+            q.changed.wait(hold, [&] { return q.full.size() < kBatchesAhead || q.stop; });
+            if (q.stop) break;
+            q.full.push_back(std::move(batch));
+            batch = Batch{};
+            if (!q.spare.empty()) {
+                batch = std::move(q.spare.back());
+                q.spare.pop_back();
+                batch.used = 0;
+            }
+            q.changed.notify_all();
+        }
+    }
+    std::lock_guard<std::mutex> hold(q.lock);
+    q.done = true;
+    q.changed.notify_all();
+}
+
+// Writes one table's rows to the sink; false when the sink failed.
+bool WriteRows(Table& t, std::string_view bytes, const FileCopy& notes, ExportSink& sink, Progress& progress,
+               std::vector<Damage>& damages) {
+    const size_t length = static_cast<size_t>(t.recordLength);
+    const int64_t count = static_cast<int64_t>((bytes.size() + length - 1) / length);
+    RowQueue q;
+    std::vector<Damage> found;
+    std::thread convert(ConvertRecords, std::ref(t), bytes, std::cref(notes), std::ref(q), std::ref(found));
+    bool ok = true;
+    int64_t written = 0;
+    while (ok) {
+        Batch batch;
+        {
+            std::unique_lock<std::mutex> hold(q.lock);
+            q.changed.wait(hold, [&] { return !q.full.empty() || q.done; });
+            if (q.full.empty()) break;
+            batch = std::move(q.full.front());
+            q.full.pop_front();
+            q.changed.notify_all();
+        }
+        for (size_t r = 0; r < batch.used && ok; ++r) {
+            ok = sink.Row(batch.rows[r]);
+            progress.Show(t.DataName(), ++written, count);
+        }
+        std::lock_guard<std::mutex> hold(q.lock);
+        q.spare.push_back(std::move(batch));
+    }
+    {
+        std::lock_guard<std::mutex> hold(q.lock);
+        q.stop = true;
+        q.changed.notify_all();
+    }
+    convert.join();
+    damages.insert(damages.end(), found.begin(), found.end());
+    return ok;
+}
+
 bool WriteTables(std::vector<Table>& tables, ExportSink& sink, Outcome& out) {
     // One copy of every file, taken under the locks at one moment.
     std::vector<FileCopy> copies;
@@ -138,26 +228,17 @@ bool WriteTables(std::vector<Table>& tables, ExportSink& sink, Outcome& out) {
             out.notes.push_back(c.name + ": " + c.unlocked + "; read without the lock, whole records as they stood");
     }
     Progress progress;
-    std::vector<Cell> cells;
+    static const FileCopy kNone;
     for (size_t i = 0; i < tables.size(); ++i) {
         Table& t = tables[i];
         FileCopy& data = copies[dataAt[i]];
-        static const FileCopy kNone;
         const FileCopy& notes = notesAt[i] == SIZE_MAX ? kNone : copies[notesAt[i]];
-        if (!sink.BeginTable(t)) return false;
-        const size_t length = static_cast<size_t>(t.recordLength);
-        const std::string_view bytes = data.bytes;
-        const int64_t count = static_cast<int64_t>((bytes.size() + length - 1) / length);
         if (notes.present && !notes.readable)
             out.damages.push_back({t.DataName(), 0, "its notes could not be read; every note is exported empty"});
-        for (int64_t k = 1; k <= count; ++k) {
-            const std::string_view record = bytes.substr(static_cast<size_t>(k - 1) * length, length);
-            RecordCells(t, k, record, notes.bytes, notes.readable, cells, out.damages);
-            if (!sink.Row(cells)) return false;
-            progress.Show(t.DataName(), k, count);
-        }
-        if (!sink.EndTable()) return false;
-        out.records += count;
+        if (!sink.BeginTable(t) || !WriteRows(t, data.bytes, notes, sink, progress, out.damages) || !sink.EndTable())
+            return false;
+        const size_t length = static_cast<size_t>(t.recordLength);
+        out.records += static_cast<int64_t>((data.bytes.size() + length - 1) / length);
         if (data.present) ++out.files;
         std::string().swap(data.bytes);
     }

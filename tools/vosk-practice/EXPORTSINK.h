@@ -14,7 +14,9 @@ struct ExportSink {
     virtual ~ExportSink() = default;
     virtual bool Start() = 0;
     virtual bool BeginTable(const Table& table) = 0;
-    virtual bool Row(const std::vector<Cell>& cells) = 0;
+    // The sink may take the cells' contents (they are filled afresh for the
+    // next row).
+    virtual bool Row(std::vector<Cell>& cells) = 0;
     virtual bool EndTable() = 0;
     // Completes the output (keys, views) and puts it in place; findings
     // about the data met on the way (codes that should be unique and are

@@ -137,6 +137,23 @@ std::string IsoDate(int days) {
     return mdy.substr(6, 4) + "-" + mdy.substr(0, 2) + "-" + mdy.substr(3, 2);
 }
 
+namespace {
+
+// IsoDate of a stored day number, worked out once per number and thread (a
+// large file holds the same few thousand dates over and over).
+const std::string& CachedIsoDate(int16_t days) {
+    thread_local std::vector<std::string> dates(65536);
+    thread_local std::vector<bool> known(65536, false);
+    const size_t at = static_cast<size_t>(static_cast<int>(days) + 32768);
+    if (!known[at]) {
+        dates[at] = IsoDate(days);
+        known[at] = true;
+    }
+    return dates[at];
+}
+
+}  // namespace
+
 bool LoadTable(const std::string& library, const std::string& form, Table& table) {
     table = Table{};
     table.form = form;
@@ -220,7 +237,7 @@ void RecordCells(Table& t, int64_t k, std::string_view record, std::string_view 
             bool blank = false;
             const int days = static_cast<int>(StoredNumber(f, buffer, blank));
             if (blank) continue;
-            cell.text = IsoDate(days);
+            cell.text = CachedIsoDate(static_cast<int16_t>(days));
             if (cell.text.empty())
                 damages.push_back({t.DataName(), k,
                                    col.name + " holds the day number " + std::to_string(days) +

@@ -5,6 +5,7 @@
 #include <sqlite3.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <map>
@@ -82,10 +83,20 @@ const char* TypeName(ColumnKind kind) {
     return "TEXT";
 }
 
+// Records inserted by one statement, and the most values a statement may
+// carry (the library's smallest limit of bound values).
+constexpr size_t kRowsPerInsert = 32, kMostValues = 999;
+
 struct Database : ExportSink {
     std::string file, part;
     sqlite3* db = nullptr;
-    sqlite3_stmt* insert = nullptr;
+    sqlite3_stmt* insert = nullptr;  // rowsPerInsert records at once
+    std::string table_;               // the table being written
+    size_t columns = 0;
+    // Records wait until kRowsPerInsert are there: one statement for several
+    // rows takes a fraction of the time of one for each.
+    std::vector<std::vector<Cell>> waiting;
+    size_t pending = 0, rowsPerInsert = 1;
     // The columns of every table written, for the keys and views.
     std::map<std::string, std::vector<std::string>> tables;
 
@@ -108,13 +119,17 @@ struct Database : ExportSink {
     bool Start() override {
         FileDelete(part);
         SetDosError(0);
-        if (sqlite3_open_v2(part.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) != SQLITE_OK)
+        // No count of the memory in use: it costs a lock on every allocation.
+        sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0);
+        if (sqlite3_open_v2(part.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
+                            nullptr) != SQLITE_OK)
             return Failed("open");
+        sqlite3_db_config(db, SQLITE_DBCONFIG_LOOKASIDE, nullptr, 512, 4096);
         // A new file that is renamed into place only when complete needs no
         // journal on the disk nor a flush after every page: a failure
         // removes it.
-        return Exec("PRAGMA journal_mode = MEMORY; PRAGMA synchronous = OFF; PRAGMA locking_mode = EXCLUSIVE;"
-                    "PRAGMA cache_size = -65536; BEGIN");
+        return Exec("PRAGMA page_size = 65536; PRAGMA journal_mode = MEMORY; PRAGMA synchronous = OFF;"
+                    "PRAGMA locking_mode = EXCLUSIVE; PRAGMA temp_store = MEMORY; PRAGMA cache_size = -65536; BEGIN");
     }
 
     bool Has(const std::string& table, const std::string& column) const {
@@ -127,48 +142,72 @@ struct Database : ExportSink {
 
     bool BeginTable(const Table& table) override {
         std::string create = "CREATE TABLE " + Quoted(table.form) + " (";
-        std::string insertSql = "INSERT INTO " + Quoted(table.form) + " VALUES (";
         std::vector<std::string>& names = tables[table.form];
         for (size_t c = 0; c < table.columns.size(); ++c) {
             const Column& col = table.columns[c];
             names.push_back(col.name);
-            if (c > 0) {
-                create += ", ";
-                insertSql += ", ";
-            }
+            if (c > 0) create += ", ";
             create += Quoted(col.name) + " " + TypeName(col.kind);
             if (col.field == kRecordNumber) create += " PRIMARY KEY";
             if (col.field == kDeletedMark) create += " NOT NULL";
-            insertSql += "?" + std::to_string(c + 1);
         }
-        if (!Exec(create + ")")) return false;
-        if (sqlite3_prepare_v2(db, (insertSql + ")").c_str(), -1, &insert, nullptr) != SQLITE_OK)
-            return Failed("insert into " + table.form);
-        return true;
+        table_ = table.form;
+        columns = table.columns.size();
+        rowsPerInsert = std::max<size_t>(1, std::min(kRowsPerInsert, kMostValues / std::max<size_t>(1, columns)));
+        pending = 0;
+        return Exec(create + ")") && Prepare(rowsPerInsert, insert);
     }
 
-    bool Row(const std::vector<Cell>& cells) override {
-        for (size_t c = 0; c < cells.size(); ++c) {
-            const Cell& cell = cells[c];
-            const int at = static_cast<int>(c) + 1;
-            switch (cell.kind) {
-                case CellKind::Null: sqlite3_bind_null(insert, at); break;
-                case CellKind::Integer: sqlite3_bind_int64(insert, at, cell.integer); break;
-                case CellKind::Real: sqlite3_bind_double(insert, at, cell.real); break;
-                case CellKind::Text:
-                    sqlite3_bind_text(insert, at, cell.text.data(), static_cast<int>(cell.text.size()), SQLITE_STATIC);
-                    break;
-            }
+    // An insert of rows records at once, into the table begun last.
+    bool Prepare(size_t rows, sqlite3_stmt*& statement) {
+        std::string sql = "INSERT INTO " + Quoted(table_) + " VALUES ";
+        for (size_t r = 0; r < rows; ++r) {
+            sql += r == 0 ? "(" : ", (";
+            for (size_t c = 0; c < columns; ++c) sql += c == 0 ? "?" : ", ?";
+            sql += ")";
         }
-        const int rc = sqlite3_step(insert);
-        sqlite3_reset(insert);
-        return rc == SQLITE_DONE || Failed("insert");
+        if (sqlite3_prepare_v2(db, sql.c_str(), -1, &statement, nullptr) == SQLITE_OK) return true;
+        return Failed("insert into " + table_);
+    }
+
+    // Inserts the first rows of the waiting records with the statement.
+    bool InsertWaiting(sqlite3_stmt* statement, size_t rows) {
+        for (size_t r = 0; r < rows; ++r)
+            for (size_t c = 0; c < columns; ++c) {
+                const Cell& cell = waiting[r][c];
+                const int at = static_cast<int>(r * columns + c) + 1;
+                switch (cell.kind) {
+                    case CellKind::Null: sqlite3_bind_null(statement, at); break;
+                    case CellKind::Integer: sqlite3_bind_int64(statement, at, cell.integer); break;
+                    case CellKind::Real: sqlite3_bind_double(statement, at, cell.real); break;
+                    case CellKind::Text:
+                        sqlite3_bind_text(statement, at, cell.text.data(), static_cast<int>(cell.text.size()),
+                                          SQLITE_STATIC);
+                        break;
+                }
+            }
+        const int rc = sqlite3_step(statement);
+        sqlite3_reset(statement);
+        return rc == SQLITE_DONE || Failed("insert into " + table_);
+    }
+
+    bool Row(std::vector<Cell>& cells) override {
+        if (waiting.size() <= pending) waiting.resize(pending + 1);
+        waiting[pending++].swap(cells);
+        if (pending < rowsPerInsert) return true;
+        pending = 0;
+        return InsertWaiting(insert, rowsPerInsert);
     }
 
     bool EndTable() override {
         sqlite3_finalize(insert);
         insert = nullptr;
-        return true;
+        if (pending == 0) return true;
+        const bool ok = Prepare(pending, insert) && InsertWaiting(insert, pending);
+        sqlite3_finalize(insert);
+        insert = nullptr;
+        pending = 0;
+        return ok;
     }
 
     // Records not marked deleted that share a code with an earlier one.
