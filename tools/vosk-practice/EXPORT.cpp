@@ -210,7 +210,7 @@ bool WriteRows(Table& t, std::string_view bytes, const FileCopy& notes, ExportSi
 }
 
 bool WriteTables(std::vector<Table>& tables, ExportSink& sink, Outcome& out) {
-    // One copy of every file, taken under the locks at one moment.
+    // A view of every file, held under the locks until the rows are written.
     std::vector<FileCopy> copies;
     std::vector<size_t> dataAt(tables.size()), notesAt(tables.size(), SIZE_MAX);
     for (size_t i = 0; i < tables.size(); ++i) {
@@ -221,7 +221,7 @@ bool WriteTables(std::vector<Table>& tables, ExportSink& sink, Outcome& out) {
             copies.emplace_back().name = tables[i].NotesName();
         }
     }
-    ReadUnderSharedLocks(copies);
+    OpenUnderSharedLocks(copies);
     for (const FileCopy& c : copies) {
         if (c.present && !c.readable) out.damages.push_back({c.name, 0, "could not be read: " + c.error});
         if (!c.unlocked.empty())
@@ -229,27 +229,33 @@ bool WriteTables(std::vector<Table>& tables, ExportSink& sink, Outcome& out) {
     }
     Progress progress;
     static const FileCopy kNone;
-    for (size_t i = 0; i < tables.size(); ++i) {
+    bool ok = true;
+    for (size_t i = 0; i < tables.size() && ok; ++i) {
         Table& t = tables[i];
-        FileCopy& data = copies[dataAt[i]];
+        const FileCopy& data = copies[dataAt[i]];
         const FileCopy& notes = notesAt[i] == SIZE_MAX ? kNone : copies[notesAt[i]];
         if (notes.present && !notes.readable)
             out.damages.push_back({t.DataName(), 0, "its notes could not be read; every note is exported empty"});
-        if (!sink.BeginTable(t) || !WriteRows(t, data.bytes, notes, sink, progress, out.damages) || !sink.EndTable())
-            return false;
+        ok = sink.BeginTable(t) && WriteRows(t, data.bytes, notes, sink, progress, out.damages) && sink.EndTable();
         const size_t length = static_cast<size_t>(t.recordLength);
         out.records += static_cast<int64_t>((data.bytes.size() + length - 1) / length);
         if (data.present) ++out.files;
-        std::string().swap(data.bytes);
     }
+    ReleaseFiles(copies);
     progress.Clear();
-    return sink.Finish(out.damages);
+    return ok && sink.Finish(out.damages);
 }
 
 }  // namespace
 
 int ExportPractice(const std::string& dir, ExportFormat format, const std::string& given) {
     const std::string output = Absolute(given);
+    struct stat st;
+    if (::stat(dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
+        std::fprintf(stderr, "%s: the folder cannot be read: %s. Nothing was exported.\n", dir.c_str(),
+                     std::strerror(errno != 0 ? errno : ENOTDIR));
+        return 2;
+    }
     const std::string problem = CheckOutput(dir, format, output);
     if (!problem.empty()) {
         std::fprintf(stderr, "%s Nothing was exported.\n", problem.c_str());

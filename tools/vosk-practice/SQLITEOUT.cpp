@@ -124,11 +124,10 @@ struct Database : ExportSink {
         if (sqlite3_open_v2(part.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
                             nullptr) != SQLITE_OK)
             return Failed("open");
-        sqlite3_db_config(db, SQLITE_DBCONFIG_LOOKASIDE, nullptr, 512, 4096);
         // A new file that is renamed into place only when complete needs no
         // journal on the disk nor a flush after every page: a failure
         // removes it.
-        return Exec("PRAGMA page_size = 65536; PRAGMA journal_mode = MEMORY; PRAGMA synchronous = OFF;"
+        return Exec("PRAGMA page_size = 16384; PRAGMA journal_mode = MEMORY; PRAGMA synchronous = OFF;"
                     "PRAGMA locking_mode = EXCLUSIVE; PRAGMA temp_store = MEMORY; PRAGMA cache_size = -65536; BEGIN");
     }
 
