@@ -13,6 +13,8 @@
 #include <unistd.h>
 
 #include <cctype>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <map>
 #include <string>
@@ -222,6 +224,43 @@ TEST(ExportCsv, EveryFileReadsBackWithTheValuesTheFormsShow) {
         EXPECT_EQ(FromCsv(csv, std::string("SELECT ") + s.column + " FROM t WHERE " + s.where), s.shown)
             << s.file << " " << s.where << " " << s.column;
     }
+}
+
+TEST(ExportCsv, AFieldAddedToAFormBecomesAColumn) {
+    Demo demo;
+    ASSERT_EQ(demo.made.status, 0) << demo.made.out;
+    // The library with a field REMARK added at the end of the work codes'
+    // form, compiled into the practice, and the work codes lengthened by it.
+    const std::string src = demo.tmp / "library";
+    ASSERT_EQ(std::system(("cp -r '" + std::string(VOSK_SOURCE_DIR) + "/library' '" + src + "'").c_str()), 0);
+    const std::string formFile = src + "/forms/workco.form";
+    std::string form = testkit::ReadFile(formFile);
+    const size_t record = form.find("record 26"), end = form.rfind("end");
+    ASSERT_NE(record, std::string::npos);
+    ASSERT_NE(end, std::string::npos);
+    form.insert(end, "  field REMARK   Text 15 25-34\n    help A remark on the work code.\n");
+    form.replace(record, 9, "record 36");
+    testkit::WriteFile(formFile, form);
+    const testkit::RunResult built =
+        testkit::Run({testkit::Bin("vosk-design"), "build", src, demo.tmp / "lib"}, demo.tmp.path, {});
+    ASSERT_EQ(built.status, 0) << built.out;
+    for (const char* lib : {"VOSK15.QSL", "VOSK15.QFL"})
+        demo.Write(lib, testkit::ReadFile(demo.tmp / ("lib/" + std::string(lib))));
+    const std::string codes = demo.Read("WORKCO.DB");
+    std::string longer;
+    for (size_t at = 0; at + 26 <= codes.size(); at += 26) {
+        char remark[16];
+        std::snprintf(remark, sizeof remark, "Remark %-3zu", at / 26 + 1);  // ten characters
+        longer += codes.substr(at, 26) + remark;
+    }
+    demo.Write("WORKCO.DB", longer);
+
+    const testkit::RunResult r = demo.Export("--csv", demo.tmp / "out");
+    ASSERT_EQ(r.status, 0) << r.out;
+    const std::string csv = demo.tmp / "out/WORKCO.csv";
+    EXPECT_EQ(testkit::Lines(testkit::ReadFile(csv))[0], "RECORD_NO,IS_DELETED,CODE,DESCR,REMARK\r");
+    EXPECT_EQ(FromCsv(csv, "SELECT CODE, DESCR, REMARK FROM t WHERE RECORD_NO = '8'"),
+              "08|Electronic filing|Remark 8");
 }
 
 // A report run by VOSK-1 in the practice, to a file.
