@@ -249,7 +249,7 @@ TEST(ExportCsv, AFieldAddedToAFormBecomesAColumn) {
     const std::string codes = demo.Read("WORKCO.DB");
     std::string longer;
     for (size_t at = 0; at + 26 <= codes.size(); at += 26) {
-        char remark[16];
+        char remark[32];
         std::snprintf(remark, sizeof remark, "Remark %-3zu", at / 26 + 1);  // ten characters
         longer += codes.substr(at, 26) + remark;
     }
