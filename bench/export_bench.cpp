@@ -18,13 +18,9 @@
 //     LIBRARY-DIR  the compiled library (default ../lib beside this program);
 //                  FOLDER the scratch folder (default a new one under /tmp,
 //                  removed afterwards)
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -32,14 +28,13 @@
 #include <string>
 #include <vector>
 
+#include "BENCHRUN.h"
 #include "CP437.h"
 #include "FIELDVAL.h"
 #include "FILES.h"
 #include "FORMLIB.h"
 #include "PROCESS.h"
 #include "TEXTLIB.h"
-
-extern char** environ;
 
 namespace {
 
@@ -168,33 +163,6 @@ bool Generate(const std::string& lib) {
     return true;
 }
 
-double TimeRun(const std::vector<std::string>& argv) {
-    std::vector<char*> args;
-    for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
-    args.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-    const auto start = std::chrono::steady_clock::now();
-    pid_t pid = 0;
-    if (posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), environ) != 0) {
-        std::fprintf(stderr, "could not start %s\n", args[0]);
-        std::exit(1);
-    }
-    int status = 0;
-    waitpid(pid, &status, 0);
-    posix_spawn_file_actions_destroy(&actions);
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-}
-
-double MedianOf(std::vector<double> v) {
-    std::sort(v.begin(), v.end());
-    const size_t n = v.size();
-    return n == 0 ? 0 : n % 2 == 1 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
-}
-
 std::string Capture(const std::string& command) {
     std::string out;
     if (FILE* p = ::popen(command.c_str(), "r")) {
@@ -214,17 +182,8 @@ int main(int argc, char** argv) {
     if (lib[0] != '/' && ::getcwd(here, sizeof here) != nullptr) lib = std::string(here) + "/" + lib;
     const std::string practice = FindProgram("vosk-practice");
     std::string folder;
-    const bool own = argc < 3;
-    if (own) {
-        char templ[] = "/tmp/vosk-export-bench-XXXXXX";
-        folder = mkdtemp(templ);
-    } else {
-        folder = argv[2];
-    }
-    if (chdir(folder.c_str()) != 0) {
-        std::perror(folder.c_str());
-        return 1;
-    }
+    bool own = false;
+    if (!EnterScratchFolder(argc, argv, 2, "export-bench", folder, own)) return 1;
     std::system(("rm -rf PRACTICE && mkdir PRACTICE && cp '" + lib + "'/*.QSL '" + lib + "'/*.QFL PRACTICE/").c_str());
     if (!Generate(lib + "/VOSK15.QSL")) {
         std::printf("export_bench: the library in %s has not got the CLIENT and TIMESH forms; nothing was "
