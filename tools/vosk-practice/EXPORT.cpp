@@ -111,6 +111,11 @@ struct Progress {
                      static_cast<long long>(of));
         drawn = true;
     }
+    // A last step without a count (the keys and views of the database).
+    void Note(const char* text) {
+        if (!shown || !drawn) return;
+        std::fprintf(stderr, "\r%s\033[K", text);
+    }
     void Clear() {
         if (drawn) std::fputs("\r\033[K", stderr);
         drawn = false;
@@ -242,8 +247,10 @@ bool WriteTables(std::vector<Table>& tables, ExportSink& sink, Outcome& out) {
         if (data.present) ++out.files;
     }
     ReleaseFiles(copies);
+    progress.Note("Finishing the output...");
+    ok = ok && sink.Finish(out.damages);
     progress.Clear();
-    return ok && sink.Finish(out.damages);
+    return ok;
 }
 
 }  // namespace
