@@ -440,4 +440,25 @@ TEST(ExportSafety, RefusesWhatItCannotDoAndWritesNothing) {
     EXPECT_FALSE(testkit::Exists(demo.tmp / "out.xml"));
 }
 
+TEST(ExportSafety, AFullDiskLeavesNoHalfWrittenOutput) {
+    Demo demo;
+    ASSERT_EQ(demo.made.status, 0) << demo.made.out;
+    // The CSV files: the second write (the employees' file, after the
+    // clients' one) fails as on a full disk; the clients' file stays whole.
+    const testkit::RunResult csv = testkit::Run(
+        {testkit::Bin("vosk-practice"), "export", demo.dir, "--csv", demo.tmp / "out"}, demo.tmp.path,
+        {"VOSK_FAIL=write:2"});
+    EXPECT_EQ(csv.status, 2) << csv.out;
+    EXPECT_NE(csv.out.find("Could not write " + demo.tmp / "out/EMPLOY.csv.part"), std::string::npos) << csv.out;
+    EXPECT_EQ(testkit::Names(demo.tmp / "out"), std::vector<std::string>{"CLIENT.csv"});
+    // The database: every write past 64 KB fails.
+    const std::string db = demo.tmp / "practice.sqlite";
+    const testkit::RunResult full = testkit::Run({testkit::Bin("vosk-practice"), "export", demo.dir, "--sqlite", db},
+                                                 demo.tmp.path, {}, "", 65536);
+    EXPECT_EQ(full.status, 2) << full.out;
+    EXPECT_NE(full.out.find("no database was written"), std::string::npos) << full.out;
+    EXPECT_FALSE(testkit::Exists(db));
+    EXPECT_FALSE(testkit::Exists(db + ".part"));
+}
+
 }  // namespace
