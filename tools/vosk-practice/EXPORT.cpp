@@ -6,17 +6,13 @@
 
 #include <cerrno>
 #include <chrono>
-#include <condition_variable>
-#include <deque>
-#include <functional>
-#include <mutex>
-#include <thread>
 #include <cstdio>
 #include <cstring>
 #include <memory>
 #include <vector>
 
 #include "CSVOUT.h"
+#include "EXPORTROWS.h"
 #include "EXPORTTABLE.h"
 #include "FILES.h"
 #include "FORMLIB.h"
@@ -129,91 +125,6 @@ struct Outcome {
     int files = 0;
 };
 
-// Rows on their way from the conversion to the sink: the records of a table
-// are turned into cells on a thread of their own, a batch at a time, while
-// the sink writes the batches before (the two take about as long).  At most
-// kBatchesAhead batches wait; either side sleeps while it has to wait.
-constexpr size_t kBatchRows = 2048, kBatchesAhead = 4;
-
-struct Batch {
-    std::vector<std::vector<Cell>> rows;
-    size_t used = 0;
-};
-
-struct RowQueue {
-    std::mutex lock;
-    std::condition_variable changed;
-    std::deque<Batch> full;
-    std::vector<Batch> spare;
-    bool done = false, stop = false;
-};
-
-// The conversion thread: every record of the table, in order.
-void ConvertRecords(Table& t, std::string_view bytes, const FileCopy& notes, RowQueue& q,
-                    std::vector<Damage>& damages) {
-    const size_t length = static_cast<size_t>(t.recordLength);
-    const size_t count = (bytes.size() + length - 1) / length;
-    Batch batch;
-    for (size_t k = 1; k <= count; ++k) {
-        if (batch.used == batch.rows.size()) batch.rows.emplace_back();
-        RecordCells(t, static_cast<int64_t>(k), bytes.substr((k - 1) * length, length), notes.bytes, notes.readable,
-                    batch.rows[batch.used++], damages);
-        if (batch.used == kBatchRows || k == count) {
-            std::unique_lock<std::mutex> hold(q.lock);
-            q.changed.wait(hold, [&] { return q.full.size() < kBatchesAhead || q.stop; });
-            if (q.stop) break;
-            q.full.push_back(std::move(batch));
-            batch = Batch{};
-            if (!q.spare.empty()) {
-                batch = std::move(q.spare.back());
-                q.spare.pop_back();
-                batch.used = 0;
-            }
-            q.changed.notify_all();
-        }
-    }
-    std::lock_guard<std::mutex> hold(q.lock);
-    q.done = true;
-    q.changed.notify_all();
-}
-
-// Writes one table's rows to the sink; false when the sink failed.
-bool WriteRows(Table& t, std::string_view bytes, const FileCopy& notes, ExportSink& sink, Progress& progress,
-               std::vector<Damage>& damages) {
-    const size_t length = static_cast<size_t>(t.recordLength);
-    const int64_t count = static_cast<int64_t>((bytes.size() + length - 1) / length);
-    RowQueue q;
-    std::vector<Damage> found;
-    std::thread convert(ConvertRecords, std::ref(t), bytes, std::cref(notes), std::ref(q), std::ref(found));
-    bool ok = true;
-    int64_t written = 0;
-    while (ok) {
-        Batch batch;
-        {
-            std::unique_lock<std::mutex> hold(q.lock);
-            q.changed.wait(hold, [&] { return !q.full.empty() || q.done; });
-            if (q.full.empty()) break;
-            batch = std::move(q.full.front());
-            q.full.pop_front();
-            q.changed.notify_all();
-        }
-        for (size_t r = 0; r < batch.used && ok; ++r) {
-            ok = sink.Row(batch.rows[r]);
-            progress.Show(t.DataName(), ++written, count);
-        }
-        std::lock_guard<std::mutex> hold(q.lock);
-        q.spare.push_back(std::move(batch));
-    }
-    {
-        std::lock_guard<std::mutex> hold(q.lock);
-        q.stop = true;
-        q.changed.notify_all();
-    }
-    convert.join();
-    damages.insert(damages.end(), found.begin(), found.end());
-    return ok;
-}
-
 bool WriteTables(std::vector<Table>& tables, ExportSink& sink, Outcome& out) {
     // A view of every file, held under the locks until the rows are written.
     std::vector<FileCopy> copies;
@@ -241,9 +152,12 @@ bool WriteTables(std::vector<Table>& tables, ExportSink& sink, Outcome& out) {
         const FileCopy& notes = notesAt[i] == SIZE_MAX ? kNone : copies[notesAt[i]];
         if (notes.present && !notes.readable)
             out.damages.push_back({t.DataName(), 0, "its notes could not be read; every note is exported empty"});
-        ok = sink.BeginTable(t) && WriteRows(t, data.bytes, notes, sink, progress, out.damages) && sink.EndTable();
-        const size_t length = static_cast<size_t>(t.recordLength);
-        out.records += static_cast<int64_t>((data.bytes.size() + length - 1) / length);
+        const std::string name = t.DataName();
+        ok = sink.BeginTable(t) &&
+             WriteTableRows(t, data.bytes, notes.bytes, notes.readable, sink,
+                            [&](int64_t done, int64_t of) { progress.Show(name, done, of); }, out.damages) &&
+             sink.EndTable();
+        out.records += RecordsIn(t, data.bytes);
         if (data.present) ++out.files;
     }
     ReleaseFiles(copies);
