@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -172,6 +173,9 @@ TEST(ExportCsv, EveryFileReadsBackWithTheValuesTheFormsShow) {
         EXPECT_EQ(FromCsv(csv, "SELECT count(*) FROM t"), std::to_string(records));
         const std::string bytes = testkit::ReadFile(csv);
         EXPECT_EQ(bytes.substr(bytes.size() - 2), "\r\n");
+        struct stat st;
+        ASSERT_EQ(::stat(csv.c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 0777, 0600u);
         // The header names the form's stored fields, in field order.
         std::string header = form.statusByte ? "RECORD_NO,IS_DELETED" : "RECORD_NO";
         for (const std::string& n : form.stored) header += "," + n;
@@ -306,6 +310,9 @@ TEST(ExportSqlite, AnswersWhatThreeShippedReportsAnswer) {
     ASSERT_EQ(r.status, 0) << r.out;
     EXPECT_TRUE(demo.Files() == before) << "the practice changed";
     EXPECT_FALSE(testkit::Exists(db + ".part"));
+    struct stat st;
+    ASSERT_EQ(::stat(db.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u) << "the database is its owner's alone";
 
     // EMPLOY3: hours and amounts per employee, then of all.
     EXPECT_EQ(Sql(db, {"SELECT printf('%.2f %.2f', sum(HOURS), sum(AMOUNT)) FROM TIMESH WHERE IS_DELETED = 'N' "

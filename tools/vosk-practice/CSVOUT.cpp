@@ -52,6 +52,11 @@ struct CsvFiles : ExportSink {
     bool BeginTable(const Table& table) override {
         name = folder + "/" + table.form + ".csv";
         part = name + ".part";
+        if (!CreatePrivateFile(part)) {
+            error = "Could not write " + part + ": " + std::strerror(errno) + ".";
+            part.clear();
+            return false;
+        }
         FileCreate(part, handle);
         if (DosError() != 0 || handle < 0) {
             handle = -1;

@@ -1,14 +1,29 @@
 // Where the export's tables go: the CSV files (CSVOUT.h) or one SQLite
-// database (SQLITEOUT.h).  The export hands a sink each table in turn, its
+// database (SQLITEOUT.h).  Every file they write is new and private to its
+// owner.  The export hands a sink each table in turn, its
 // rows in record order, and then finishes it; a sink writes under temporary
 // names and puts its output in place only when it is finished, so that a
 // reader never sees half of it.  On false, error says what failed, and the
 // export abandons the sink, which leaves nothing behind.
 #pragma once
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <string>
 #include <vector>
 
 #include "EXPORTTABLE.h"
+#include "FILES.h"
+
+// Makes the file anew, empty and readable by its owner alone (the data hold
+// social security numbers); false with errno set when it cannot.
+inline bool CreatePrivateFile(const std::string& path) {
+    ::unlink(path.c_str());
+    const int fd = CountedOpen(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
+    if (fd < 0) return false;
+    ::close(fd);
+    return true;
+}
 
 struct ExportSink {
     virtual ~ExportSink() = default;

@@ -117,8 +117,11 @@ struct Database : ExportSink {
     }
 
     bool Start() override {
-        FileDelete(part);
-        SetDosError(0);
+        if (!CreatePrivateFile(part)) {
+            error = "Could not write " + part + ": " + std::strerror(errno) + ".";
+            part.clear();
+            return false;
+        }
         // No count of the memory in use: it costs a lock on every allocation.
         sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0);
         if (sqlite3_open_v2(part.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
