@@ -6,8 +6,8 @@
 // texts, the notes and the number images are done here.
 #include "EXPORTTABLE.h"
 
+#include <algorithm>
 #include <charconv>
-#include <cmath>
 #include <cstdlib>
 #include <cstring>
 
