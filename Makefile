@@ -71,9 +71,10 @@ fuzz-long-%: fuzz
 	@grep -E '^(#[0-9]+|Done)' build/fuzz/long/$*.log | tail -1
 
 bench: build
-	@cmake --build $(PLAIN) -j $(JOBS) --target select_bench client_bench
+	@cmake --build $(PLAIN) -j $(JOBS) --target select_bench client_bench export_bench
 	@$(PLAIN)/bin/select_bench
 	@$(PLAIN)/bin/client_bench
+	@$(PLAIN)/bin/export_bench
 
 SEEDS ?= 1 2 3 4 5
 COUNT ?= 200000

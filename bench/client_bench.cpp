@@ -36,10 +36,9 @@
 #include <string>
 #include <vector>
 
+#include "BENCHRUN.h"
 #include "LAYOUTS.h"
 #include "PROCESS.h"
-
-extern char** environ;
 
 namespace {
 
@@ -112,39 +111,6 @@ const char* kDefinition =
 
 const char* kQuery =
     "SELECT name, address, city, state, zip FROM clients WHERE state = 'TX' ORDER BY name;";
-
-// Runs argv with extra environment entries; the wall seconds from its start
-// to its end.
-double TimeRun(const std::vector<std::string>& argv, const std::vector<std::string>& env) {
-    std::vector<std::string> envStrings;
-    for (char** e = environ; *e != nullptr; ++e) envStrings.push_back(*e);
-    for (const std::string& e : env) envStrings.push_back(e);
-    std::vector<char*> args, envp;
-    for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
-    args.push_back(nullptr);
-    for (const std::string& e : envStrings) envp.push_back(const_cast<char*>(e.c_str()));
-    envp.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-    auto start = std::chrono::steady_clock::now();
-    pid_t pid = 0;
-    if (posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), envp.data()) != 0) {
-        std::fprintf(stderr, "could not start %s\n", args[0]);
-        std::exit(1);
-    }
-    int status = 0;
-    waitpid(pid, &status, 0);
-    posix_spawn_file_actions_destroy(&actions);
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-}
-
-double MedianOf(std::vector<double> values) {
-    std::sort(values.begin(), values.end());
-    size_t n = values.size();
-    return n == 0 ? 0 : n % 2 == 1 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
-}
 
 // One command of the comparison and its times, one a round.
 struct Contender {
@@ -222,17 +188,8 @@ int main(int argc, char** argv) {
     }
     std::string vosk1 = FindProgram("VOSK-1");
     std::string folder;
-    bool own = argc < 3;
-    if (own) {
-        char templ[] = "/tmp/vosk-client-bench-XXXXXX";
-        folder = mkdtemp(templ);
-    } else {
-        folder = argv[2];
-    }
-    if (chdir(folder.c_str()) != 0) {
-        std::perror(folder.c_str());
-        return 1;
-    }
+    bool own = false;
+    if (!EnterScratchFolder(argc, argv, 2, "client-bench", folder, own)) return 1;
     std::system(("cp '" + lib + "/CLIENT.AFF' .").c_str());
     std::ofstream("ADDRESS.RPT", std::ios::binary | std::ios::trunc) << kDefinition;
     std::ofstream("keys", std::ios::binary | std::ios::trunc) << "";

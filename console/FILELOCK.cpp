@@ -1,5 +1,5 @@
-// Locks between sessions of one practice: an exclusive flock on an open
-// file, taken without waiting, and the question whether a file could be
+// Locks between sessions of one practice: an exclusive (writer) or shared
+// (reader) flock on an open file, taken without waiting, and the question whether a file could be
 // locked now.  A lock lasts until its handle is closed; nothing waits.
 #include "FILEBASE.h"
 #include "FILELOCK.h"
@@ -12,13 +12,16 @@
 
 using namespace filebase;
 
-int FileLock(int handle) {
+namespace {
+
+// flock without waiting: -1 taken, 0 held elsewhere (kFileInUse) or failed.
+int LockWithoutWaiting(int handle, int operation) {
     gError = 0;
     int fd = CheckedFd(handle);
     if (fd < 0) return 0;
     int r;
     do {
-        r = flock(fd, LOCK_EX | LOCK_NB);
+        r = flock(fd, operation | LOCK_NB);
     } while (r != 0 && errno == EINTR);
     if (r == 0) return -1;
     if (errno == EWOULDBLOCK)
@@ -27,6 +30,12 @@ int FileLock(int handle) {
         FailErrno();
     return 0;
 }
+
+}  // namespace
+
+int FileLock(int handle) { return LockWithoutWaiting(handle, LOCK_EX); }
+
+int FileLockShared(int handle) { return LockWithoutWaiting(handle, LOCK_SH); }
 
 int FileLockFree(std::string_view name) {
     gError = 0;

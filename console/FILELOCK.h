@@ -1,4 +1,5 @@
-// Locks between sessions: an exclusive flock per open file, never waited for.
+// Locks between sessions: an exclusive or a shared flock per open file,
+// never waited for.
 #pragma once
 #include <string_view>
 
@@ -7,6 +8,10 @@
 // holds a lock (error state kFileInUse) or the lock failed (error state set).
 constexpr int kFileInUse = 1012;
 int FileLock(int handle);
+// Takes a shared lock (flock) without waiting, for a reader that wants the
+// file unchanged while it reads: any number of readers hold one together,
+// and a writer's FileLock is refused meanwhile.  Returns as FileLock does.
+int FileLockShared(int handle);
 // Whether a file could be locked exclusively right now: -1 yes (or the file
 // does not exist), 0 when another open of it holds a lock.  Nothing is kept.
 int FileLockFree(std::string_view name);

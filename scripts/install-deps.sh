@@ -4,7 +4,7 @@
 set -e
 need=""
 for p in cmake ninja-build g++ clang libclang-rt-14-dev libncurses-dev libgtest-dev tmux make \
-         pkg-config libcairo2-dev fonts-dejavu-core poppler-utils libarchive-dev sqlite3 time; do
+         pkg-config libcairo2-dev fonts-dejavu-core poppler-utils libarchive-dev libsqlite3-dev sqlite3 time; do
   if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then
     need="$need $p"
   fi

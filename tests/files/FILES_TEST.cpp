@@ -168,6 +168,29 @@ TEST_F(FilesTest, HandlesRefusedAndReused) {
     EXPECT_EQ(FileLength(c), -1);
 }
 
+// Two opens of one file within this process stand for two sessions: flock
+// locks belong to the open, so they exclude each other as across processes.
+TEST_F(FilesTest, SharedLocksKeepWritersOutAndLetReadersIn) {
+    Write("CLIENT.DB", "c");
+    int reader1 = -1, reader2 = -1;
+    FileOpenRead("CLIENT.DB", reader1);
+    FileOpenRead("CLIENT.DB", reader2);
+    const int writer = OpenOrFail("CLIENT.DB");
+    EXPECT_EQ(FileLockShared(reader1), -1);
+    EXPECT_EQ(FileLockShared(reader2), -1) << "readers share";
+    EXPECT_EQ(FileLock(writer), 0);
+    EXPECT_EQ(DosErrorCode(), kFileInUse) << "a writer waits for the readers";
+    EXPECT_EQ(FileLockFree("CLIENT.DB"), 0);
+    FileClose(reader1);
+    FileClose(reader2);
+    EXPECT_EQ(FileLock(writer), -1);
+    int reader3 = -1;
+    FileOpenRead("CLIENT.DB", reader3);
+    EXPECT_EQ(FileLockShared(reader3), 0);
+    EXPECT_EQ(DosErrorCode(), kFileInUse) << "a reader is told the writer has it";
+    CloseAllFiles();
+}
+
 TEST_F(FilesTest, FileOpenFailures) {
     Write("RO.DB", "r");
     chmod("RO.DB", 0444);

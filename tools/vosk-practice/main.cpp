@@ -3,6 +3,7 @@
 //   vosk-practice new DIR [--demo]
 //   vosk-practice check DIR
 //   vosk-practice compact DIR      (see COMPACT.h)
+//   vosk-practice export DIR --csv OUTDIR | --sqlite FILE   (see EXPORT.h)
 //
 // Creates DIR (and any missing folders above it) with a commented
 // VOSK15.INI, the backup folder BACKUP, and the compiled application library
@@ -12,7 +13,8 @@
 // *.DB) is refused and left untouched; an existing VOSK15.INI is kept.
 //
 // --demo adds the demo data (DEMO.h).  check looks a practice's data files
-// over (CHECK.h) and has exit statuses of its own.
+// over (CHECK.h) and export writes its data out (EXPORT.h); both have exit
+// statuses of their own.
 //
 // Exit status: 0 done, 1 refused or failed (the reason is printed), 2 wrong
 // arguments.
@@ -31,6 +33,7 @@
 #include "CHECK.h"
 #include "COMPACT.h"
 #include "DEMO.h"
+#include "EXPORT.h"
 #include "PROCESS.h"
 #include "PROGINFO.h"
 
@@ -276,7 +279,9 @@ int NewPractice(const std::string& dir, bool demo) {
 constexpr const char* kUsage =
     "usage: vosk-practice new DIR [--demo]\n"
     "       vosk-practice check DIR\n"
-    "       vosk-practice compact DIR\n";
+    "       vosk-practice compact DIR\n"
+    "       vosk-practice export DIR --csv OUTDIR\n"
+    "       vosk-practice export DIR --sqlite FILE\n";
 
 int Usage() {
     std::fputs(kUsage, stderr);
@@ -289,6 +294,11 @@ int main(int argc, char** argv) {
     if (AnswerInfoOption(argc, argv, "vosk-practice", kUsage)) return 0;
     if (argc == 3 && std::strcmp(argv[1], "check") == 0) return CheckPractice(argv[2]);
     if (argc == 3 && std::strcmp(argv[1], "compact") == 0 && argv[2][0] != '\0') return CompactPractice(argv[2]);
+    if (argc == 5 && std::strcmp(argv[1], "export") == 0 && argv[2][0] != '\0' && argv[4][0] != '\0') {
+        if (std::strcmp(argv[3], "--csv") == 0) return ExportPractice(argv[2], ExportFormat::Csv, argv[4]);
+        if (std::strcmp(argv[3], "--sqlite") == 0) return ExportPractice(argv[2], ExportFormat::Sqlite, argv[4]);
+        return Usage();
+    }
     if (argc < 3 || std::strcmp(argv[1], "new") != 0) return Usage();
     std::string dir;
     bool demo = false;

@@ -1,0 +1,317 @@
+// The export's SQLite database; see SQLITEOUT.h.
+#include "SQLITEOUT.h"
+
+#include <fcntl.h>
+#include <sqlite3.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <map>
+
+#include "FILES.h"
+
+namespace {
+
+// A code column: unique ones are the keys of their table.
+struct KeySpec {
+    const char* table;
+    const char* column;
+    bool unique;
+};
+
+constexpr KeySpec kKeys[] = {
+    {"CLIENT", "ACCOUNT", true}, {"EMPLOY", "EMPNO", true},  {"RETINP", "RETNO", true},
+    {"WORKCO", "CODE", true},    {"INVTERM", "CODE", true},  {"STATUS", "CODE", true},
+    {"RETTYPE", "CODE", true},   {"RETINP", "ACCOUNT", false}, {"TIMESH", "RETNO", false},
+    {"TIMESH", "EMPNO", false},  {"INVINP", "RETURN", false},
+};
+
+struct ViewSpec {
+    const char* name;
+    const char* needs;  // "TABLE.COLUMN ..." the view reads
+    const char* select;
+};
+
+const ViewSpec kViews[] = {
+    {"UNBILLED_TIME",
+     "TIMESH.RETNO TIMESH.HOURS TIMESH.AMOUNT TIMESH.BILLED TIMESH.IS_DELETED RETINP.RETNO RETINP.ACCOUNT "
+     "RETINP.IS_DELETED CLIENT.ACCOUNT CLIENT.NAME CLIENT.IS_DELETED",
+     "SELECT t.RETNO AS RETNO, r.ACCOUNT AS ACCOUNT, c.NAME AS CLIENT, count(*) AS SHEETS,\n"
+     "       sum(t.HOURS) AS HOURS, sum(t.AMOUNT) AS AMOUNT\n"
+     "FROM TIMESH t\n"
+     "LEFT JOIN RETINP r ON r.RETNO = t.RETNO AND r.IS_DELETED = 'N'\n"
+     "LEFT JOIN CLIENT c ON c.ACCOUNT = r.ACCOUNT AND c.IS_DELETED = 'N'\n"
+     "WHERE t.IS_DELETED = 'N' AND t.BILLED <> 'B'\n"
+     "GROUP BY t.RETNO ORDER BY t.RETNO"},
+    {"OPEN_RETURNS",
+     "RETINP.DUEDATE RETINP.RETNO RETINP.ACCOUNT RETINP.RETTYPE RETINP.RSTATUS RETINP.PREPARER RETINP.EXTEND "
+     "RETINP.DONE RETINP.IS_DELETED CLIENT.ACCOUNT CLIENT.NAME CLIENT.PHONE CLIENT.IS_DELETED STATUS.CODE "
+     "STATUS.MEANING STATUS.IS_DELETED",
+     "SELECT r.DUEDATE AS DUEDATE, r.RETNO AS RETNO, r.ACCOUNT AS ACCOUNT, c.NAME AS CLIENT,\n"
+     "       c.PHONE AS PHONE, r.RETTYPE AS RETTYPE, r.RSTATUS AS RSTATUS, s.MEANING AS MEANING,\n"
+     "       r.PREPARER AS PREPARER, r.EXTEND AS EXTEND\n"
+     "FROM RETINP r\n"
+     "LEFT JOIN CLIENT c ON c.ACCOUNT = r.ACCOUNT AND c.IS_DELETED = 'N'\n"
+     "LEFT JOIN STATUS s ON s.CODE = r.RSTATUS AND s.IS_DELETED = 'N'\n"
+     "WHERE r.IS_DELETED = 'N' AND r.DONE IS NULL\n"
+     "ORDER BY r.DUEDATE IS NULL, r.DUEDATE, r.RETNO"},
+    {"INVOICES_BY_MONTH",
+     "INVINP.INVDATE INVINP.AMOUNT INVINP.TOTAL INVINP.PRINTED INVINP.IS_DELETED",
+     "SELECT substr(INVDATE, 1, 7) AS MONTH, count(*) AS INVOICES, sum(AMOUNT) AS AMOUNT,\n"
+     "       sum(TOTAL) AS TOTAL, sum(PRINTED <> 'P') AS NOT_PRINTED\n"
+     "FROM INVINP WHERE IS_DELETED = 'N'\n"
+     "GROUP BY MONTH ORDER BY MONTH"},
+};
+
+std::string Quoted(const std::string& name) {
+    std::string q = "\"";
+    for (char c : name) {
+        if (c == '"') q += '"';
+        q += c;
+    }
+    return q + "\"";
+}
+
+const char* TypeName(ColumnKind kind) {
+    switch (kind) {
+        case ColumnKind::Integer: return "INTEGER";
+        case ColumnKind::Real: return "REAL";
+        case ColumnKind::Text: return "TEXT";
+    }
+    return "TEXT";
+}
+
+// Records inserted by one statement, and the most values a statement may
+// carry (the library's smallest limit of bound values).
+constexpr size_t kRowsPerInsert = 32, kMostValues = 999;
+
+struct Database : ExportSink {
+    std::string file, part;
+    sqlite3* db = nullptr;
+    sqlite3_stmt* insert = nullptr;  // rowsPerInsert records at once
+    std::string table_;               // the table being written
+    size_t columns = 0;
+    // Records wait until kRowsPerInsert are there: one statement for several
+    // rows takes a fraction of the time of one for each.
+    std::vector<std::vector<Cell>> waiting;
+    size_t pending = 0, rowsPerInsert = 1;
+    // The columns of every table written, for the keys and views.
+    std::map<std::string, std::vector<std::string>> tables;
+
+    explicit Database(std::string f) : file(std::move(f)), part(file + ".part") {}
+    ~Database() override { Abandon(); }
+
+    bool Failed(const std::string& what) {
+        error = "Could not write " + part + " (" + what + "): " + (db != nullptr ? sqlite3_errmsg(db) : "") + ".";
+        return false;
+    }
+
+    bool Exec(const std::string& sql) {
+        char* message = nullptr;
+        if (sqlite3_exec(db, sql.c_str(), nullptr, nullptr, &message) == SQLITE_OK) return true;
+        error = "Could not write " + part + ": " + (message != nullptr ? message : "") + ".";
+        sqlite3_free(message);
+        return false;
+    }
+
+    bool Start() override {
+        if (!CreatePrivateFile(part)) {
+            error = "Could not write " + part + ": " + std::strerror(errno) + ".";
+            part.clear();
+            return false;
+        }
+        // No count of the memory in use: it costs a lock on every allocation.
+        sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0);
+        if (sqlite3_open_v2(part.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
+                            nullptr) != SQLITE_OK)
+            return Failed("open");
+        // A new file that is renamed into place only when complete needs no
+        // journal on the disk nor a flush after every page: a failure
+        // removes it.
+        return Exec("PRAGMA page_size = 16384; PRAGMA journal_mode = MEMORY; PRAGMA synchronous = OFF;"
+                    "PRAGMA locking_mode = EXCLUSIVE; PRAGMA temp_store = MEMORY; PRAGMA cache_size = -65536; BEGIN");
+    }
+
+    bool Has(const std::string& table, const std::string& column) const {
+        auto t = tables.find(table);
+        if (t == tables.end()) return false;
+        for (const std::string& c : t->second)
+            if (c == column) return true;
+        return false;
+    }
+
+    bool BeginTable(const Table& table) override {
+        std::string create = "CREATE TABLE " + Quoted(table.form) + " (";
+        std::vector<std::string>& names = tables[table.form];
+        for (size_t c = 0; c < table.columns.size(); ++c) {
+            const Column& col = table.columns[c];
+            names.push_back(col.name);
+            if (c > 0) create += ", ";
+            create += Quoted(col.name) + " " + TypeName(col.kind);
+            if (col.field == kRecordNumber) create += " PRIMARY KEY";
+            if (col.field == kDeletedMark) create += " NOT NULL";
+        }
+        table_ = table.form;
+        columns = table.columns.size();
+        rowsPerInsert = std::max<size_t>(1, std::min(kRowsPerInsert, kMostValues / std::max<size_t>(1, columns)));
+        pending = 0;
+        return Exec(create + ")") && Prepare(rowsPerInsert, insert);
+    }
+
+    // An insert of rows records at once, into the table begun last.
+    bool Prepare(size_t rows, sqlite3_stmt*& statement) {
+        std::string sql = "INSERT INTO " + Quoted(table_) + " VALUES ";
+        for (size_t r = 0; r < rows; ++r) {
+            sql += r == 0 ? "(" : ", (";
+            for (size_t c = 0; c < columns; ++c) sql += c == 0 ? "?" : ", ?";
+            sql += ")";
+        }
+        if (sqlite3_prepare_v2(db, sql.c_str(), -1, &statement, nullptr) == SQLITE_OK) return true;
+        return Failed("insert into " + table_);
+    }
+
+    // Inserts the first rows of the waiting records with the statement.
+    bool InsertWaiting(sqlite3_stmt* statement, size_t rows) {
+        for (size_t r = 0; r < rows; ++r)
+            for (size_t c = 0; c < columns; ++c) {
+                const Cell& cell = waiting[r][c];
+                const int at = static_cast<int>(r * columns + c) + 1;
+                switch (cell.kind) {
+                    case CellKind::Null: sqlite3_bind_null(statement, at); break;
+                    case CellKind::Integer: sqlite3_bind_int64(statement, at, cell.integer); break;
+                    case CellKind::Real: sqlite3_bind_double(statement, at, cell.real); break;
+                    case CellKind::Text:
+                        sqlite3_bind_text(statement, at, cell.text.data(), static_cast<int>(cell.text.size()),
+                                          SQLITE_STATIC);
+                        break;
+                }
+            }
+        const int rc = sqlite3_step(statement);
+        sqlite3_reset(statement);
+        return rc == SQLITE_DONE || Failed("insert into " + table_);
+    }
+
+    bool Row(std::vector<Cell>& cells) override {
+        if (waiting.size() <= pending) waiting.resize(pending + 1);
+        waiting[pending++].swap(cells);
+        if (pending < rowsPerInsert) return true;
+        pending = 0;
+        return InsertWaiting(insert, rowsPerInsert);
+    }
+
+    bool EndTable() override {
+        sqlite3_finalize(insert);
+        insert = nullptr;
+        if (pending == 0) return true;
+        const bool ok = Prepare(pending, insert) && InsertWaiting(insert, pending);
+        sqlite3_finalize(insert);
+        insert = nullptr;
+        pending = 0;
+        return ok;
+    }
+
+    // Records not marked deleted that share a code with an earlier one.
+    bool Duplicates(const KeySpec& key, std::vector<Damage>& damages, bool& found) {
+        found = false;
+        const std::string t = Quoted(key.table), c = Quoted(key.column);
+        const std::string sql = "SELECT a.RECORD_NO, a." + c + ", min(b.RECORD_NO) FROM " + t + " a JOIN " + t +
+                                " b ON b." + c + " = a." + c + " AND b.RECORD_NO < a.RECORD_NO AND b.IS_DELETED = 'N'" +
+                                " WHERE a.IS_DELETED = 'N' AND a." + c + " <> '' GROUP BY a.RECORD_NO ORDER BY a.RECORD_NO";
+        sqlite3_stmt* q = nullptr;
+        if (sqlite3_prepare_v2(db, sql.c_str(), -1, &q, nullptr) != SQLITE_OK) return Failed("keys");
+        int rc;
+        while ((rc = sqlite3_step(q)) == SQLITE_ROW) {
+            found = true;
+            const char* code = reinterpret_cast<const char*>(sqlite3_column_text(q, 1));
+            damages.push_back({std::string(key.table) + ".DB", sqlite3_column_int64(q, 0),
+                               std::string(key.column) + " " + (code != nullptr ? code : "") +
+                                   " is also that of record " + std::to_string(sqlite3_column_int64(q, 2)) +
+                                   "; the database has no unique key on " + key.column});
+        }
+        sqlite3_finalize(q);
+        return rc == SQLITE_DONE || Failed("keys");
+    }
+
+    bool Keys(std::vector<Damage>& damages) {
+        for (const KeySpec& key : kKeys) {
+            if (!Has(key.table, key.column)) {
+                notes.push_back(std::string("no index on ") + key.table + "." + key.column +
+                                ": the form has no such field");
+                continue;
+            }
+            const std::string t = Quoted(key.table), c = Quoted(key.column);
+            const std::string index = std::string(key.table) + "_" + key.column;
+            if (!Exec("CREATE INDEX " + Quoted(index) + " ON " + t + " (" + c + ")")) return false;
+            if (!key.unique || !Has(key.table, kDeletedName)) continue;
+            bool duplicates = false;
+            if (!Duplicates(key, damages, duplicates)) return false;
+            if (!duplicates &&
+                !Exec("CREATE UNIQUE INDEX " + Quoted(index + "_KEY") + " ON " + t + " (" + c + ") WHERE " +
+                      "IS_DELETED = 'N' AND " + c + " <> ''"))
+                return false;
+        }
+        return true;
+    }
+
+    bool Views() {
+        for (const ViewSpec& view : kViews) {
+            std::string missing;
+            const std::string needs = view.needs;
+            for (size_t from = 0; from < needs.size();) {
+                size_t end = needs.find(' ', from);
+                if (end == std::string::npos) end = needs.size();
+                const std::string item = needs.substr(from, end - from);
+                const size_t dot = item.find('.');
+                if (!Has(item.substr(0, dot), item.substr(dot + 1))) missing += (missing.empty() ? "" : ", ") + item;
+                from = end + 1;
+            }
+            if (!missing.empty()) {
+                notes.push_back(std::string("no view ") + view.name + ": the forms have no " + missing);
+                continue;
+            }
+            if (!Exec(std::string("CREATE VIEW ") + view.name + " AS\n" + view.select)) return false;
+        }
+        return true;
+    }
+
+    bool Finish(std::vector<Damage>& damages) override {
+        if (!Keys(damages) || !Views() || !Exec("COMMIT")) return false;
+        if (sqlite3_close(db) != SQLITE_OK) return Failed("close");
+        db = nullptr;
+        // On the disk before it takes the name.
+        const int fd = CountedOpen(part.c_str(), O_RDONLY | O_CLOEXEC);
+        const bool flushed = fd >= 0 && CountedFsync(fd) == 0;
+        const int e = errno;
+        if (fd >= 0) ::close(fd);
+        if (!flushed) {
+            error = "Could not write " + part + ": " + std::strerror(e) + ".";
+            return false;
+        }
+        FileRename(part, file);
+        if (DosError() != 0) {
+            const int code = DosErrorCode();
+            error = "Could not put " + file + " in place: " +
+                    (code > 0 && code < 1000 ? std::strerror(code) : "error " + std::to_string(code)) + ".";
+            SetDosError(0);
+            return false;
+        }
+        part.clear();
+        return true;
+    }
+
+    void Abandon() override {
+        if (insert != nullptr) sqlite3_finalize(insert);
+        insert = nullptr;
+        if (db != nullptr) sqlite3_close(db);
+        db = nullptr;
+        if (!part.empty()) FileDelete(part);
+        part.clear();
+        SetDosError(0);
+    }
+};
+
+}  // namespace
+
+std::unique_ptr<ExportSink> SqliteSink(const std::string& file) { return std::make_unique<Database>(file); }
