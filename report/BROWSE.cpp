@@ -2,7 +2,6 @@
 #include "BROWSE.h"
 
 #include <algorithm>
-#include <cstdlib>
 
 #include "KEYBOARD.h"
 #include "RPTRUN.h"
@@ -217,8 +216,7 @@ struct Browser {
     Print("Press any key to bail out and try again ");
     while (InKey().empty()) {
     }
-    ConsoleClose();
-    std::exit(0);
+    EndRunWithoutClosingLine();
 }
 
 }  // namespace

@@ -3,7 +3,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdlib>
 #include <cstring>
 #if defined(__x86_64__)
 #include <x86intrin.h>
@@ -23,15 +22,6 @@ constexpr long kReservedSpace = 5000;
 constexpr size_t kImageHeader = 7;
 // How many entries ahead the keys are fetched from a mapped data file.
 constexpr int32_t kFetchAhead = 8;
-
-// Set while a multi-pass sort may have temporary files on disk, so that an
-// exit in the middle (the run ended elsewhere) still removes them.
-bool gPassFilesPending = false;
-bool gExitHookSet = false;
-
-void RemoveAtExit() {
-    if (gPassFilesPending) DeletePassFiles();
-}
 
 void Status(int row, const std::string& text) { PrintAt(text, row, 3, kStatusAttr); }
 
@@ -201,6 +191,15 @@ bool Refill(PassReader& r, size_t capacity, size_t entryBytes) {
     r.have = want;
     return true;
 }
+
+// Deletes every pass file when it is made (any left by an earlier run) and
+// when it goes out of scope.
+struct PassFilesGuard {
+    PassFilesGuard() { DeletePassFiles(); }
+    ~PassFilesGuard() { DeletePassFiles(); }
+    PassFilesGuard(const PassFilesGuard&) = delete;
+    PassFilesGuard& operator=(const PassFilesGuard&) = delete;
+};
 
 }  // namespace
 
@@ -486,13 +485,9 @@ SortResult SortMatches(std::string_view dataFileName, const std::vector<SortKey>
         return result;
     }
 
-    // Several passes: sorted chunks on disk, then merged.
-    if (!gExitHookSet) {
-        std::atexit(RemoveAtExit);
-        gExitHookSet = true;
-    }
-    gPassFilesPending = true;
-    DeletePassFiles();
+    // Several passes: sorted chunks on disk, then merged.  However the sort
+    // is left (done, failed, or the run ended under it), its files go.
+    PassFilesGuard guard;
     int32_t planned = (n + K - 1) / K;
     Status(2, "Sorting" + NumberText(n) + " records in" + NumberText(planned) + " passes");
     // The merge reads each head's keys from the scan's copy of its record
@@ -516,8 +511,6 @@ SortResult SortMatches(std::string_view dataFileName, const std::vector<SortKey>
     auto fail = [&](const std::string& text) {
         if (from != nullptr) from->clear();
         CloseDataFile(file);
-        DeletePassFiles();
-        gPassFilesPending = false;
         result.ok = false;
         result.error = text;
         return result;
@@ -734,8 +727,6 @@ SortResult SortMatches(std::string_view dataFileName, const std::vector<SortKey>
         }
         loser[0] = win;
     }
-    DeletePassFiles();
-    gPassFilesPending = false;
     if (out != n) {
         if (from != nullptr) from->clear();
         result.ok = false;
