@@ -118,7 +118,7 @@ struct Browser {
             formatted[i] = true;
             --pending;
         }
-        if (allRows && pending == 0) CloseDataFile(set.file);
+        if (allRows && pending == 0) CloseReportDataFile(set.file);
     }
     void Redraw() {
         std::vector<std::string> frame = {table.titleLine, table.topBorder};
@@ -305,7 +305,7 @@ bool LoadBrowseChoices(BrowseTable& table, const Layout& layout, const std::stri
         }
         std::vector<std::string> list =
             LoadChoiceList(choices, layout.fields[static_cast<size_t>(c.field)].LinkField);
-        CloseDataFile(choices.file);
+        CloseReportDataFile(choices.file);
         for (std::string& s : list) s = s.substr(0, std::min(s.size(), static_cast<size_t>(c.width)));
         table.choiceLists[static_cast<size_t>(c.choiceList)] = std::move(list);
     }
@@ -371,7 +371,7 @@ void BrowseRecords(const std::string& dataFileName, const std::vector<int>& colu
         b.Redraw();
         lastRedraw = TimerSeconds();
     }
-    CloseDataFile(set.file);
+    CloseReportDataFile(set.file);
 }
 
 void BrowseStage(RunState&, JobPass& pass) {

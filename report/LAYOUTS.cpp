@@ -25,7 +25,7 @@ int WordAt(std::string_view bytes, size_t offset) {
 // kilobytes past the end of the window) gets a large window; a jump elsewhere (records
 // in sorted order, a linked record) a small one, so that random reads do not
 // each bring in a megabyte.
-bool FillWindow(DataFile& file, int32_t k) {
+bool FillWindow(ReportDataFile& file, int32_t k) {
     int32_t perWindow = std::max<int32_t>(1, kWindowBytes / file.recordLength);
     int32_t end = file.first + file.inWindow;
     int32_t near = std::max<int32_t>(1, 4 * kJumpWindowBytes / file.recordLength);
@@ -174,8 +174,8 @@ void FieldPosition(const Layout& layout, int k, int& position, int& width) {
 
 // ---- Data files ------------------------------------------------------------------
 
-bool OpenDataFile(DataFile& file, std::string_view name, int recordLength, bool writable) {
-    CloseDataFile(file);
+bool OpenReportDataFile(ReportDataFile& file, std::string_view name, int recordLength, bool writable) {
+    CloseReportDataFile(file);
     if (recordLength <= 0 || FileExists(name) == 0) return false;
     int handle = -1;
     if (writable)
@@ -206,14 +206,14 @@ bool OpenDataFile(DataFile& file, std::string_view name, int recordLength, bool 
     return true;
 }
 
-void CloseDataFile(DataFile& file) {
+void CloseReportDataFile(ReportDataFile& file) {
     FileUnmap(file.mapped, file.mappedLength);
     if (file.handle >= 0) FileClose(file.handle);
-    file = DataFile{};
+    file = ReportDataFile{};
 }
 
 // The records of an unmapped file (RecordView serves a mapped one itself).
-std::string_view RecordViewRead(DataFile& file, int32_t k) {
+std::string_view RecordViewRead(ReportDataFile& file, int32_t k) {
     if (file.handle < 0 || k < 1 || k > file.records) return {};
     if (k < file.first || k >= file.first + file.inWindow) {
         if (!FillWindow(file, k)) return {};
@@ -222,7 +222,7 @@ std::string_view RecordViewRead(DataFile& file, int32_t k) {
     return std::string_view(file.window.data() + at, static_cast<size_t>(file.recordLength));
 }
 
-bool WriteDataRecord(DataFile& file, int32_t k, std::string_view record) {
+bool WriteDataRecord(ReportDataFile& file, int32_t k, std::string_view record) {
     if (file.handle < 0 || !file.writable || k < 1 || k > file.records + 1) return false;
     std::string bytes(record.substr(0, std::min<size_t>(record.size(), static_cast<size_t>(file.recordLength))));
     bytes.resize(static_cast<size_t>(file.recordLength), ' ');
@@ -242,7 +242,7 @@ bool WriteDataRecord(DataFile& file, int32_t k, std::string_view record) {
 
 bool OpenRecordFile(std::string_view dataFileName, LayoutSet& set, bool writable) {
     set.record.assign(static_cast<size_t>(std::max(1, set.layout.RecordLength)), ' ');
-    return OpenDataFile(set.file, dataFileName, set.layout.RecordLength, writable);
+    return OpenReportDataFile(set.file, dataFileName, set.layout.RecordLength, writable);
 }
 
 bool ReadSetRecord(LayoutSet& set, int32_t k) {

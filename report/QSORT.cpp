@@ -117,7 +117,7 @@ void SortChunk(const KeyColumn& k1, const KeyColumn* k2, std::vector<int32_t>& i
 
 // Loads the key bytes of source[from + 1 .. from + len] into the key columns.
 // The copy the scan made of record r, when it made one of this file.
-const char* CopyOf(const MatchCopies* copies, const DataFile& file, int32_t r, size_t& hint) {
+const char* CopyOf(const MatchCopies* copies, const ReportDataFile& file, int32_t r, size_t& hint) {
     if (copies == nullptr || !copies->Of(file)) return nullptr;
     // The matches come in the order the copies were made: the next copy is
     // tried first.
@@ -126,7 +126,7 @@ const char* CopyOf(const MatchCopies* copies, const DataFile& file, int32_t r, s
     return copies->Find(r);
 }
 
-bool LoadKeys(DataFile& file, const std::vector<int32_t>& source, int32_t from, int32_t len,
+bool LoadKeys(ReportDataFile& file, const std::vector<int32_t>& source, int32_t from, int32_t len,
               const KeySpec* specs, KeyColumn* columns, int keyCount, const MatchCopies* copies) {
     for (int k = 0; k < keyCount; ++k)
         columns[k].bytes.assign(static_cast<size_t>(len) * static_cast<size_t>(specs[k].width), ' ');
@@ -449,9 +449,9 @@ SortResult SortMatches(std::string_view dataFileName, const std::vector<SortKey>
         specs[k].descending = keys[static_cast<size_t>(k)].descending;
     }
     if (keyCount == 0) return result;
-    DataFile file;
+    ReportDataFile file;
     std::string dbName = DataFileNameOf(dataFileName);
-    if (!OpenDataFile(file, dbName, layout.RecordLength)) {
+    if (!OpenReportDataFile(file, dbName, layout.RecordLength)) {
         result.ok = false;
         result.missing = dbName;
         return result;
@@ -480,7 +480,7 @@ SortResult SortMatches(std::string_view dataFileName, const std::vector<SortKey>
             index[0] = 0;
             *from = std::move(index);
         }
-        CloseDataFile(file);
+        CloseReportDataFile(file);
         result.passes = 1;
         return result;
     }
@@ -510,7 +510,7 @@ SortResult SortMatches(std::string_view dataFileName, const std::vector<SortKey>
     std::vector<int32_t> index;
     auto fail = [&](const std::string& text) {
         if (from != nullptr) from->clear();
-        CloseDataFile(file);
+        CloseReportDataFile(file);
         result.ok = false;
         result.error = text;
         return result;
@@ -555,7 +555,7 @@ SortResult SortMatches(std::string_view dataFileName, const std::vector<SortKey>
         readers.push_back(std::move(reader));
         done += len;
     }
-    CloseDataFile(file);
+    CloseReportDataFile(file);
 
     // The merge: the head that comes first by key 1, then (identical key 1
     // bytes) by key 2; on a tie the lower-numbered pass.

@@ -508,8 +508,8 @@ bool SelectRecords(const std::string& dataFileName, int groups, CriteriaTable& t
     missing.clear();
     matches.assign(1, 0);
     std::string base = StripExtension(TrimText(dataFileName));
-    DataFile file;
-    if (!OpenDataFile(file, base + ".DB", layout.RecordLength)) {
+    ReportDataFile file;
+    if (!OpenReportDataFile(file, base + ".DB", layout.RecordLength)) {
         missing = base + ".DB";
         return false;
     }
@@ -682,7 +682,7 @@ bool SelectRecords(const std::string& dataFileName, int groups, CriteriaTable& t
     PrintAt(count, 2, 3, kCountAttr);
     PrintAt(" matching records were found.", 2, 3 + static_cast<int>(count.size()), kBoxAttr);
     matches[0] = found;
-    CloseDataFile(file);
+    CloseReportDataFile(file);
     if (stats != nullptr) {
         stats->recordsRead = read;
         stats->abandoned = abandoned;

@@ -136,7 +136,7 @@ struct MatchCopies {
     // bytes); the bytes between them are left as they are.
     void Unpack(const char* copy, char* record) const;
     // True when the copies were made of this data file as it is open.
-    bool Of(const DataFile& file) const {
+    bool Of(const ReportDataFile& file) const {
         return usable && file.mapped != nullptr && source == file.mapped && recordLength == file.recordLength &&
                fileRecords == file.records;
     }

@@ -149,8 +149,8 @@ TEST_F(LayoutsTest, RecordsReadInWindowsMatchTheFile) {
         data += rec;
     }
     WriteFile("BIG.DB", data + "partial");
-    DataFile file;
-    ASSERT_TRUE(OpenDataFile(file, "BIG.DB", 1000));
+    ReportDataFile file;
+    ASSERT_TRUE(OpenReportDataFile(file, "BIG.DB", 1000));
     EXPECT_EQ(file.records, n);
     for (int r : {1, 2, 1048, 1049, 2000, 3, n}) {
         std::string_view v = RecordView(file, r);
@@ -159,8 +159,8 @@ TEST_F(LayoutsTest, RecordsReadInWindowsMatchTheFile) {
     }
     EXPECT_TRUE(RecordView(file, 0).empty());
     EXPECT_TRUE(RecordView(file, n + 1).empty());
-    CloseDataFile(file);
-    EXPECT_FALSE(OpenDataFile(file, "MISSING.DB", 10));
+    CloseReportDataFile(file);
+    EXPECT_FALSE(OpenReportDataFile(file, "MISSING.DB", 10));
 }
 
 TEST_F(LayoutsTest, WrittenRecordsReadBack) {
@@ -177,7 +177,7 @@ TEST_F(LayoutsTest, WrittenRecordsReadBack) {
     ASSERT_TRUE(ReadSetRecord(set, 2));
     EXPECT_EQ(std::string(FieldBytes(set, 0)), "!");
     EXPECT_EQ(RTrimText(FieldBytes(set, 1)), "Two");
-    CloseDataFile(set.file);
+    CloseReportDataFile(set.file);
     EXPECT_EQ(ReadFile("KINDS.DB").size(), 2u * static_cast<size_t>(kinds.RecordLength));
 }
 
@@ -261,9 +261,9 @@ TEST_F(LayoutsTest, MappedAndWindowedReadsAgree) {
         data += rec;
     }
     WriteFile("BOTH.DB", data + "tail");
-    DataFile mapped, windowed;
-    ASSERT_TRUE(OpenDataFile(mapped, "BOTH.DB", 700));
-    ASSERT_TRUE(OpenDataFile(windowed, "BOTH.DB", 700, true));
+    ReportDataFile mapped, windowed;
+    ASSERT_TRUE(OpenReportDataFile(mapped, "BOTH.DB", 700));
+    ASSERT_TRUE(OpenReportDataFile(windowed, "BOTH.DB", 700, true));
     EXPECT_NE(mapped.mapped, nullptr);
     EXPECT_EQ(windowed.mapped, nullptr);
     ASSERT_EQ(mapped.records, n);
@@ -277,12 +277,12 @@ TEST_F(LayoutsTest, MappedAndWindowedReadsAgree) {
         EXPECT_TRUE(RecordView(mapped, r).empty()) << r;
         EXPECT_TRUE(RecordView(windowed, r).empty()) << r;
     }
-    CloseDataFile(mapped);
-    CloseDataFile(windowed);
+    CloseReportDataFile(mapped);
+    CloseReportDataFile(windowed);
     // An empty file has no records and maps nothing.
     WriteFile("EMPTY.DB", "");
-    ASSERT_TRUE(OpenDataFile(mapped, "EMPTY.DB", 700));
+    ASSERT_TRUE(OpenReportDataFile(mapped, "EMPTY.DB", 700));
     EXPECT_EQ(mapped.mapped, nullptr);
     EXPECT_TRUE(RecordView(mapped, 1).empty());
-    CloseDataFile(mapped);
+    CloseReportDataFile(mapped);
 }

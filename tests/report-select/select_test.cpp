@@ -269,7 +269,7 @@ TEST_F(SelectTest, QuickIndexReadsOnlyTheRecordsWithTheKey) {
         ReadSetRecord(set, r);
         keys.push_back(QuickIndexKey(FieldKind::Text, FieldBytes(set, 1)));
     }
-    CloseDataFile(set.file);
+    CloseReportDataFile(set.file);
     WriteFile("NAME.NDX", EncodeQuickIndex(keys));
     SelectionStats stats;
     // Records 1, 2 and 6 have the key of "SM"; the scan then reads the last
@@ -299,7 +299,7 @@ TEST_F(SelectTest, NumericQuickIndexStartsAtItsBound) {
         ReadSetRecord(set, r);
         keys.push_back(QuickIndexKey(FieldKind::Date, FieldBytes(set, due)));
     }
-    CloseDataFile(set.file);
+    CloseReportDataFile(set.file);
     WriteFile("DUE.NDX", EncodeQuickIndex(keys));
     SelectionStats stats;
     EXPECT_EQ(Select(" DUE=03-15-2026 ", &stats), "1");
