@@ -54,7 +54,7 @@ int FileExists(std::string_view name);      // wildcards * and ? allowed
 int32_t FileSize(std::string_view name);    // wildcards allowed; -1 on failure
 void FileOpen(std::string_view name, int& handle);  // existing file, read/write
 void FileClose(int handle);
-void FileSeek(int handle, int32_t position);
+void FileSeek(int handle, int64_t position);
 void FileRead(int handle, std::string& buffer);
 void FileReadFar(int handle, void* address, int32_t count);
 template <class T>
@@ -62,6 +62,8 @@ void FileReadVar(int handle, T& variable, int32_t count = sizeof(T)) {
     FileReadFar(handle, &variable, count);
 }
 int32_t FileLength(int handle);
+// The length of an open file of any size (past 2 GiB too); -1 on failure.
+int64_t FileLength64(int handle);
 std::string FileLineInput(int handle, std::string& buffer);
 // Skips the 7-byte memory-image header and reads the rest (at most 65535
 // bytes) into memory, which is resized to what was read.
@@ -118,9 +120,10 @@ int CountedRename(const char* from, const char* to);
 // FileUnmap, also after the handle is closed.  nullptr (error state set) when
 // the file is empty or cannot be mapped: the caller then reads instead.
 // Mapping an unchanged file again gives the same bytes without a new
-// mapping.  The file must not shrink while it is mapped.
-const char* FileMapRead(int handle, int32_t& length);
-void FileUnmap(const char* address, int32_t length);
+// mapping.  The file must not shrink while it is mapped.  A file of up to
+// 1 GiB is read in at once; a larger one as its pages are first read.
+const char* FileMapRead(int handle, int64_t& length);
+void FileUnmap(const char* address, int64_t length);
 // Takes an exclusive lock (flock) on an open file without waiting; it lasts
 // until the handle is closed.  -1 when taken; 0 when another open of the file
 // holds a lock (error state kFileInUse) or the lock failed (error state set).

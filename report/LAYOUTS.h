@@ -103,11 +103,18 @@ struct ReportDataFile {
     std::vector<char> window;   // records first .. first + inWindow - 1
     int32_t first = 0, inWindow = 0;
     const char* mapped = nullptr;  // the whole file, when mapped
-    int32_t mappedLength = 0;
+    int64_t mappedLength = 0;
 };
+// The most records a data file may hold (of any length: a file of any size
+// that holds no more is read).
+constexpr int64_t kMaxDataRecords = INT32_MAX;
 // Opens an existing file; false when it is missing or cannot be opened (or
-// the record length is not positive).
+// the record length is not positive, or it holds more than kMaxDataRecords
+// records).
 bool OpenReportDataFile(ReportDataFile& file, std::string_view name, int recordLength, bool writable = false);
+// Why the file of this name was last refused by OpenReportDataFile for its
+// size ("is too large: over 2,147,483,647 records"); empty when it was not.
+std::string DataFileRefusal(std::string_view name);
 void CloseReportDataFile(ReportDataFile& file);
 // The bytes of record k (1 .. records), valid until the next call on the file;
 // empty when k is out of range or the read failed.

@@ -147,7 +147,7 @@ bool LoadKeys(ReportDataFile& file, const std::vector<int32_t>& source, int32_t 
         }
         // The wait for memory is what costs: the key of an entry a few
         // ahead is asked for early.
-        if (file.mapped != nullptr && i + kFetchAhead <= len) {
+        if (file.mapped != nullptr && int64_t{i} + kFetchAhead <= len) {
             int32_t ahead = source[static_cast<size_t>(from + i + kFetchAhead)];
             if (ahead >= 1 && ahead <= file.records)
                 __builtin_prefetch(file.mapped + static_cast<size_t>(ahead - 1) * static_cast<size_t>(file.recordLength) +
@@ -168,14 +168,14 @@ bool LoadKeys(ReportDataFile& file, const std::vector<int32_t>& source, int32_t 
 // One pass's sorted entries on disk, read back in order.
 struct PassReader {
     std::string name;
-    int32_t offset = static_cast<int32_t>(kImageHeader), length = 0;
+    int64_t offset = static_cast<int64_t>(kImageHeader), length = 0;  // past 2 GiB for a large pass
     std::vector<char> buffer;
     size_t at = 0, have = 0;
 };
 
 bool Refill(PassReader& r, size_t capacity, size_t entryBytes) {
-    int32_t left = r.length - r.offset;
-    size_t want = std::min<size_t>(capacity / entryBytes * entryBytes, static_cast<size_t>(std::max(left, 0)));
+    int64_t left = r.length - r.offset;
+    size_t want = std::min<size_t>(capacity / entryBytes * entryBytes, static_cast<size_t>(std::max<int64_t>(left, 0)));
     if (want == 0) return false;
     int handle = -1;
     FileOpenRead(r.name, handle);
@@ -186,7 +186,7 @@ bool Refill(PassReader& r, size_t capacity, size_t entryBytes) {
     bool ok = DosError() == 0;
     FileClose(handle);
     if (!ok) return false;
-    r.offset += static_cast<int32_t>(want);
+    r.offset += static_cast<int64_t>(want);
     r.at = 0;
     r.have = want;
     return true;
@@ -551,7 +551,7 @@ SortResult SortMatches(std::string_view dataFileName, const std::vector<SortKey>
         bool written = DosError() == 0;
         FileClose(handle);
         if (!written || DosError() != 0) return fail("Cannot write the sort file " + reader.name + ".");
-        reader.length = static_cast<int32_t>(image.size());
+        reader.length = static_cast<int64_t>(image.size());
         readers.push_back(std::move(reader));
         done += len;
     }

@@ -211,7 +211,9 @@ void ShowFileNotFound(const std::string& name) {
     if (CursorRow() == 25) Locate(24, 1);
     // A file that is there but could not be opened or read is told so.
     const bool there = !name.empty() && FileExists(name) != 0;
-    Print("File: " + name + (there ? " cannot be read!  Cannot continue." : " not found!  Cannot continue."));
+    const std::string why = there ? DataFileRefusal(name) : std::string();
+    Print("File: " + name + (!why.empty() ? " " + why + "!" : there ? " cannot be read!" : " not found!") +
+          "  Cannot continue.");
     EndRun();
 }
 
