@@ -401,28 +401,32 @@ void SortIndex(const KeyColumn& key, std::vector<int32_t>& index, int32_t first,
     }
 }
 
-SortResult SortMatches(std::string_view dataFileName, const std::vector<SortKey>& keys,
-                       const std::vector<int32_t>& source, std::vector<int32_t>& target, int32_t n,
-                       void (*statusBox)(), const MatchCopies* copies, std::vector<int32_t>* from) {
-    SortResult result;
-    if (from != nullptr) from->clear();
-    if (target.size() < static_cast<size_t>(std::max(n, 0)) + 1) target.resize(static_cast<size_t>(n) + 1, 0);
-    if (keys.empty() || keys[0].field == 0 || n < 1) return result;
-    if (n < 2) {
-        target[1] = source[1];
-        if (from != nullptr) *from = {0, 1};
-        return result;
-    }
-    std::string base = StripExtension(dataFileName);
+namespace {
+
+// The keys of a sort as the data file's layout places them.
+struct SortPlan {
+    KeySpec specs[2];
+    int keyCount = 0;
+    int recordLength = 0;
+};
+
+// Key planning: the layout of the data file, and for each key its place,
+// width and kind (an Indirect key takes the type of its linked field; a
+// numeric key narrower than its number compares as bytes).  No keys when the
+// first names no field of the layout.  False with result.missing when a
+// layout is missing.
+bool PlanSortKeys(std::string_view dataFileName, const std::vector<SortKey>& keys, SortPlan& plan,
+                  SortResult& result) {
     Layout layout;
+    std::string base = StripExtension(dataFileName);
     if (!ReadLayout(base, layout)) {
         result.ok = false;
         result.missing = LayoutFileName(base);
-        return result;
+        return false;
     }
+    plan.recordLength = layout.RecordLength;
     int keyCount = std::min<int>(2, static_cast<int>(keys.size()));
     if (keyCount == 2 && keys[1].field == 0) keyCount = 1;
-    KeySpec specs[2];
     for (int k = 0; k < keyCount; ++k) {
         int f = keys[static_cast<size_t>(k)].field;
         if (f < 1 || f > layout.FieldCount) {
@@ -437,126 +441,178 @@ SortResult SortMatches(std::string_view dataFileName, const std::vector<SortKey>
             if (type == 0 && !missing.empty()) {
                 result.ok = false;
                 result.missing = missing;
-                return result;
+                return false;
             }
         }
-        FieldPosition(layout, f, specs[k].position, specs[k].width);
-        specs[k].kind = KindOf(type);
-        // A numeric key narrower than its number compares as bytes.
+        KeySpec& spec = plan.specs[k];
+        FieldPosition(layout, f, spec.position, spec.width);
+        spec.kind = KindOf(type);
         static const int kNeeded[] = {0, 2, 4, 8};
-        if (specs[k].width < kNeeded[specs[k].kind]) specs[k].kind = 0;
-        specs[k].width = std::max(specs[k].width, 0);
-        specs[k].descending = keys[static_cast<size_t>(k)].descending;
+        if (spec.width < kNeeded[spec.kind]) spec.kind = 0;
+        spec.width = std::max(spec.width, 0);
+        spec.descending = keys[static_cast<size_t>(k)].descending;
     }
-    if (keyCount == 0) return result;
-    ReportDataFile file;
-    std::string dbName = DataFileNameOf(dataFileName);
-    if (!OpenReportDataFile(file, dbName, layout.RecordLength)) {
-        result.ok = false;
-        result.missing = dbName;
-        return result;
-    }
+    plan.keyCount = keyCount;
+    return true;
+}
+
+// How many entries one pass sorts in memory: what the free string space
+// holds of the keys and the positions.
+int32_t ChunkEntries(const SortPlan& plan) {
+    long perEntry = plan.specs[0].width + (plan.keyCount == 2 ? plan.specs[1].width + 12 : 6);
+    double chunk =
+        std::nearbyint(static_cast<double>(FreeStringSpace() - kReservedSpace) / static_cast<double>(perEntry));
+    return chunk < 1 ? 1 : (chunk > 2147483647.0 ? 2147483647 : static_cast<int32_t>(chunk));
+}
+
+// What the one-pass sort and the passes work on.
+struct SortWork {
+    ReportDataFile& file;
+    const SortPlan& plan;
+    const std::vector<int32_t>& source;
+    std::vector<int32_t>& target;
+    int32_t n;
+    const MatchCopies* copies;
+    std::vector<int32_t>* from;
     KeyColumn columns[2];
-    for (int k = 0; k < keyCount; ++k) {
-        columns[k].kind = specs[k].kind;
-        columns[k].width = specs[k].width;
-        columns[k].descending = specs[k].descending;
+
+    const KeyColumn* Second() const { return plan.keyCount == 2 ? &columns[1] : nullptr; }
+    // Loads the keys of source[first + 1 .. first + count].
+    void Load(int32_t first, int32_t count) {
+        LoadKeys(file, source, first, count, plan.specs, columns, plan.keyCount, copies);
     }
-    const KeyColumn* second = keyCount == 2 ? &columns[1] : nullptr;
-
-    long perEntry = specs[0].width + (keyCount == 2 ? specs[1].width + 12 : 6);
-    double chunk = std::nearbyint(static_cast<double>(FreeStringSpace() - kReservedSpace) / static_cast<double>(perEntry));
-    int32_t K = chunk < 1 ? 1 : (chunk > 2147483647.0 ? 2147483647 : static_cast<int32_t>(chunk));
-    if (statusBox) statusBox();
-
-    if (K >= n) {
-        Status(2, "Sorting" + NumberText(n) + " records in one pass . . .");
-        Status(3, "Sorting first key . . . ");
-        LoadKeys(file, source, 0, n, specs, columns, keyCount, copies);
-        std::vector<int32_t> index(static_cast<size_t>(n) + 1, 0);
-        SortChunk(columns[0], second, index, n, 3);
-        for (int32_t i = 1; i <= n; ++i) target[static_cast<size_t>(i)] = source[static_cast<size_t>(index[static_cast<size_t>(i)])];
-        if (from != nullptr) {
-            index[0] = 0;
-            *from = std::move(index);
-        }
-        CloseReportDataFile(file);
-        result.passes = 1;
-        return result;
-    }
-
-    // Several passes: sorted chunks on disk, then merged.  However the sort
-    // is left (done, failed, or the run ended under it), its files go.
-    PassFilesGuard guard;
-    int32_t planned = (n + K - 1) / K;
-    Status(2, "Sorting" + NumberText(n) + " records in" + NumberText(planned) + " passes");
-    // The merge reads each head's keys from the scan's copy of its record
-    // when there is one for every match (copy i of source entry i + 1):
-    // the passes then hold their positions alone.  Otherwise each entry
-    // carries its key bytes after its position.
-    size_t copyAt[2] = {0, 0};
-    bool keysFromCopies = copies != nullptr && copies->Of(file) &&
-                          copies->records.size() == static_cast<size_t>(n) && source.size() > static_cast<size_t>(n);
-    for (int k = 0; k < keyCount && keysFromCopies; ++k)
-        keysFromCopies = copies->PackedAt(static_cast<size_t>(specs[k].position - 1),
-                                          static_cast<size_t>(specs[k].width), copyAt[k]);
-    for (int32_t i = 1; i <= n && keysFromCopies; ++i)
-        keysFromCopies = copies->records[static_cast<size_t>(i - 1)] == source[static_cast<size_t>(i)];
-    const size_t keyBytes = static_cast<size_t>(specs[0].width) + (keyCount == 2 ? static_cast<size_t>(specs[1].width) : 0);
-    const size_t entryBytes = 4 + (keysFromCopies ? 0 : keyBytes);
-    std::vector<PassReader> readers;
-    int32_t done = 0;
-    int pass = 0;
-    std::vector<int32_t> index;
-    auto fail = [&](const std::string& text) {
+    // A failed sort: nothing of where the entries came from, the file closed.
+    SortResult Fail(const std::string& text) {
         if (from != nullptr) from->clear();
         CloseReportDataFile(file);
+        SortResult result;
         result.ok = false;
         result.error = text;
         return result;
-    };
+    }
+};
+
+// All the entries sorted in memory at once.
+SortResult SortInOnePass(SortWork& w) {
+    const int32_t n = w.n;
+    Status(2, "Sorting" + NumberText(n) + " records in one pass . . .");
+    Status(3, "Sorting first key . . . ");
+    w.Load(0, n);
+    std::vector<int32_t> index(static_cast<size_t>(n) + 1, 0);
+    SortChunk(w.columns[0], w.Second(), index, n, 3);
+    for (int32_t i = 1; i <= n; ++i)
+        w.target[static_cast<size_t>(i)] = w.source[static_cast<size_t>(index[static_cast<size_t>(i)])];
+    if (w.from != nullptr) {
+        index[0] = 0;
+        *w.from = std::move(index);
+    }
+    CloseReportDataFile(w.file);
+    SortResult result;
+    result.passes = 1;
+    return result;
+}
+
+// The sorted chunks on disk, one file a pass, and how their entries are
+// laid out.
+struct PassFiles {
+    std::vector<PassReader> readers;
+    // The merge reads each head's keys from the scan's copy of its record
+    // when there is one for every match (copy i of source entry i + 1): the
+    // passes then hold their positions alone.  Otherwise each entry carries
+    // its key bytes after its position.
+    bool keysFromCopies = false;
+    size_t copyAt[2] = {0, 0};  // where each key lies in a copy
+    size_t keyBytes = 0, entryBytes = 0;
+};
+
+// Whether the merge can read the keys from the copies (PassFiles).
+void PlanPassEntries(const SortWork& w, PassFiles& files) {
+    const KeySpec* specs = w.plan.specs;
+    const MatchCopies* copies = w.copies;
+    const int32_t n = w.n;
+    bool fromCopies = copies != nullptr && copies->Of(w.file) && copies->records.size() == static_cast<size_t>(n) &&
+                      w.source.size() > static_cast<size_t>(n);
+    for (int k = 0; k < w.plan.keyCount && fromCopies; ++k)
+        fromCopies = copies->PackedAt(static_cast<size_t>(specs[k].position - 1), static_cast<size_t>(specs[k].width),
+                                      files.copyAt[k]);
+    for (int32_t i = 1; i <= n && fromCopies; ++i)
+        fromCopies = copies->records[static_cast<size_t>(i - 1)] == w.source[static_cast<size_t>(i)];
+    files.keysFromCopies = fromCopies;
+    files.keyBytes =
+        static_cast<size_t>(specs[0].width) + (w.plan.keyCount == 2 ? static_cast<size_t>(specs[1].width) : 0);
+    files.entryBytes = 4 + (fromCopies ? 0 : files.keyBytes);
+}
+
+// The passes: chunks of at most chunk entries, each sorted and written to
+// its file.  With a second key a chunk leaves its last run of equal first
+// keys to the next one.  Empty with the files written, else the failure.
+std::string WritePasses(SortWork& w, int32_t chunk, PassFiles& files) {
+    const int32_t n = w.n;
+    const KeySpec* specs = w.plan.specs;
+    const KeyColumn* second = w.Second();
+    int32_t done = 0;
+    int pass = 0;
+    std::vector<int32_t> index;
     while (done < n) {
         ++pass;
         Status(3, "Processing pass" + NumberText(pass) + ". . .");
         Status(4, "Sorting first key . . . ");
-        int32_t len = std::min(K, n - done);
-        LoadKeys(file, source, done, len, specs, columns, keyCount, copies);
+        int32_t len = std::min(chunk, n - done);
+        w.Load(done, len);
         if (second && done + len < n) {
             int32_t j = len;
-            while (j > 1 && SameBytes(columns[0], j - 1, len)) --j;
+            while (j > 1 && SameBytes(w.columns[0], j - 1, len)) --j;
             if (j > 1) len = j - 1;
         }
         index.assign(static_cast<size_t>(len) + 1, 0);
-        SortChunk(columns[0], second, index, len, 4);
+        SortChunk(w.columns[0], second, index, len, 4);
         std::string image(kImageHeader, '\0');
         image[0] = static_cast<char>(0xFD);
-        image.reserve(kImageHeader + static_cast<size_t>(len) * entryBytes + 1);
+        image.reserve(kImageHeader + static_cast<size_t>(len) * files.entryBytes + 1);
         for (int32_t i = 1; i <= len; ++i) {
             int32_t e = index[static_cast<size_t>(i)];
             int32_t position = e + done;
             image.append(reinterpret_cast<const char*>(&position), 4);
-            if (keysFromCopies) continue;
-            for (int k = 0; k < keyCount; ++k) image.append(KeyAt(columns[k], e), static_cast<size_t>(specs[k].width));
+            if (files.keysFromCopies) continue;
+            for (int k = 0; k < w.plan.keyCount; ++k)
+                image.append(KeyAt(w.columns[k], e), static_cast<size_t>(specs[k].width));
         }
         uint16_t imageLength = static_cast<uint16_t>(std::min<size_t>(image.size() - kImageHeader, 65535));
         std::memcpy(&image[5], &imageLength, 2);
         PassReader reader;
         reader.name = PassFileName(pass);
         int handle = -1;
-        // Any spelling of the name went with DeletePassFiles above.
+        // Any spelling of the name went with DeletePassFiles before.
         FileCreateExact(reader.name, handle);
-        if (DosError() != 0) return fail("Cannot create the sort file " + reader.name + ".");
+        if (DosError() != 0) return "Cannot create the sort file " + reader.name + ".";
         FileMarkScratch(handle);  // removed after the run: never worth a disk flush
         FileWrite(handle, image);
         bool written = DosError() == 0;
         FileClose(handle);
-        if (!written || DosError() != 0) return fail("Cannot write the sort file " + reader.name + ".");
+        if (!written || DosError() != 0) return "Cannot write the sort file " + reader.name + ".";
         reader.length = static_cast<int64_t>(image.size());
-        readers.push_back(std::move(reader));
+        files.readers.push_back(std::move(reader));
         done += len;
     }
-    CloseReportDataFile(file);
+    return std::string();
+}
 
+// The merge of the passes into the target.
+SortResult MergePasses(SortWork& w, PassFiles& files) {
+    const int32_t n = w.n;
+    const std::vector<int32_t>& source = w.source;
+    std::vector<int32_t>& target = w.target;
+    std::vector<int32_t>* from = w.from;
+    const MatchCopies* copies = w.copies;
+    const KeySpec* specs = w.plan.specs;
+    const KeyColumn* columns = w.columns;
+    const KeyColumn* second = w.Second();
+    std::vector<PassReader>& readers = files.readers;
+    const bool keysFromCopies = files.keysFromCopies;
+    const size_t* copyAt = files.copyAt;
+    const size_t keyBytes = files.keyBytes, entryBytes = files.entryBytes;
+    SortResult result;
+    auto fail = [&](const std::string& text) { return w.Fail(text); };
     // The merge: the head that comes first by key 1, then (identical key 1
     // bytes) by key 2; on a tie the lower-numbered pass.
     const size_t passes = readers.size();
@@ -611,8 +667,8 @@ SortResult SortMatches(std::string_view dataFileName, const std::vector<SortKey>
             head2[p] = e + 4 + width1;
         }
         uint64_t* words = rest.data() + p * words1;
-        for (size_t w = 0; w < words1; ++w)
-            words[w] = BigEndianWord(reinterpret_cast<const unsigned char*>(head[p]), 8 * w, width1) ^ flip;
+        for (size_t word = 0; word < words1; ++word)
+            words[word] = BigEndianWord(reinterpret_cast<const unsigned char*>(head[p]), 8 * word, width1) ^ flip;
         lead[p] = words1 > 0 ? (Lead{words[0]} << 64) | (words1 > 1 ? words[1] : 0) : 0;
         if (wholeInLeads) lead2[p] = words1 > 2 ? (Lead{words[2]} << 64) | (words1 > 3 ? words[3] : 0) : 0;
         r.at += entryBytes;
@@ -649,8 +705,8 @@ SortResult SortMatches(std::string_view dataFileName, const std::vector<SortKey>
         if (textKey1) {
             const uint64_t* x = rest.data() + a * words1;
             const uint64_t* y = rest.data() + b * words1;
-            for (size_t w = 2; w < words1; ++w)
-                if (x[w] != y[w]) return x[w] < y[w];
+            for (size_t word = 2; word < words1; ++word)
+                if (x[word] != y[word]) return x[word] < y[word];
         } else {
             int c = Compare(k1.kind, head[a], head[b], k1.width);
             if (c != 0) return k1.descending ? c > 0 : c < 0;
@@ -727,12 +783,56 @@ SortResult SortMatches(std::string_view dataFileName, const std::vector<SortKey>
         }
         loser[0] = win;
     }
-    if (out != n) {
-        if (from != nullptr) from->clear();
-        result.ok = false;
-        result.error = "The sort files ended early.";
-        return result;
-    }
+    if (out != n) return fail("The sort files ended early.");
     result.passes = static_cast<int>(passes);
     return result;
+}
+
+// Several passes: sorted chunks on disk, then merged.  However the sort is
+// left (done, failed, or the run ended under it), its files go.
+SortResult SortInPasses(SortWork& w, int32_t chunk) {
+    PassFilesGuard guard;
+    int32_t planned = (w.n + chunk - 1) / chunk;
+    Status(2, "Sorting" + NumberText(w.n) + " records in" + NumberText(planned) + " passes");
+    PassFiles files;
+    PlanPassEntries(w, files);
+    std::string failure = WritePasses(w, chunk, files);
+    if (!failure.empty()) return w.Fail(failure);
+    CloseReportDataFile(w.file);
+    return MergePasses(w, files);
+}
+
+}  // namespace
+
+SortResult SortMatches(std::string_view dataFileName, const std::vector<SortKey>& keys,
+                       const std::vector<int32_t>& source, std::vector<int32_t>& target, int32_t n,
+                       void (*statusBox)(), const MatchCopies* copies, std::vector<int32_t>* from) {
+    SortResult result;
+    if (from != nullptr) from->clear();
+    if (target.size() < static_cast<size_t>(std::max(n, 0)) + 1) target.resize(static_cast<size_t>(n) + 1, 0);
+    if (keys.empty() || keys[0].field == 0 || n < 1) return result;
+    if (n < 2) {
+        target[1] = source[1];
+        if (from != nullptr) *from = {0, 1};
+        return result;
+    }
+    SortPlan plan;
+    if (!PlanSortKeys(dataFileName, keys, plan, result)) return result;
+    if (plan.keyCount == 0) return result;
+    ReportDataFile file;
+    std::string dbName = DataFileNameOf(dataFileName);
+    if (!OpenReportDataFile(file, dbName, plan.recordLength)) {
+        result.ok = false;
+        result.missing = dbName;
+        return result;
+    }
+    SortWork w{file, plan, source, target, n, copies, from, {}};
+    for (int k = 0; k < plan.keyCount; ++k) {
+        w.columns[k].kind = plan.specs[k].kind;
+        w.columns[k].width = plan.specs[k].width;
+        w.columns[k].descending = plan.specs[k].descending;
+    }
+    const int32_t chunk = ChunkEntries(plan);
+    if (statusBox) statusBox();
+    return chunk >= n ? SortInOnePass(w) : SortInPasses(w, chunk);
 }

@@ -598,7 +598,7 @@ public:
           copyBytes_(copies != nullptr ? copies->copyLength : 0) {}
 
     // A record of the mapped file that meets the criteria.
-    void Candidate(int32_t r, const char* record) {
+    [[gnu::always_inline]] void Candidate(int32_t r, const char* record) {
         __builtin_prefetch(record);
         if (Copying())
             for (const CopyPart& part : copies_->parts) {
@@ -613,7 +613,7 @@ public:
     // until the next read, so taken at once.
     void TakeNow(int32_t r, const char* record) { Take(r, record); }
     // Every candidate taken or dropped.
-    void Settle() {
+    [[gnu::always_inline]] void Settle() {
         for (int i = 0; i < pendingCount_; ++i)
             Take(pending_[i], mapped_ + static_cast<size_t>(pending_[i] - 1) * recordBytes_);
         pendingCount_ = 0;
