@@ -726,11 +726,7 @@ void FileReadFar(int handle, void* address, int32_t count) {
 }
 
 int32_t FileLength(int handle) {
-    gError = 0;
-    int fd = CheckedFd(handle);
-    if (fd < 0) return -1;
-    off_t length;
-    if (!LengthOf(fd, length)) return -1;
+    int64_t length = FileLength64(handle);
     if (length > INT32_MAX) {
         Fail(TooLarge);
         return -1;

@@ -597,80 +597,85 @@ std::string WritePasses(SortWork& w, int32_t chunk, PassFiles& files) {
     return std::string();
 }
 
-// The merge of the passes into the target.
-SortResult MergePasses(SortWork& w, PassFiles& files) {
-    const int32_t n = w.n;
-    const std::vector<int32_t>& source = w.source;
-    std::vector<int32_t>& target = w.target;
-    std::vector<int32_t>* from = w.from;
-    const MatchCopies* copies = w.copies;
-    const KeySpec* specs = w.plan.specs;
-    const KeyColumn* columns = w.columns;
-    const KeyColumn* second = w.Second();
-    std::vector<PassReader>& readers = files.readers;
-    const bool keysFromCopies = files.keysFromCopies;
-    const size_t* copyAt = files.copyAt;
-    const size_t keyBytes = files.keyBytes, entryBytes = files.entryBytes;
-    SortResult result;
-    auto fail = [&](const std::string& text) { return w.Fail(text); };
-    // The merge: the head that comes first by key 1, then (identical key 1
-    // bytes) by key 2; on a tie the lower-numbered pass.
-    const size_t passes = readers.size();
-    size_t capacity = std::max<size_t>(entryBytes, std::clamp<size_t>((16u << 20) / std::max<size_t>(passes, 1), 4096, 65536));
-    // Each pass's head is read where it lies in the pass's buffer (it is
-    // taken before that buffer is filled again).  A text first key is also
-    // kept as numbers of eight bytes each that compare as its bytes do
-    // (turned over when the key sorts descending), the first two of them
-    // apart as one number: the heads of the passes lie close together in the
-    // order and share long beginnings, but the first sixteen bytes decide
-    // most comparisons.  A pass that has run out leads with the highest
-    // number and comes after every other.
-    const size_t width1 = static_cast<size_t>(specs[0].width);
-    const bool textKey1 = columns[0].kind == 0;
-    const size_t words1 = textKey1 ? (width1 + 7) / 8 : 0;
-    std::vector<const char*> head(passes, nullptr), head2(passes, nullptr);  // key 1, key 2
-    const std::string noKey(keyBytes, '\0');
-    using Lead = unsigned __int128;
-    std::vector<Lead> lead(passes, 0);
-    // A text first key of at most 32 bytes, and no second key: its last
-    // sixteen bytes are kept as a second number, and the whole order of two
-    // heads (key, then the pass) is worked out without a jump.
-    const bool wholeInLeads = textKey1 && second == nullptr && words1 <= 4;
-    std::vector<Lead> lead2(passes, 0);
-    std::vector<uint64_t> rest(passes * words1, 0);
-    std::vector<char> spent(passes, 0);
-    std::vector<int32_t> headRecord(passes, 0);
-    const uint64_t flip = columns[0].descending ? ~uint64_t{0} : 0;
-    auto advance = [&](size_t p) -> bool {
-        PassReader& r = readers[p];
-        if (r.at >= r.have && !Refill(r, capacity, entryBytes)) {
-            spent[p] = 1;
-            lead[p] = lead2[p] = ~Lead{0};
+using Lead = unsigned __int128;
+
+// The heads of the passes during the merge: the entry of each pass that is
+// next in line, and the order of two heads.  The merge takes the head that
+// comes first by key 1, then (identical key 1 bytes) by key 2; on a tie the
+// lower-numbered pass.
+//
+// Each pass's head is read where it lies in the pass's buffer (it is taken
+// before that buffer is filled again).  A text first key is also kept as
+// numbers of eight bytes each that compare as its bytes do (turned over when
+// the key sorts descending), the first two of them apart as one number: the
+// heads of the passes lie close together in the order and share long
+// beginnings, but the first sixteen bytes decide most comparisons.  A pass
+// that has run out leads with the highest number and comes after every
+// other.
+class PassHeads {
+public:
+    PassHeads(const SortWork& w, PassFiles& files)
+        : n_(w.n),
+          source_(w.source),
+          copies_(w.copies),
+          k1_(w.columns[0]),
+          second_(w.Second()),
+          files_(files),
+          passes_(files.readers.size()),
+          capacity_(std::max<size_t>(files.entryBytes,
+                                     std::clamp<size_t>((16u << 20) / std::max<size_t>(passes_, 1), 4096, 65536))),
+          width1_(static_cast<size_t>(w.plan.specs[0].width)),
+          textKey1_(k1_.kind == 0),
+          words1_(textKey1_ ? (width1_ + 7) / 8 : 0),
+          wholeInLeads_(textKey1_ && second_ == nullptr && words1_ <= 4),
+          flip_(k1_.descending ? ~uint64_t{0} : 0),
+          head_(passes_, nullptr),
+          head2_(passes_, nullptr),
+          noKey_(files.keyBytes, '\0'),
+          lead_(passes_, 0),
+          lead2_(passes_, 0),
+          rest_(passes_ * words1_, 0),
+          spent_(passes_, 0),
+          headRecord_(passes_, 0) {}
+
+    size_t Passes() const { return passes_; }
+    bool Spent(size_t p) const { return spent_[p] != 0; }
+    // The position in the source of pass p's head.
+    int32_t Position(size_t p) const { return headRecord_[p]; }
+
+    // Moves pass p on to its next entry; false when it has none (it has run
+    // out, or its file could not be read).
+    bool Advance(size_t p) {
+        PassReader& r = files_.readers[p];
+        const size_t entryBytes = files_.entryBytes;
+        if (r.at >= r.have && !Refill(r, capacity_, entryBytes)) {
+            spent_[p] = 1;
+            lead_[p] = lead2_[p] = ~Lead{0};
             return false;
         }
         const char* e = r.buffer.data() + r.at;
         int32_t position;
         std::memcpy(&position, e, 4);
-        headRecord[p] = position;
-        if (keysFromCopies) {
-            if (position >= 1 && position <= n) {
-                const char* copy = copies->Copy(static_cast<size_t>(position - 1));
-                head[p] = copy + copyAt[0];
-                head2[p] = copy + copyAt[1];
+        headRecord_[p] = position;
+        if (files_.keysFromCopies) {
+            if (position >= 1 && position <= n_) {
+                const char* copy = copies_->Copy(static_cast<size_t>(position - 1));
+                head_[p] = copy + files_.copyAt[0];
+                head2_[p] = copy + files_.copyAt[1];
             } else {
                 // A damaged pass file: compared as zeros until the merge
                 // takes this head and stops.
-                head[p] = head2[p] = noKey.data();
+                head_[p] = head2_[p] = noKey_.data();
             }
         } else {
-            head[p] = e + 4;
-            head2[p] = e + 4 + width1;
+            head_[p] = e + 4;
+            head2_[p] = e + 4 + width1_;
         }
-        uint64_t* words = rest.data() + p * words1;
-        for (size_t word = 0; word < words1; ++word)
-            words[word] = BigEndianWord(reinterpret_cast<const unsigned char*>(head[p]), 8 * word, width1) ^ flip;
-        lead[p] = words1 > 0 ? (Lead{words[0]} << 64) | (words1 > 1 ? words[1] : 0) : 0;
-        if (wholeInLeads) lead2[p] = words1 > 2 ? (Lead{words[2]} << 64) | (words1 > 3 ? words[3] : 0) : 0;
+        uint64_t* words = rest_.data() + p * words1_;
+        for (size_t word = 0; word < words1_; ++word)
+            words[word] = BigEndianWord(reinterpret_cast<const unsigned char*>(head_[p]), 8 * word, width1_) ^ flip_;
+        lead_[p] = words1_ > 0 ? (Lead{words[0]} << 64) | (words1_ > 1 ? words[1] : 0) : 0;
+        if (wholeInLeads_) lead2_[p] = words1_ > 2 ? (Lead{words[2]} << 64) | (words1_ > 3 ? words[3] : 0) : 0;
         r.at += entryBytes;
         // The pass's next entry (and its keys) are read when the pass next
         // wins, by then long out of the cache: asked for now.
@@ -680,53 +685,30 @@ SortResult MergePasses(SortWork& w, PassFiles& files) {
             __builtin_prefetch(r.buffer.data() + std::min(r.at + entryBytes, r.have) - 1);
             int32_t ahead;
             std::memcpy(&ahead, next, 4);
-            if (keysFromCopies && ahead >= 1 && ahead <= n) {
-                const char* copy = copies->Copy(static_cast<size_t>(ahead - 1));
-                __builtin_prefetch(copy + copyAt[0]);
-                __builtin_prefetch(copy + copyAt[0] + width1 - 1);
-                if (second) __builtin_prefetch(copy + copyAt[1]);
+            if (files_.keysFromCopies && ahead >= 1 && ahead <= n_) {
+                const char* copy = copies_->Copy(static_cast<size_t>(ahead - 1));
+                __builtin_prefetch(copy + files_.copyAt[0]);
+                __builtin_prefetch(copy + files_.copyAt[0] + width1_ - 1);
+                if (second_) __builtin_prefetch(copy + files_.copyAt[1]);
             }
         }
         // The record number of the new head is looked up in the source when
         // the head is taken, far into the source: asked for now.
-        if (position >= 1 && position <= n) __builtin_prefetch(&source[static_cast<size_t>(position)]);
+        if (position >= 1 && position <= n_) __builtin_prefetch(&source_[static_cast<size_t>(position)]);
         return true;
-    };
-    // Whether pass a's head comes strictly before pass b's once their leading
-    // numbers are the same: a pass that has run out comes last; then by the
-    // rest of key 1, then (identical key 1 bytes) by key 2, then the
-    // lower-numbered pass.  One comparison of key 1 decides unless the keys
-    // compare equal (the comparison is antisymmetric); equal text keys are
-    // identical bytes.
-    const KeyColumn& k1 = columns[0];
-    auto tied = [&](size_t a, size_t b) {
-        if (spent[a] != spent[b]) return spent[b] != 0;
-        if (spent[a]) return a < b;
-        if (textKey1) {
-            const uint64_t* x = rest.data() + a * words1;
-            const uint64_t* y = rest.data() + b * words1;
-            for (size_t word = 2; word < words1; ++word)
-                if (x[word] != y[word]) return x[word] < y[word];
-        } else {
-            int c = Compare(k1.kind, head[a], head[b], k1.width);
-            if (c != 0) return k1.descending ? c > 0 : c < 0;
-        }
-        if (second && (textKey1 || std::memcmp(head[a], head[b], width1) == 0)) {
-            int d = Compare(second->kind, head2[a], head2[b], second->width);
-            if (d != 0) return second->descending ? d > 0 : d < 0;
-        }
-        return a < b;
-    };
-    const Lead* leadAt = lead.data();
-    const Lead* lead2At = lead2.data();
-    const char* spentAt = spent.data();
-    auto before = [&](size_t a, size_t b) -> bool {
-        Lead x = leadAt[a], y = leadAt[b];
-        if (wholeInLeads) {
-            // As tied() decides: a pass that has run out last, then the
-            // key, then the lower-numbered pass.
-            Lead x2 = lead2At[a], y2 = lead2At[b];
-            const uint64_t sa = spentAt[a] != 0, sb = spentAt[b] != 0;
+    }
+
+    // Whether pass a's head comes strictly before pass b's.
+    [[gnu::always_inline]] bool Before(size_t a, size_t b) const {
+        const Lead x = lead_[a], y = lead_[b];
+        if (wholeInLeads_) {
+            // A text first key of at most 32 bytes, and no second key: its
+            // last sixteen bytes are kept as a second number, and the whole
+            // order of two heads is worked out without a jump, as Tied()
+            // decides it: a pass that has run out last, then the key, then
+            // the lower-numbered pass.
+            const Lead x2 = lead2_[a], y2 = lead2_[b];
+            const uint64_t sa = spent_[a] != 0, sb = spent_[b] != 0;
 #if defined(__x86_64__)
             // The whole order as one number of six words (spent, the key's
             // four, the pass), the smaller the one that comes first: the
@@ -745,45 +727,98 @@ SortResult MergePasses(SortWork& w, PassFiles& files) {
 #endif
         }
         if (x != y) return x < y;
-        return tied(a, b);
-    };
-    for (size_t p = 0; p < passes; ++p) advance(p);
-    // A tournament over the passes' heads: each inner node keeps the pass
-    // that lost there, node 0 the winner; the winner's pass moves on and
-    // plays its way back up against the losers on its path alone.
+        return Tied(a, b);
+    }
+
+private:
+    // Whether pass a's head comes strictly before pass b's once their leading
+    // numbers are the same: a pass that has run out comes last; then by the
+    // rest of key 1, then (identical key 1 bytes) by key 2, then the
+    // lower-numbered pass.  One comparison of key 1 decides unless the keys
+    // compare equal (the comparison is antisymmetric); equal text keys are
+    // identical bytes.
+    bool Tied(size_t a, size_t b) const {
+        if (spent_[a] != spent_[b]) return spent_[b] != 0;
+        if (spent_[a]) return a < b;
+        if (textKey1_) {
+            const uint64_t* x = rest_.data() + a * words1_;
+            const uint64_t* y = rest_.data() + b * words1_;
+            for (size_t word = 2; word < words1_; ++word)
+                if (x[word] != y[word]) return x[word] < y[word];
+        } else {
+            int c = Compare(k1_.kind, head_[a], head_[b], k1_.width);
+            if (c != 0) return k1_.descending ? c > 0 : c < 0;
+        }
+        if (second_ && (textKey1_ || std::memcmp(head_[a], head_[b], width1_) == 0)) {
+            int d = Compare(second_->kind, head2_[a], head2_[b], second_->width);
+            if (d != 0) return second_->descending ? d > 0 : d < 0;
+        }
+        return a < b;
+    }
+
+    const int32_t n_;
+    const std::vector<int32_t>& source_;
+    const MatchCopies* copies_;
+    const KeyColumn& k1_;
+    const KeyColumn* second_;
+    PassFiles& files_;
+    const size_t passes_, capacity_, width1_;
+    const bool textKey1_;
+    const size_t words1_;
+    const bool wholeInLeads_;
+    const uint64_t flip_;
+    std::vector<const char*> head_, head2_;  // key 1, key 2
+    const std::string noKey_;
+    std::vector<Lead> lead_, lead2_;
+    std::vector<uint64_t> rest_;
+    std::vector<char> spent_;
+    std::vector<int32_t> headRecord_;
+};
+
+// The merge of the passes into the target: a tournament over the passes'
+// heads.  Each inner node keeps the pass that lost there, node 0 the winner;
+// the winner's pass moves on and plays its way back up against the losers
+// on its path alone.
+SortResult MergePasses(SortWork& w, PassFiles& files) {
+    const int32_t n = w.n;
+    PassHeads heads(w, files);
+    const size_t passes = heads.Passes();
+    for (size_t p = 0; p < passes; ++p) heads.Advance(p);
     std::vector<size_t> loser(std::max<size_t>(passes, 1), 0), winner(2 * passes, 0);
     for (size_t p = 0; p < passes; ++p) winner[passes + p] = p;
     for (size_t node = passes; node-- > 1;) {
         size_t l = winner[2 * node], r = winner[2 * node + 1];
-        bool rightWins = before(r, l);
+        bool rightWins = heads.Before(r, l);
         winner[node] = rightWins ? r : l;
         loser[node] = rightWins ? l : r;
     }
     loser[0] = passes > 1 ? winner[1] : 0;
     int32_t out = 0;
-    if (from != nullptr) from->assign(static_cast<size_t>(n) + 1, 0);
+    if (w.from != nullptr) w.from->assign(static_cast<size_t>(n) + 1, 0);
     while (passes > 0 && out < n) {
         size_t p = loser[0];
-        if (spent[p]) break;  // every pass has run out
-        int32_t position = headRecord[p];
-        if (position < 1 || position > n) return fail("The sort file " + readers[p].name + " is damaged.");
-        target[static_cast<size_t>(++out)] = source[static_cast<size_t>(position)];
-        if (from != nullptr) (*from)[static_cast<size_t>(out)] = position;
-        if (!advance(p) && readers[p].offset < readers[p].length)
-            return fail("Cannot read the sort file " + readers[p].name + ".");
+        if (heads.Spent(p)) break;  // every pass has run out
+        int32_t position = heads.Position(p);
+        const PassReader& reader = files.readers[p];
+        if (position < 1 || position > n) return w.Fail("The sort file " + reader.name + " is damaged.");
+        w.target[static_cast<size_t>(++out)] = w.source[static_cast<size_t>(position)];
+        if (w.from != nullptr) (*w.from)[static_cast<size_t>(out)] = position;
+        if (!heads.Advance(p) && reader.offset < reader.length)
+            return w.Fail("Cannot read the sort file " + reader.name + ".");
         // Which of the two goes on up is as likely one as the other: chosen
         // without a jump.
         size_t win = p;
         for (size_t node = (passes + p) / 2; node >= 1; node /= 2) {
             size_t l = loser[node];
-            size_t swap = static_cast<size_t>(0) - static_cast<size_t>(before(l, win));
+            size_t swap = static_cast<size_t>(0) - static_cast<size_t>(heads.Before(l, win));
             size_t moved = (l ^ win) & swap;
             loser[node] = l ^ moved;
             win ^= moved;
         }
         loser[0] = win;
     }
-    if (out != n) return fail("The sort files ended early.");
+    if (out != n) return w.Fail("The sort files ended early.");
+    SortResult result;
     result.passes = static_cast<int>(passes);
     return result;
 }
