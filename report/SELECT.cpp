@@ -123,7 +123,7 @@ bool StoreTerm(int f, int type, std::string v, char op, int g, CriteriaTable& ta
 }
 
 // The bytes of a field inside a record as read (clipped to the record).
-std::string_view FieldIn(std::string_view record, const LayoutField& f) {
+[[gnu::always_inline]] inline std::string_view FieldIn(std::string_view record, const LayoutField& f) {
     size_t at = static_cast<size_t>(f.Position - 1);
     if (at >= record.size()) return {};
     return record.substr(at, std::min<size_t>(static_cast<size_t>(f.StoreLength), record.size() - at));
@@ -673,11 +673,9 @@ struct ScanEnd {
 
 // At a progress point: the candidates settled, the progress told; true when
 // the scan is to stop.
-bool ProgressPoint(int64_t r, ScanProgress& progress, MatchCollector& out, ScanEnd& end) {
+bool ProgressPoint(int64_t r, ScanProgress& progress, MatchCollector& out) {
     out.Settle();
-    if (!progress.At(static_cast<int32_t>(r), out.Found())) return false;
-    end.abandoned = true;
-    return true;
+    return progress.At(static_cast<int32_t>(r), out.Found());
 }
 
 // The accelerator for the common case, a mapped file scanned whole with
@@ -693,7 +691,10 @@ ScanEnd ScanWords(const ReportDataFile& file, const std::vector<WordTest>& words
     const bool oneTest = words.size() == 1;
     const WordTest single = oneTest ? words[0] : WordTest{};
     for (int64_t r = 1; r <= n;) {
-        if (r % kProgressEvery == 0 && ProgressPoint(r, progress, out, end)) break;
+        if (r % kProgressEvery == 0 && ProgressPoint(r, progress, out)) {
+            end.abandoned = true;
+            break;
+        }
         // Up to the record before the next progress point.
         const int64_t last = std::min(n, (r / kProgressEvery + 1) * kProgressEvery - 1);
         const char* record = file.mapped + static_cast<size_t>(r - 1) * recordBytes;
@@ -718,7 +719,10 @@ ScanEnd ScanByRule(ReportDataFile& file, const SelectionRule& rule, const Search
     const size_t recordBytes = static_cast<size_t>(file.recordLength);
     const PlanEntry* indexed = plan.indexEntry >= 0 ? &plan.entries[static_cast<size_t>(plan.indexEntry)] : nullptr;
     for (int64_t r = 1; r <= n; ++r) {
-        if (r % kProgressEvery == 0 && ProgressPoint(r, progress, out, end)) break;
+        if (r % kProgressEvery == 0 && ProgressPoint(r, progress, out)) {
+            end.abandoned = true;
+            break;
+        }
         if (indexed != nullptr) {
             int32_t next = IndexScan(plan.index, static_cast<int32_t>(r), indexed->startKey, indexed->mode,
                                      static_cast<int32_t>(n - r + 1));
