@@ -118,7 +118,7 @@ void Measure(const std::string& dataName, const char* what, const std::string& c
     probe.layout = layout;
     OpenRecordFile(dataName, probe);
     int32_t n = probe.file.records;
-    CloseDataFile(probe.file);
+    CloseReportDataFile(probe.file);
     std::printf("  %-34s %8d matches %9.3f s %12.0f records/s  (%d records read)\n", what, matches[0], seconds,
                 n / seconds, stats.recordsRead);
 }

@@ -15,12 +15,15 @@ using namespace filebase;
 
 namespace {
 
+// The largest mapping read in whole when it is made.
+constexpr size_t kPopulateBytes = size_t{1} << 30;
+
 // Read-only mappings of whole files.  One that nobody uses any more is kept
 // (the last one given up) so that the next stage reading the same unchanged
 // file (same device, inode, size and time of change) maps nothing again.
 struct Mapping {
     const char* address = nullptr;
-    int32_t length = 0;
+    int64_t length = 0;
     dev_t device = 0;
     ino_t inode = 0;
     struct timespec changed = {};
@@ -30,7 +33,7 @@ std::vector<Mapping> gMappings;
 
 }  // namespace
 
-const char* FileMapRead(int handle, int32_t& length) {
+const char* FileMapRead(int handle, int64_t& length) {
     gError = 0;
     length = 0;
     int fd = CheckedFd(handle);
@@ -40,7 +43,7 @@ const char* FileMapRead(int handle, int32_t& length) {
         FailErrno();
         return nullptr;
     }
-    if (st.st_size <= 0 || st.st_size > INT32_MAX) {
+    if (st.st_size <= 0 || static_cast<uint64_t>(st.st_size) > SIZE_MAX) {
         Fail(st.st_size <= 0 ? ShortRead : TooLarge);
         return nullptr;
     }
@@ -55,7 +58,7 @@ const char* FileMapRead(int handle, int32_t& length) {
     // mapping comes in pieces of a large page each, which later mappings of
     // the file (every report run) map and unmap at a small part of the cost
     // of small pages.  Populated at once: the callers read the file through
-    // from end to end.
+    // from end to end (a file too large to be held whole is read as reached).
     const size_t bytes = static_cast<size_t>(st.st_size);
     void* at = mmap(nullptr, bytes, PROT_READ, MAP_PRIVATE, fd, 0);
     if (at == MAP_FAILED) {
@@ -63,7 +66,10 @@ const char* FileMapRead(int handle, int32_t& length) {
         return nullptr;
     }
     madvise(at, bytes, MADV_HUGEPAGE);  // a hint: without it the mapping works the same
-    if (madvise(at, bytes, MADV_POPULATE_READ) != 0) {
+    if (bytes > kPopulateBytes) {
+        // Too large to be held whole at once: read as it is reached.
+        madvise(at, bytes, MADV_SEQUENTIAL);
+    } else if (madvise(at, bytes, MADV_POPULATE_READ) != 0) {
         // A system without the populating advice: mapped again, populated.
         munmap(at, bytes);
         at = mmap(nullptr, bytes, PROT_READ, MAP_PRIVATE | MAP_POPULATE, fd, 0);
@@ -74,7 +80,7 @@ const char* FileMapRead(int handle, int32_t& length) {
     }
     Mapping m;
     m.address = static_cast<const char*>(at);
-    m.length = static_cast<int32_t>(st.st_size);
+    m.length = static_cast<int64_t>(st.st_size);
     m.device = st.st_dev;
     m.inode = st.st_ino;
     m.changed = st.st_mtim;
@@ -84,7 +90,7 @@ const char* FileMapRead(int handle, int32_t& length) {
     return m.address;
 }
 
-void FileUnmap(const char* address, int32_t length) {
+void FileUnmap(const char* address, int64_t length) {
     if (address == nullptr || length <= 0) return;
     for (Mapping& m : gMappings)
         if (m.address == address && m.users > 0) --m.users;

@@ -8,6 +8,7 @@
 // FileUnmap, also after the handle is closed.  nullptr (error state set) when
 // the file is empty or cannot be mapped: the caller then reads instead.
 // Mapping an unchanged file again gives the same bytes without a new
-// mapping.  The file must not shrink while it is mapped.
-const char* FileMapRead(int handle, int32_t& length);
-void FileUnmap(const char* address, int32_t length);
+// mapping.  The file must not shrink while it is mapped.  A file of up to
+// 1 GiB is read in at once; a larger one as its pages are first read.
+const char* FileMapRead(int handle, int64_t& length);
+void FileUnmap(const char* address, int64_t length);

@@ -252,7 +252,7 @@ void FileClose(int handle) {
     if (vanished && gError == 0) Fail(FileVanished);
 }
 
-void FileSeek(int handle, int32_t position) {
+void FileSeek(int handle, int64_t position) {
     gError = 0;
     int fd = CheckedFd(handle);
     if (fd < 0) return;
@@ -260,7 +260,7 @@ void FileSeek(int handle, int32_t position) {
         Fail(BadArgument);
         return;
     }
-    if (lseek(fd, position, SEEK_SET) < 0) FailErrno();
+    if (lseek(fd, static_cast<off_t>(position), SEEK_SET) < 0) FailErrno();
 }
 
 void FileRead(int handle, std::string& buffer) {
@@ -296,16 +296,21 @@ void FileReadFar(int handle, void* address, int32_t count) {
 }
 
 int32_t FileLength(int handle) {
-    gError = 0;
-    int fd = CheckedFd(handle);
-    if (fd < 0) return -1;
-    off_t length;
-    if (!LengthOf(fd, length)) return -1;
+    int64_t length = FileLength64(handle);
     if (length > INT32_MAX) {
         Fail(TooLarge);
         return -1;
     }
     return static_cast<int32_t>(length);
+}
+
+int64_t FileLength64(int handle) {
+    gError = 0;
+    int fd = CheckedFd(handle);
+    if (fd < 0) return -1;
+    off_t length;
+    if (!LengthOf(fd, length)) return -1;
+    return static_cast<int64_t>(length);
 }
 
 std::string FileLineInput(int handle, std::string& buffer) {

@@ -19,7 +19,7 @@ int DosErrorCode();          // the raw code
 // ---- The file operations ----------------------------------------------------
 void FileOpen(std::string_view name, int& handle);  // existing file, read/write
 void FileClose(int handle);
-void FileSeek(int handle, int32_t position);
+void FileSeek(int handle, int64_t position);
 void FileRead(int handle, std::string& buffer);
 void FileReadFar(int handle, void* address, int32_t count);
 template <class T>
@@ -27,6 +27,8 @@ void FileReadVar(int handle, T& variable, int32_t count = sizeof(T)) {
     FileReadFar(handle, &variable, count);
 }
 int32_t FileLength(int handle);
+// The length of an open file of any size (past 2 GiB too); -1 on failure.
+int64_t FileLength64(int handle);
 std::string FileLineInput(int handle, std::string& buffer);
 // Skips the 7-byte memory-image header and reads the rest (at most 65535
 // bytes) into memory, which is resized to what was read.

@@ -63,7 +63,7 @@ bool IsToday(const std::string& value) {
 }
 
 // The lock of an open data file; false with result.inUse (or failed) set.
-bool LockOpenFile(DataFile& file, const std::string& name, BatchResult& result) {
+bool LockOpenFile(ReportDataFile& file, const std::string& name, BatchResult& result) {
     if (FileLock(file.handle) != 0) return true;
     if (DosErrorCode() == kFileInUse)
         result.inUse = name;
@@ -186,7 +186,7 @@ namespace {
 
 // Flushes a data file the job wrote to and closes it; a flush that fails
 // after every write succeeded is the job's failure.
-void CloseWritten(DataFile& file, const std::string& name, BatchResult& result) {
+void CloseWritten(ReportDataFile& file, const std::string& name, BatchResult& result) {
     if (file.handle >= 0 && result.failed.empty()) {
         FileFlush(file.handle);
         if (DosError() != 0) {
@@ -194,7 +194,7 @@ void CloseWritten(DataFile& file, const std::string& name, BatchResult& result) 
             result.failure = BatchResult::Failure::Flush;
         }
     }
-    CloseDataFile(file);
+    CloseReportDataFile(file);
 }
 
 }  // namespace
@@ -232,19 +232,19 @@ BatchResult AppendRecords(const std::string& sourceName, const std::string& targ
         FileCreateOrOpen(dstFile, h);
         if (DosError() != 0) {
             result.failed = dstFile;
-            CloseDataFile(src.file);
+            CloseReportDataFile(src.file);
             return result;
         }
         FileClose(h);
     }
     if (!OpenRecordFile(dstFile, dst, true)) {
         result.failed = dstFile;
-        CloseDataFile(src.file);
+        CloseReportDataFile(src.file);
         return result;
     }
     if (!LockOpenFile(dst.file, dstFile, result)) {
-        CloseDataFile(src.file);
-        CloseDataFile(dst.file);
+        CloseReportDataFile(src.file);
+        CloseReportDataFile(dst.file);
         return result;
     }
     // The new records: blank, numbers 0, dates empty, then the copied fields.
@@ -281,7 +281,7 @@ BatchResult AppendRecords(const std::string& sourceName, const std::string& targ
         }
         ++result.done;
     }
-    CloseDataFile(src.file);
+    CloseReportDataFile(src.file);
     CloseWritten(dst.file, dstFile, result);
     return result;
 }
@@ -304,7 +304,7 @@ BatchResult DeleteRecords(const std::string& dataFileName, const MatchList& matc
         return result;
     }
     if (!LockOpenFile(set.file, file, result)) {
-        CloseDataFile(set.file);
+        CloseReportDataFile(set.file);
         return result;
     }
     for (int32_t i = 1; i <= matches[0]; ++i) {
@@ -440,7 +440,7 @@ BatchResult ModifyRecords(const std::string& dataFileName, const MatchList& matc
         return result;
     }
     if (!LockOpenFile(set.file, file, result)) {
-        CloseDataFile(set.file);
+        CloseReportDataFile(set.file);
         return result;
     }
     for (int32_t i = 1; i <= matches[0]; ++i) {

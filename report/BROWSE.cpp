@@ -2,7 +2,6 @@
 #include "BROWSE.h"
 
 #include <algorithm>
-#include <cstdlib>
 
 #include "KEYBOARD.h"
 #include "RPTRUN.h"
@@ -119,7 +118,7 @@ struct Browser {
             formatted[i] = true;
             --pending;
         }
-        if (allRows && pending == 0) CloseDataFile(set.file);
+        if (allRows && pending == 0) CloseReportDataFile(set.file);
     }
     void Redraw() {
         std::vector<std::string> frame = {table.titleLine, table.topBorder};
@@ -216,8 +215,7 @@ struct Browser {
     Print("I can't find the choices file: " + name + "\r\n");
     Print("Press any key to bail out and try again ");
     WaitKey();
-    ConsoleClose();
-    std::exit(0);
+    EndRunWithoutClosingLine();
 }
 
 }  // namespace
@@ -306,7 +304,7 @@ bool LoadBrowseChoices(BrowseTable& table, const Layout& layout, const std::stri
         }
         std::vector<std::string> list =
             LoadChoiceList(choices, layout.fields[static_cast<size_t>(c.field)].LinkField);
-        CloseDataFile(choices.file);
+        CloseReportDataFile(choices.file);
         for (std::string& s : list) s = s.substr(0, std::min(s.size(), static_cast<size_t>(c.width)));
         table.choiceLists[static_cast<size_t>(c.choiceList)] = std::move(list);
     }
@@ -372,7 +370,7 @@ void BrowseRecords(const std::string& dataFileName, const std::vector<int>& colu
         b.Redraw();
         lastRedraw = TimerSeconds();
     }
-    CloseDataFile(set.file);
+    CloseReportDataFile(set.file);
 }
 
 void BrowseStage(RunState&, JobPass& pass) {

@@ -467,7 +467,7 @@ int CriteriaForm(const std::string& formName, CriteriaFormState& form, CriteriaT
             if (!ReadLayoutFile(base + ".AFF", set.layout)) ShowFileNotFound(base + ".AFF");
             if (!OpenRecordFile(base + ".DB", set)) ShowFileNotFound(base + ".DB");
             form.choices[static_cast<size_t>(i)] = LoadChoiceList(set, f.LinkField);
-            CloseDataFile(set.file);
+            CloseReportDataFile(set.file);
         }
         int width = f.LastCol - f.FirstCol + 1;
         PrintAt(t == FieldKind::Date ? std::string(kBlankDate).substr(0, static_cast<size_t>(std::max(0, width)))

@@ -21,11 +21,20 @@ int WordAt(std::string_view bytes, size_t offset) {
     return Int16At(bytes.substr(offset, 2));
 }
 
+// Where record k starts in the file (past 2 GiB in a large file).
+int64_t RecordOffset(const ReportDataFile& file, int32_t k) {
+    return static_cast<int64_t>(k - 1) * static_cast<int64_t>(file.recordLength);
+}
+
+// The data file of the name refused last for its size, and the limit it
+// went over (DataFileRefusal).
+std::string gRefusedName, gRefusal;
+
 // Reads the window that starts at record k.  Reading on (k at or a few
 // kilobytes past the end of the window) gets a large window; a jump elsewhere (records
 // in sorted order, a linked record) a small one, so that random reads do not
 // each bring in a megabyte.
-bool FillWindow(DataFile& file, int32_t k) {
+bool FillWindow(ReportDataFile& file, int32_t k) {
     int32_t perWindow = std::max<int32_t>(1, kWindowBytes / file.recordLength);
     int32_t end = file.first + file.inWindow;
     int32_t near = std::max<int32_t>(1, 4 * kJumpWindowBytes / file.recordLength);
@@ -35,7 +44,7 @@ bool FillWindow(DataFile& file, int32_t k) {
     file.window.resize(static_cast<size_t>(count) * static_cast<size_t>(file.recordLength));
     file.first = k;
     file.inWindow = 0;
-    FileSeek(file.handle, (k - 1) * file.recordLength);
+    FileSeek(file.handle, RecordOffset(file, k));
     if (DosError() != 0) return false;
     FileReadFar(file.handle, file.window.data(), static_cast<int32_t>(file.window.size()));
     if (DosError() != 0) return false;
@@ -174,8 +183,8 @@ void FieldPosition(const Layout& layout, int k, int& position, int& width) {
 
 // ---- Data files ------------------------------------------------------------------
 
-bool OpenDataFile(DataFile& file, std::string_view name, int recordLength, bool writable) {
-    CloseDataFile(file);
+bool OpenReportDataFile(ReportDataFile& file, std::string_view name, int recordLength, bool writable) {
+    CloseReportDataFile(file);
     if (recordLength <= 0 || FileExists(name) == 0) return false;
     int handle = -1;
     if (writable)
@@ -183,17 +192,23 @@ bool OpenDataFile(DataFile& file, std::string_view name, int recordLength, bool 
     else
         FileOpenRead(name, handle);
     if (DosError() != 0) return false;
-    int32_t length = FileLength(handle);
-    if (length < 0) {
+    int64_t length = FileLength64(handle);
+    int64_t records = length / recordLength;  // whole records only
+    if (length < 0 || records > kMaxDataRecords) {
+        if (length >= 0) {
+            gRefusedName = std::string(name);
+            static_assert(kMaxDataRecords == 2147483647, "the limit as told");
+            gRefusal = "is too large: over 2,147,483,647 records";
+        }
         FileClose(handle);
         return false;
     }
     file.handle = handle;
     file.recordLength = recordLength;
-    file.records = length / recordLength;  // whole records only
+    file.records = static_cast<int32_t>(records);
     file.writable = writable;
     if (!writable && file.records > 0) {
-        int32_t mappedLength = 0;
+        int64_t mappedLength = 0;
         const char* mapped = FileMapRead(handle, mappedLength);
         if (mapped != nullptr && mappedLength / recordLength >= file.records) {
             file.mapped = mapped;
@@ -206,14 +221,16 @@ bool OpenDataFile(DataFile& file, std::string_view name, int recordLength, bool 
     return true;
 }
 
-void CloseDataFile(DataFile& file) {
+std::string DataFileRefusal(std::string_view name) { return name == gRefusedName ? gRefusal : std::string(); }
+
+void CloseReportDataFile(ReportDataFile& file) {
     FileUnmap(file.mapped, file.mappedLength);
     if (file.handle >= 0) FileClose(file.handle);
-    file = DataFile{};
+    file = ReportDataFile{};
 }
 
 // The records of an unmapped file (RecordView serves a mapped one itself).
-std::string_view RecordViewRead(DataFile& file, int32_t k) {
+std::string_view RecordViewRead(ReportDataFile& file, int32_t k) {
     if (file.handle < 0 || k < 1 || k > file.records) return {};
     if (k < file.first || k >= file.first + file.inWindow) {
         if (!FillWindow(file, k)) return {};
@@ -222,11 +239,11 @@ std::string_view RecordViewRead(DataFile& file, int32_t k) {
     return std::string_view(file.window.data() + at, static_cast<size_t>(file.recordLength));
 }
 
-bool WriteDataRecord(DataFile& file, int32_t k, std::string_view record) {
+bool WriteDataRecord(ReportDataFile& file, int32_t k, std::string_view record) {
     if (file.handle < 0 || !file.writable || k < 1 || k > file.records + 1) return false;
     std::string bytes(record.substr(0, std::min<size_t>(record.size(), static_cast<size_t>(file.recordLength))));
     bytes.resize(static_cast<size_t>(file.recordLength), ' ');
-    FileSeek(file.handle, (k - 1) * file.recordLength);
+    FileSeek(file.handle, RecordOffset(file, k));
     if (DosError() != 0) return false;
     FileWrite(file.handle, bytes);
     if (DosError() != 0) return false;
@@ -242,7 +259,7 @@ bool WriteDataRecord(DataFile& file, int32_t k, std::string_view record) {
 
 bool OpenRecordFile(std::string_view dataFileName, LayoutSet& set, bool writable) {
     set.record.assign(static_cast<size_t>(std::max(1, set.layout.RecordLength)), ' ');
-    return OpenDataFile(set.file, dataFileName, set.layout.RecordLength, writable);
+    return OpenReportDataFile(set.file, dataFileName, set.layout.RecordLength, writable);
 }
 
 bool ReadSetRecord(LayoutSet& set, int32_t k) {

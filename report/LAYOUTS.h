@@ -95,7 +95,7 @@ std::string StripExtension(std::string_view name);
 // its records are served from the mapping; otherwise (or when the mapping
 // fails) from a window of whole records read in one request, so that reading
 // record after record costs one system call per window.
-struct DataFile {
+struct ReportDataFile {
     int handle = -1;
     int recordLength = 0;
     int32_t records = 0;        // whole records in the file
@@ -103,16 +103,23 @@ struct DataFile {
     std::vector<char> window;   // records first .. first + inWindow - 1
     int32_t first = 0, inWindow = 0;
     const char* mapped = nullptr;  // the whole file, when mapped
-    int32_t mappedLength = 0;
+    int64_t mappedLength = 0;
 };
+// The most records a data file may hold (of any length: a file of any size
+// that holds no more is read).
+constexpr int64_t kMaxDataRecords = INT32_MAX;
 // Opens an existing file; false when it is missing or cannot be opened (or
-// the record length is not positive).
-bool OpenDataFile(DataFile& file, std::string_view name, int recordLength, bool writable = false);
-void CloseDataFile(DataFile& file);
+// the record length is not positive, or it holds more than kMaxDataRecords
+// records).
+bool OpenReportDataFile(ReportDataFile& file, std::string_view name, int recordLength, bool writable = false);
+// Why the file of this name was last refused by OpenReportDataFile for its
+// size ("is too large: over 2,147,483,647 records"); empty when it was not.
+std::string DataFileRefusal(std::string_view name);
+void CloseReportDataFile(ReportDataFile& file);
 // The bytes of record k (1 .. records), valid until the next call on the file;
 // empty when k is out of range or the read failed.
-std::string_view RecordViewRead(DataFile& file, int32_t k);
-inline std::string_view RecordView(DataFile& file, int32_t k) {
+std::string_view RecordViewRead(ReportDataFile& file, int32_t k);
+inline std::string_view RecordView(ReportDataFile& file, int32_t k) {
     if (file.mapped != nullptr && k >= 1 && k <= file.records)
         return std::string_view(file.mapped + static_cast<size_t>(k - 1) * static_cast<size_t>(file.recordLength),
                                 static_cast<size_t>(file.recordLength));
@@ -120,13 +127,13 @@ inline std::string_view RecordView(DataFile& file, int32_t k) {
 }
 // Writes record k (k = records + 1 appends); the text is cut or blank-padded
 // to the record length.  False on failure.
-bool WriteDataRecord(DataFile& file, int32_t k, std::string_view record);
+bool WriteDataRecord(ReportDataFile& file, int32_t k, std::string_view record);
 
 // ---- Layout sets -----------------------------------------------------------------
 struct LayoutSet {
     std::string FormName;  // sets 2..5: the linked form (8 characters as in Picture)
     Layout layout;
-    DataFile file;
+    ReportDataFile file;
     std::string record;    // the current record: record[0] is the status byte
 };
 // Set 1 plus the linked sets: sets[1..count]; sets[0] unused.

@@ -3,7 +3,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdlib>
 #include <cstring>
 #if defined(__x86_64__)
 #include <x86intrin.h>
@@ -23,15 +22,6 @@ constexpr long kReservedSpace = 5000;
 constexpr size_t kImageHeader = 7;
 // How many entries ahead the keys are fetched from a mapped data file.
 constexpr int32_t kFetchAhead = 8;
-
-// Set while a multi-pass sort may have temporary files on disk, so that an
-// exit in the middle (the run ended elsewhere) still removes them.
-bool gPassFilesPending = false;
-bool gExitHookSet = false;
-
-void RemoveAtExit() {
-    if (gPassFilesPending) DeletePassFiles();
-}
 
 void Status(int row, const std::string& text) { PrintAt(text, row, 3, kStatusAttr); }
 
@@ -127,7 +117,7 @@ void SortChunk(const KeyColumn& k1, const KeyColumn* k2, std::vector<int32_t>& i
 
 // Loads the key bytes of source[from + 1 .. from + len] into the key columns.
 // The copy the scan made of record r, when it made one of this file.
-const char* CopyOf(const MatchCopies* copies, const DataFile& file, int32_t r, size_t& hint) {
+const char* CopyOf(const MatchCopies* copies, const ReportDataFile& file, int32_t r, size_t& hint) {
     if (copies == nullptr || !copies->Of(file)) return nullptr;
     // The matches come in the order the copies were made: the next copy is
     // tried first.
@@ -136,7 +126,7 @@ const char* CopyOf(const MatchCopies* copies, const DataFile& file, int32_t r, s
     return copies->Find(r);
 }
 
-bool LoadKeys(DataFile& file, const std::vector<int32_t>& source, int32_t from, int32_t len,
+bool LoadKeys(ReportDataFile& file, const std::vector<int32_t>& source, int32_t from, int32_t len,
               const KeySpec* specs, KeyColumn* columns, int keyCount, const MatchCopies* copies) {
     for (int k = 0; k < keyCount; ++k)
         columns[k].bytes.assign(static_cast<size_t>(len) * static_cast<size_t>(specs[k].width), ' ');
@@ -157,7 +147,7 @@ bool LoadKeys(DataFile& file, const std::vector<int32_t>& source, int32_t from, 
         }
         // The wait for memory is what costs: the key of an entry a few
         // ahead is asked for early.
-        if (file.mapped != nullptr && i + kFetchAhead <= len) {
+        if (file.mapped != nullptr && int64_t{i} + kFetchAhead <= len) {
             int32_t ahead = source[static_cast<size_t>(from + i + kFetchAhead)];
             if (ahead >= 1 && ahead <= file.records)
                 __builtin_prefetch(file.mapped + static_cast<size_t>(ahead - 1) * static_cast<size_t>(file.recordLength) +
@@ -178,14 +168,14 @@ bool LoadKeys(DataFile& file, const std::vector<int32_t>& source, int32_t from, 
 // One pass's sorted entries on disk, read back in order.
 struct PassReader {
     std::string name;
-    int32_t offset = static_cast<int32_t>(kImageHeader), length = 0;
+    int64_t offset = static_cast<int64_t>(kImageHeader), length = 0;  // past 2 GiB for a large pass
     std::vector<char> buffer;
     size_t at = 0, have = 0;
 };
 
 bool Refill(PassReader& r, size_t capacity, size_t entryBytes) {
-    int32_t left = r.length - r.offset;
-    size_t want = std::min<size_t>(capacity / entryBytes * entryBytes, static_cast<size_t>(std::max(left, 0)));
+    int64_t left = r.length - r.offset;
+    size_t want = std::min<size_t>(capacity / entryBytes * entryBytes, static_cast<size_t>(std::max<int64_t>(left, 0)));
     if (want == 0) return false;
     int handle = -1;
     FileOpenRead(r.name, handle);
@@ -196,11 +186,20 @@ bool Refill(PassReader& r, size_t capacity, size_t entryBytes) {
     bool ok = DosError() == 0;
     FileClose(handle);
     if (!ok) return false;
-    r.offset += static_cast<int32_t>(want);
+    r.offset += static_cast<int64_t>(want);
     r.at = 0;
     r.have = want;
     return true;
 }
+
+// Deletes every pass file when it is made (any left by an earlier run) and
+// when it goes out of scope.
+struct PassFilesGuard {
+    PassFilesGuard() { DeletePassFiles(); }
+    ~PassFilesGuard() { DeletePassFiles(); }
+    PassFilesGuard(const PassFilesGuard&) = delete;
+    PassFilesGuard& operator=(const PassFilesGuard&) = delete;
+};
 
 }  // namespace
 
@@ -402,28 +401,32 @@ void SortIndex(const KeyColumn& key, std::vector<int32_t>& index, int32_t first,
     }
 }
 
-SortResult SortMatches(std::string_view dataFileName, const std::vector<SortKey>& keys,
-                       const std::vector<int32_t>& source, std::vector<int32_t>& target, int32_t n,
-                       void (*statusBox)(), const MatchCopies* copies, std::vector<int32_t>* from) {
-    SortResult result;
-    if (from != nullptr) from->clear();
-    if (target.size() < static_cast<size_t>(std::max(n, 0)) + 1) target.resize(static_cast<size_t>(n) + 1, 0);
-    if (keys.empty() || keys[0].field == 0 || n < 1) return result;
-    if (n < 2) {
-        target[1] = source[1];
-        if (from != nullptr) *from = {0, 1};
-        return result;
-    }
-    std::string base = StripExtension(dataFileName);
+namespace {
+
+// The keys of a sort as the data file's layout places them.
+struct SortPlan {
+    KeySpec specs[2];
+    int keyCount = 0;
+    int recordLength = 0;
+};
+
+// Key planning: the layout of the data file, and for each key its place,
+// width and kind (an Indirect key takes the type of its linked field; a
+// numeric key narrower than its number compares as bytes).  No keys when the
+// first names no field of the layout.  False with result.missing when a
+// layout is missing.
+bool PlanSortKeys(std::string_view dataFileName, const std::vector<SortKey>& keys, SortPlan& plan,
+                  SortResult& result) {
     Layout layout;
+    std::string base = StripExtension(dataFileName);
     if (!ReadLayout(base, layout)) {
         result.ok = false;
         result.missing = LayoutFileName(base);
-        return result;
+        return false;
     }
+    plan.recordLength = layout.RecordLength;
     int keyCount = std::min<int>(2, static_cast<int>(keys.size()));
     if (keyCount == 2 && keys[1].field == 0) keyCount = 1;
-    KeySpec specs[2];
     for (int k = 0; k < keyCount; ++k) {
         int f = keys[static_cast<size_t>(k)].field;
         if (f < 1 || f > layout.FieldCount) {
@@ -438,190 +441,241 @@ SortResult SortMatches(std::string_view dataFileName, const std::vector<SortKey>
             if (type == 0 && !missing.empty()) {
                 result.ok = false;
                 result.missing = missing;
-                return result;
+                return false;
             }
         }
-        FieldPosition(layout, f, specs[k].position, specs[k].width);
-        specs[k].kind = KindOf(type);
-        // A numeric key narrower than its number compares as bytes.
+        KeySpec& spec = plan.specs[k];
+        FieldPosition(layout, f, spec.position, spec.width);
+        spec.kind = KindOf(type);
         static const int kNeeded[] = {0, 2, 4, 8};
-        if (specs[k].width < kNeeded[specs[k].kind]) specs[k].kind = 0;
-        specs[k].width = std::max(specs[k].width, 0);
-        specs[k].descending = keys[static_cast<size_t>(k)].descending;
+        if (spec.width < kNeeded[spec.kind]) spec.kind = 0;
+        spec.width = std::max(spec.width, 0);
+        spec.descending = keys[static_cast<size_t>(k)].descending;
     }
-    if (keyCount == 0) return result;
-    DataFile file;
-    std::string dbName = DataFileNameOf(dataFileName);
-    if (!OpenDataFile(file, dbName, layout.RecordLength)) {
-        result.ok = false;
-        result.missing = dbName;
-        return result;
-    }
+    plan.keyCount = keyCount;
+    return true;
+}
+
+// How many entries one pass sorts in memory: what the free string space
+// holds of the keys and the positions.
+int32_t ChunkEntries(const SortPlan& plan) {
+    long perEntry = plan.specs[0].width + (plan.keyCount == 2 ? plan.specs[1].width + 12 : 6);
+    double chunk =
+        std::nearbyint(static_cast<double>(FreeStringSpace() - kReservedSpace) / static_cast<double>(perEntry));
+    return chunk < 1 ? 1 : (chunk > 2147483647.0 ? 2147483647 : static_cast<int32_t>(chunk));
+}
+
+// What the one-pass sort and the passes work on.
+struct SortWork {
+    ReportDataFile& file;
+    const SortPlan& plan;
+    const std::vector<int32_t>& source;
+    std::vector<int32_t>& target;
+    int32_t n;
+    const MatchCopies* copies;
+    std::vector<int32_t>* from;
     KeyColumn columns[2];
-    for (int k = 0; k < keyCount; ++k) {
-        columns[k].kind = specs[k].kind;
-        columns[k].width = specs[k].width;
-        columns[k].descending = specs[k].descending;
-    }
-    const KeyColumn* second = keyCount == 2 ? &columns[1] : nullptr;
 
-    long perEntry = specs[0].width + (keyCount == 2 ? specs[1].width + 12 : 6);
-    double chunk = std::nearbyint(static_cast<double>(FreeStringSpace() - kReservedSpace) / static_cast<double>(perEntry));
-    int32_t K = chunk < 1 ? 1 : (chunk > 2147483647.0 ? 2147483647 : static_cast<int32_t>(chunk));
-    if (statusBox) statusBox();
-
-    if (K >= n) {
-        Status(2, "Sorting" + NumberText(n) + " records in one pass . . .");
-        Status(3, "Sorting first key . . . ");
-        LoadKeys(file, source, 0, n, specs, columns, keyCount, copies);
-        std::vector<int32_t> index(static_cast<size_t>(n) + 1, 0);
-        SortChunk(columns[0], second, index, n, 3);
-        for (int32_t i = 1; i <= n; ++i) target[static_cast<size_t>(i)] = source[static_cast<size_t>(index[static_cast<size_t>(i)])];
-        if (from != nullptr) {
-            index[0] = 0;
-            *from = std::move(index);
-        }
-        CloseDataFile(file);
-        result.passes = 1;
-        return result;
+    const KeyColumn* Second() const { return plan.keyCount == 2 ? &columns[1] : nullptr; }
+    // Loads the keys of source[first + 1 .. first + count].
+    void Load(int32_t first, int32_t count) {
+        LoadKeys(file, source, first, count, plan.specs, columns, plan.keyCount, copies);
     }
-
-    // Several passes: sorted chunks on disk, then merged.
-    if (!gExitHookSet) {
-        std::atexit(RemoveAtExit);
-        gExitHookSet = true;
-    }
-    gPassFilesPending = true;
-    DeletePassFiles();
-    int32_t planned = (n + K - 1) / K;
-    Status(2, "Sorting" + NumberText(n) + " records in" + NumberText(planned) + " passes");
-    // The merge reads each head's keys from the scan's copy of its record
-    // when there is one for every match (copy i of source entry i + 1):
-    // the passes then hold their positions alone.  Otherwise each entry
-    // carries its key bytes after its position.
-    size_t copyAt[2] = {0, 0};
-    bool keysFromCopies = copies != nullptr && copies->Of(file) &&
-                          copies->records.size() == static_cast<size_t>(n) && source.size() > static_cast<size_t>(n);
-    for (int k = 0; k < keyCount && keysFromCopies; ++k)
-        keysFromCopies = copies->PackedAt(static_cast<size_t>(specs[k].position - 1),
-                                          static_cast<size_t>(specs[k].width), copyAt[k]);
-    for (int32_t i = 1; i <= n && keysFromCopies; ++i)
-        keysFromCopies = copies->records[static_cast<size_t>(i - 1)] == source[static_cast<size_t>(i)];
-    const size_t keyBytes = static_cast<size_t>(specs[0].width) + (keyCount == 2 ? static_cast<size_t>(specs[1].width) : 0);
-    const size_t entryBytes = 4 + (keysFromCopies ? 0 : keyBytes);
-    std::vector<PassReader> readers;
-    int32_t done = 0;
-    int pass = 0;
-    std::vector<int32_t> index;
-    auto fail = [&](const std::string& text) {
+    // A failed sort: nothing of where the entries came from, the file closed.
+    SortResult Fail(const std::string& text) {
         if (from != nullptr) from->clear();
-        CloseDataFile(file);
-        DeletePassFiles();
-        gPassFilesPending = false;
+        CloseReportDataFile(file);
+        SortResult result;
         result.ok = false;
         result.error = text;
         return result;
-    };
+    }
+};
+
+// All the entries sorted in memory at once.
+SortResult SortInOnePass(SortWork& w) {
+    const int32_t n = w.n;
+    Status(2, "Sorting" + NumberText(n) + " records in one pass . . .");
+    Status(3, "Sorting first key . . . ");
+    w.Load(0, n);
+    std::vector<int32_t> index(static_cast<size_t>(n) + 1, 0);
+    SortChunk(w.columns[0], w.Second(), index, n, 3);
+    for (int32_t i = 1; i <= n; ++i)
+        w.target[static_cast<size_t>(i)] = w.source[static_cast<size_t>(index[static_cast<size_t>(i)])];
+    if (w.from != nullptr) {
+        index[0] = 0;
+        *w.from = std::move(index);
+    }
+    CloseReportDataFile(w.file);
+    SortResult result;
+    result.passes = 1;
+    return result;
+}
+
+// The sorted chunks on disk, one file a pass, and how their entries are
+// laid out.
+struct PassFiles {
+    std::vector<PassReader> readers;
+    // The merge reads each head's keys from the scan's copy of its record
+    // when there is one for every match (copy i of source entry i + 1): the
+    // passes then hold their positions alone.  Otherwise each entry carries
+    // its key bytes after its position.
+    bool keysFromCopies = false;
+    size_t copyAt[2] = {0, 0};  // where each key lies in a copy
+    size_t keyBytes = 0, entryBytes = 0;
+};
+
+// Whether the merge can read the keys from the copies (PassFiles).
+void PlanPassEntries(const SortWork& w, PassFiles& files) {
+    const KeySpec* specs = w.plan.specs;
+    const MatchCopies* copies = w.copies;
+    const int32_t n = w.n;
+    bool fromCopies = copies != nullptr && copies->Of(w.file) && copies->records.size() == static_cast<size_t>(n) &&
+                      w.source.size() > static_cast<size_t>(n);
+    for (int k = 0; k < w.plan.keyCount && fromCopies; ++k)
+        fromCopies = copies->PackedAt(static_cast<size_t>(specs[k].position - 1), static_cast<size_t>(specs[k].width),
+                                      files.copyAt[k]);
+    for (int32_t i = 1; i <= n && fromCopies; ++i)
+        fromCopies = copies->records[static_cast<size_t>(i - 1)] == w.source[static_cast<size_t>(i)];
+    files.keysFromCopies = fromCopies;
+    files.keyBytes =
+        static_cast<size_t>(specs[0].width) + (w.plan.keyCount == 2 ? static_cast<size_t>(specs[1].width) : 0);
+    files.entryBytes = 4 + (fromCopies ? 0 : files.keyBytes);
+}
+
+// The passes: chunks of at most chunk entries, each sorted and written to
+// its file.  With a second key a chunk leaves its last run of equal first
+// keys to the next one.  Empty with the files written, else the failure.
+std::string WritePasses(SortWork& w, int32_t chunk, PassFiles& files) {
+    const int32_t n = w.n;
+    const KeySpec* specs = w.plan.specs;
+    const KeyColumn* second = w.Second();
+    int32_t done = 0;
+    int pass = 0;
+    std::vector<int32_t> index;
     while (done < n) {
         ++pass;
         Status(3, "Processing pass" + NumberText(pass) + ". . .");
         Status(4, "Sorting first key . . . ");
-        int32_t len = std::min(K, n - done);
-        LoadKeys(file, source, done, len, specs, columns, keyCount, copies);
+        int32_t len = std::min(chunk, n - done);
+        w.Load(done, len);
         if (second && done + len < n) {
             int32_t j = len;
-            while (j > 1 && SameBytes(columns[0], j - 1, len)) --j;
+            while (j > 1 && SameBytes(w.columns[0], j - 1, len)) --j;
             if (j > 1) len = j - 1;
         }
         index.assign(static_cast<size_t>(len) + 1, 0);
-        SortChunk(columns[0], second, index, len, 4);
+        SortChunk(w.columns[0], second, index, len, 4);
         std::string image(kImageHeader, '\0');
         image[0] = static_cast<char>(0xFD);
-        image.reserve(kImageHeader + static_cast<size_t>(len) * entryBytes + 1);
+        image.reserve(kImageHeader + static_cast<size_t>(len) * files.entryBytes + 1);
         for (int32_t i = 1; i <= len; ++i) {
             int32_t e = index[static_cast<size_t>(i)];
             int32_t position = e + done;
             image.append(reinterpret_cast<const char*>(&position), 4);
-            if (keysFromCopies) continue;
-            for (int k = 0; k < keyCount; ++k) image.append(KeyAt(columns[k], e), static_cast<size_t>(specs[k].width));
+            if (files.keysFromCopies) continue;
+            for (int k = 0; k < w.plan.keyCount; ++k)
+                image.append(KeyAt(w.columns[k], e), static_cast<size_t>(specs[k].width));
         }
         uint16_t imageLength = static_cast<uint16_t>(std::min<size_t>(image.size() - kImageHeader, 65535));
         std::memcpy(&image[5], &imageLength, 2);
         PassReader reader;
         reader.name = PassFileName(pass);
         int handle = -1;
-        // Any spelling of the name went with DeletePassFiles above.
+        // Any spelling of the name went with DeletePassFiles before.
         FileCreateExact(reader.name, handle);
-        if (DosError() != 0) return fail("Cannot create the sort file " + reader.name + ".");
+        if (DosError() != 0) return "Cannot create the sort file " + reader.name + ".";
         FileMarkScratch(handle);  // removed after the run: never worth a disk flush
         FileWrite(handle, image);
         bool written = DosError() == 0;
         FileClose(handle);
-        if (!written || DosError() != 0) return fail("Cannot write the sort file " + reader.name + ".");
-        reader.length = static_cast<int32_t>(image.size());
-        readers.push_back(std::move(reader));
+        if (!written || DosError() != 0) return "Cannot write the sort file " + reader.name + ".";
+        reader.length = static_cast<int64_t>(image.size());
+        files.readers.push_back(std::move(reader));
         done += len;
     }
-    CloseDataFile(file);
+    return std::string();
+}
 
-    // The merge: the head that comes first by key 1, then (identical key 1
-    // bytes) by key 2; on a tie the lower-numbered pass.
-    const size_t passes = readers.size();
-    size_t capacity = std::max<size_t>(entryBytes, std::clamp<size_t>((16u << 20) / std::max<size_t>(passes, 1), 4096, 65536));
-    // Each pass's head is read where it lies in the pass's buffer (it is
-    // taken before that buffer is filled again).  A text first key is also
-    // kept as numbers of eight bytes each that compare as its bytes do
-    // (turned over when the key sorts descending), the first two of them
-    // apart as one number: the heads of the passes lie close together in the
-    // order and share long beginnings, but the first sixteen bytes decide
-    // most comparisons.  A pass that has run out leads with the highest
-    // number and comes after every other.
-    const size_t width1 = static_cast<size_t>(specs[0].width);
-    const bool textKey1 = columns[0].kind == 0;
-    const size_t words1 = textKey1 ? (width1 + 7) / 8 : 0;
-    std::vector<const char*> head(passes, nullptr), head2(passes, nullptr);  // key 1, key 2
-    const std::string noKey(keyBytes, '\0');
-    using Lead = unsigned __int128;
-    std::vector<Lead> lead(passes, 0);
-    // A text first key of at most 32 bytes, and no second key: its last
-    // sixteen bytes are kept as a second number, and the whole order of two
-    // heads (key, then the pass) is worked out without a jump.
-    const bool wholeInLeads = textKey1 && second == nullptr && words1 <= 4;
-    std::vector<Lead> lead2(passes, 0);
-    std::vector<uint64_t> rest(passes * words1, 0);
-    std::vector<char> spent(passes, 0);
-    std::vector<int32_t> headRecord(passes, 0);
-    const uint64_t flip = columns[0].descending ? ~uint64_t{0} : 0;
-    auto advance = [&](size_t p) -> bool {
-        PassReader& r = readers[p];
-        if (r.at >= r.have && !Refill(r, capacity, entryBytes)) {
-            spent[p] = 1;
-            lead[p] = lead2[p] = ~Lead{0};
+using Lead = unsigned __int128;
+
+// The heads of the passes during the merge: the entry of each pass that is
+// next in line, and the order of two heads.  The merge takes the head that
+// comes first by key 1, then (identical key 1 bytes) by key 2; on a tie the
+// lower-numbered pass.
+//
+// Each pass's head is read where it lies in the pass's buffer (it is taken
+// before that buffer is filled again).  A text first key is also kept as
+// numbers of eight bytes each that compare as its bytes do (turned over when
+// the key sorts descending), the first two of them apart as one number: the
+// heads of the passes lie close together in the order and share long
+// beginnings, but the first sixteen bytes decide most comparisons.  A pass
+// that has run out leads with the highest number and comes after every
+// other.
+class PassHeads {
+public:
+    PassHeads(const SortWork& w, PassFiles& files)
+        : n_(w.n),
+          source_(w.source),
+          copies_(w.copies),
+          k1_(w.columns[0]),
+          second_(w.Second()),
+          files_(files),
+          passes_(files.readers.size()),
+          capacity_(std::max<size_t>(files.entryBytes,
+                                     std::clamp<size_t>((16u << 20) / std::max<size_t>(passes_, 1), 4096, 65536))),
+          width1_(static_cast<size_t>(w.plan.specs[0].width)),
+          textKey1_(k1_.kind == 0),
+          words1_(textKey1_ ? (width1_ + 7) / 8 : 0),
+          wholeInLeads_(textKey1_ && second_ == nullptr && words1_ <= 4),
+          flip_(k1_.descending ? ~uint64_t{0} : 0),
+          head_(passes_, nullptr),
+          head2_(passes_, nullptr),
+          noKey_(files.keyBytes, '\0'),
+          lead_(passes_, 0),
+          lead2_(passes_, 0),
+          rest_(passes_ * words1_, 0),
+          spent_(passes_, 0),
+          headRecord_(passes_, 0) {}
+
+    size_t Passes() const { return passes_; }
+    bool Spent(size_t p) const { return spent_[p] != 0; }
+    // The position in the source of pass p's head.
+    int32_t Position(size_t p) const { return headRecord_[p]; }
+
+    // Moves pass p on to its next entry; false when it has none (it has run
+    // out, or its file could not be read).
+    bool Advance(size_t p) {
+        PassReader& r = files_.readers[p];
+        const size_t entryBytes = files_.entryBytes;
+        if (r.at >= r.have && !Refill(r, capacity_, entryBytes)) {
+            spent_[p] = 1;
+            lead_[p] = lead2_[p] = ~Lead{0};
             return false;
         }
         const char* e = r.buffer.data() + r.at;
         int32_t position;
         std::memcpy(&position, e, 4);
-        headRecord[p] = position;
-        if (keysFromCopies) {
-            if (position >= 1 && position <= n) {
-                const char* copy = copies->Copy(static_cast<size_t>(position - 1));
-                head[p] = copy + copyAt[0];
-                head2[p] = copy + copyAt[1];
+        headRecord_[p] = position;
+        if (files_.keysFromCopies) {
+            if (position >= 1 && position <= n_) {
+                const char* copy = copies_->Copy(static_cast<size_t>(position - 1));
+                head_[p] = copy + files_.copyAt[0];
+                head2_[p] = copy + files_.copyAt[1];
             } else {
                 // A damaged pass file: compared as zeros until the merge
                 // takes this head and stops.
-                head[p] = head2[p] = noKey.data();
+                head_[p] = head2_[p] = noKey_.data();
             }
         } else {
-            head[p] = e + 4;
-            head2[p] = e + 4 + width1;
+            head_[p] = e + 4;
+            head2_[p] = e + 4 + width1_;
         }
-        uint64_t* words = rest.data() + p * words1;
-        for (size_t w = 0; w < words1; ++w)
-            words[w] = BigEndianWord(reinterpret_cast<const unsigned char*>(head[p]), 8 * w, width1) ^ flip;
-        lead[p] = words1 > 0 ? (Lead{words[0]} << 64) | (words1 > 1 ? words[1] : 0) : 0;
-        if (wholeInLeads) lead2[p] = words1 > 2 ? (Lead{words[2]} << 64) | (words1 > 3 ? words[3] : 0) : 0;
+        uint64_t* words = rest_.data() + p * words1_;
+        for (size_t word = 0; word < words1_; ++word)
+            words[word] = BigEndianWord(reinterpret_cast<const unsigned char*>(head_[p]), 8 * word, width1_) ^ flip_;
+        lead_[p] = words1_ > 0 ? (Lead{words[0]} << 64) | (words1_ > 1 ? words[1] : 0) : 0;
+        if (wholeInLeads_) lead2_[p] = words1_ > 2 ? (Lead{words[2]} << 64) | (words1_ > 3 ? words[3] : 0) : 0;
         r.at += entryBytes;
         // The pass's next entry (and its keys) are read when the pass next
         // wins, by then long out of the cache: asked for now.
@@ -631,53 +685,30 @@ SortResult SortMatches(std::string_view dataFileName, const std::vector<SortKey>
             __builtin_prefetch(r.buffer.data() + std::min(r.at + entryBytes, r.have) - 1);
             int32_t ahead;
             std::memcpy(&ahead, next, 4);
-            if (keysFromCopies && ahead >= 1 && ahead <= n) {
-                const char* copy = copies->Copy(static_cast<size_t>(ahead - 1));
-                __builtin_prefetch(copy + copyAt[0]);
-                __builtin_prefetch(copy + copyAt[0] + width1 - 1);
-                if (second) __builtin_prefetch(copy + copyAt[1]);
+            if (files_.keysFromCopies && ahead >= 1 && ahead <= n_) {
+                const char* copy = copies_->Copy(static_cast<size_t>(ahead - 1));
+                __builtin_prefetch(copy + files_.copyAt[0]);
+                __builtin_prefetch(copy + files_.copyAt[0] + width1_ - 1);
+                if (second_) __builtin_prefetch(copy + files_.copyAt[1]);
             }
         }
         // The record number of the new head is looked up in the source when
         // the head is taken, far into the source: asked for now.
-        if (position >= 1 && position <= n) __builtin_prefetch(&source[static_cast<size_t>(position)]);
+        if (position >= 1 && position <= n_) __builtin_prefetch(&source_[static_cast<size_t>(position)]);
         return true;
-    };
-    // Whether pass a's head comes strictly before pass b's once their leading
-    // numbers are the same: a pass that has run out comes last; then by the
-    // rest of key 1, then (identical key 1 bytes) by key 2, then the
-    // lower-numbered pass.  One comparison of key 1 decides unless the keys
-    // compare equal (the comparison is antisymmetric); equal text keys are
-    // identical bytes.
-    const KeyColumn& k1 = columns[0];
-    auto tied = [&](size_t a, size_t b) {
-        if (spent[a] != spent[b]) return spent[b] != 0;
-        if (spent[a]) return a < b;
-        if (textKey1) {
-            const uint64_t* x = rest.data() + a * words1;
-            const uint64_t* y = rest.data() + b * words1;
-            for (size_t w = 2; w < words1; ++w)
-                if (x[w] != y[w]) return x[w] < y[w];
-        } else {
-            int c = Compare(k1.kind, head[a], head[b], k1.width);
-            if (c != 0) return k1.descending ? c > 0 : c < 0;
-        }
-        if (second && (textKey1 || std::memcmp(head[a], head[b], width1) == 0)) {
-            int d = Compare(second->kind, head2[a], head2[b], second->width);
-            if (d != 0) return second->descending ? d > 0 : d < 0;
-        }
-        return a < b;
-    };
-    const Lead* leadAt = lead.data();
-    const Lead* lead2At = lead2.data();
-    const char* spentAt = spent.data();
-    auto before = [&](size_t a, size_t b) -> bool {
-        Lead x = leadAt[a], y = leadAt[b];
-        if (wholeInLeads) {
-            // As tied() decides: a pass that has run out last, then the
-            // key, then the lower-numbered pass.
-            Lead x2 = lead2At[a], y2 = lead2At[b];
-            const uint64_t sa = spentAt[a] != 0, sb = spentAt[b] != 0;
+    }
+
+    // Whether pass a's head comes strictly before pass b's.
+    [[gnu::always_inline]] bool Before(size_t a, size_t b) const {
+        const Lead x = lead_[a], y = lead_[b];
+        if (wholeInLeads_) {
+            // A text first key of at most 32 bytes, and no second key: its
+            // last sixteen bytes are kept as a second number, and the whole
+            // order of two heads is worked out without a jump, as Tied()
+            // decides it: a pass that has run out last, then the key, then
+            // the lower-numbered pass.
+            const Lead x2 = lead2_[a], y2 = lead2_[b];
+            const uint64_t sa = spent_[a] != 0, sb = spent_[b] != 0;
 #if defined(__x86_64__)
             // The whole order as one number of six words (spent, the key's
             // four, the pass), the smaller the one that comes first: the
@@ -696,52 +727,147 @@ SortResult SortMatches(std::string_view dataFileName, const std::vector<SortKey>
 #endif
         }
         if (x != y) return x < y;
-        return tied(a, b);
-    };
-    for (size_t p = 0; p < passes; ++p) advance(p);
-    // A tournament over the passes' heads: each inner node keeps the pass
-    // that lost there, node 0 the winner; the winner's pass moves on and
-    // plays its way back up against the losers on its path alone.
+        return Tied(a, b);
+    }
+
+private:
+    // Whether pass a's head comes strictly before pass b's once their leading
+    // numbers are the same: a pass that has run out comes last; then by the
+    // rest of key 1, then (identical key 1 bytes) by key 2, then the
+    // lower-numbered pass.  One comparison of key 1 decides unless the keys
+    // compare equal (the comparison is antisymmetric); equal text keys are
+    // identical bytes.
+    bool Tied(size_t a, size_t b) const {
+        if (spent_[a] != spent_[b]) return spent_[b] != 0;
+        if (spent_[a]) return a < b;
+        if (textKey1_) {
+            const uint64_t* x = rest_.data() + a * words1_;
+            const uint64_t* y = rest_.data() + b * words1_;
+            for (size_t word = 2; word < words1_; ++word)
+                if (x[word] != y[word]) return x[word] < y[word];
+        } else {
+            int c = Compare(k1_.kind, head_[a], head_[b], k1_.width);
+            if (c != 0) return k1_.descending ? c > 0 : c < 0;
+        }
+        if (second_ && (textKey1_ || std::memcmp(head_[a], head_[b], width1_) == 0)) {
+            int d = Compare(second_->kind, head2_[a], head2_[b], second_->width);
+            if (d != 0) return second_->descending ? d > 0 : d < 0;
+        }
+        return a < b;
+    }
+
+    const int32_t n_;
+    const std::vector<int32_t>& source_;
+    const MatchCopies* copies_;
+    const KeyColumn& k1_;
+    const KeyColumn* second_;
+    PassFiles& files_;
+    const size_t passes_, capacity_, width1_;
+    const bool textKey1_;
+    const size_t words1_;
+    const bool wholeInLeads_;
+    const uint64_t flip_;
+    std::vector<const char*> head_, head2_;  // key 1, key 2
+    const std::string noKey_;
+    std::vector<Lead> lead_, lead2_;
+    std::vector<uint64_t> rest_;
+    std::vector<char> spent_;
+    std::vector<int32_t> headRecord_;
+};
+
+// The merge of the passes into the target: a tournament over the passes'
+// heads.  Each inner node keeps the pass that lost there, node 0 the winner;
+// the winner's pass moves on and plays its way back up against the losers
+// on its path alone.
+SortResult MergePasses(SortWork& w, PassFiles& files) {
+    const int32_t n = w.n;
+    PassHeads heads(w, files);
+    const size_t passes = heads.Passes();
+    for (size_t p = 0; p < passes; ++p) heads.Advance(p);
     std::vector<size_t> loser(std::max<size_t>(passes, 1), 0), winner(2 * passes, 0);
     for (size_t p = 0; p < passes; ++p) winner[passes + p] = p;
     for (size_t node = passes; node-- > 1;) {
         size_t l = winner[2 * node], r = winner[2 * node + 1];
-        bool rightWins = before(r, l);
+        bool rightWins = heads.Before(r, l);
         winner[node] = rightWins ? r : l;
         loser[node] = rightWins ? l : r;
     }
     loser[0] = passes > 1 ? winner[1] : 0;
     int32_t out = 0;
-    if (from != nullptr) from->assign(static_cast<size_t>(n) + 1, 0);
+    if (w.from != nullptr) w.from->assign(static_cast<size_t>(n) + 1, 0);
     while (passes > 0 && out < n) {
         size_t p = loser[0];
-        if (spent[p]) break;  // every pass has run out
-        int32_t position = headRecord[p];
-        if (position < 1 || position > n) return fail("The sort file " + readers[p].name + " is damaged.");
-        target[static_cast<size_t>(++out)] = source[static_cast<size_t>(position)];
-        if (from != nullptr) (*from)[static_cast<size_t>(out)] = position;
-        if (!advance(p) && readers[p].offset < readers[p].length)
-            return fail("Cannot read the sort file " + readers[p].name + ".");
+        if (heads.Spent(p)) break;  // every pass has run out
+        int32_t position = heads.Position(p);
+        const PassReader& reader = files.readers[p];
+        if (position < 1 || position > n) return w.Fail("The sort file " + reader.name + " is damaged.");
+        w.target[static_cast<size_t>(++out)] = w.source[static_cast<size_t>(position)];
+        if (w.from != nullptr) (*w.from)[static_cast<size_t>(out)] = position;
+        if (!heads.Advance(p) && reader.offset < reader.length)
+            return w.Fail("Cannot read the sort file " + reader.name + ".");
         // Which of the two goes on up is as likely one as the other: chosen
         // without a jump.
         size_t win = p;
         for (size_t node = (passes + p) / 2; node >= 1; node /= 2) {
             size_t l = loser[node];
-            size_t swap = static_cast<size_t>(0) - static_cast<size_t>(before(l, win));
+            size_t swap = static_cast<size_t>(0) - static_cast<size_t>(heads.Before(l, win));
             size_t moved = (l ^ win) & swap;
             loser[node] = l ^ moved;
             win ^= moved;
         }
         loser[0] = win;
     }
-    DeletePassFiles();
-    gPassFilesPending = false;
-    if (out != n) {
-        if (from != nullptr) from->clear();
-        result.ok = false;
-        result.error = "The sort files ended early.";
-        return result;
-    }
+    if (out != n) return w.Fail("The sort files ended early.");
+    SortResult result;
     result.passes = static_cast<int>(passes);
     return result;
+}
+
+// Several passes: sorted chunks on disk, then merged.  However the sort is
+// left (done, failed, or the run ended under it), its files go.
+SortResult SortInPasses(SortWork& w, int32_t chunk) {
+    PassFilesGuard guard;
+    int32_t planned = (w.n + chunk - 1) / chunk;
+    Status(2, "Sorting" + NumberText(w.n) + " records in" + NumberText(planned) + " passes");
+    PassFiles files;
+    PlanPassEntries(w, files);
+    std::string failure = WritePasses(w, chunk, files);
+    if (!failure.empty()) return w.Fail(failure);
+    CloseReportDataFile(w.file);
+    return MergePasses(w, files);
+}
+
+}  // namespace
+
+SortResult SortMatches(std::string_view dataFileName, const std::vector<SortKey>& keys,
+                       const std::vector<int32_t>& source, std::vector<int32_t>& target, int32_t n,
+                       void (*statusBox)(), const MatchCopies* copies, std::vector<int32_t>* from) {
+    SortResult result;
+    if (from != nullptr) from->clear();
+    if (target.size() < static_cast<size_t>(std::max(n, 0)) + 1) target.resize(static_cast<size_t>(n) + 1, 0);
+    if (keys.empty() || keys[0].field == 0 || n < 1) return result;
+    if (n < 2) {
+        target[1] = source[1];
+        if (from != nullptr) *from = {0, 1};
+        return result;
+    }
+    SortPlan plan;
+    if (!PlanSortKeys(dataFileName, keys, plan, result)) return result;
+    if (plan.keyCount == 0) return result;
+    ReportDataFile file;
+    std::string dbName = DataFileNameOf(dataFileName);
+    if (!OpenReportDataFile(file, dbName, plan.recordLength)) {
+        result.ok = false;
+        result.missing = dbName;
+        return result;
+    }
+    SortWork w{file, plan, source, target, n, copies, from, {}};
+    for (int k = 0; k < plan.keyCount; ++k) {
+        w.columns[k].kind = plan.specs[k].kind;
+        w.columns[k].width = plan.specs[k].width;
+        w.columns[k].descending = plan.specs[k].descending;
+    }
+    const int32_t chunk = ChunkEntries(plan);
+    if (statusBox) statusBox();
+    return chunk >= n ? SortInOnePass(w) : SortInPasses(w, chunk);
 }

@@ -11,8 +11,8 @@
 // Temporary files hold 32-bit record positions (any number of matches) with
 // the key bytes of each entry, so the merge reads each file in order and never
 // goes back to the data file.  Every "$QPass*.Tmp" file of the current
-// directory is deleted when a multi-pass sort ends, fails, or the program
-// ends while one is under way.
+// directory is deleted when a multi-pass sort starts and when it is left:
+// done, failed, or the run ended while one is under way.
 //
 // Progress lines go to the status box at the top of the screen (rows 2..4,
 // column 3, attribute 48).

@@ -244,7 +244,7 @@ std::vector<int32_t> SlotsOf(const std::vector<int32_t>& matches, const std::vec
 // too much memory; the mapping is read instead.
 void GatherMatches(Printer& p) {
     p.gatheredTried = true;
-    const DataFile& file = p.sets[1].file;
+    const ReportDataFile& file = p.sets[1].file;
     const std::vector<int32_t>& matches = p.job->matches;
     size_t length = static_cast<size_t>(file.recordLength);
     int32_t m = static_cast<int32_t>(matches.size()) - 1;
@@ -328,7 +328,7 @@ void ReadMatch(Printer& p, int32_t q) {
     const std::vector<int32_t>& matches = p.job->matches;
     size_t length = set1.record.size();
     if (length == 0) return;
-    DataFile& file = set1.file;
+    ReportDataFile& file = set1.file;
     if (file.mapped != nullptr && static_cast<size_t>(file.recordLength) == length) {
         if (!p.gatheredTried) GatherMatches(p);
         if (!p.slot.empty()) {
@@ -489,7 +489,7 @@ void PlanColumns(Printer& p, const std::vector<Run>& runs) {
 void PlanDirectLines(Printer& p, bool grouped) {
     p.direct = false;
     const LayoutSet& set1 = p.sets[1];
-    const DataFile& file = set1.file;
+    const ReportDataFile& file = set1.file;
     const size_t length = set1.record.size();
     if (!p.allPlain || grouped || p.screen || length == 0 || file.mapped == nullptr ||
         static_cast<size_t>(file.recordLength) != length)
@@ -616,7 +616,7 @@ void GroupDifference(Printer& p) {
 }
 
 void CloseSets(Printer& p) {
-    for (int s = 1; s <= p.sets.Count(); ++s) CloseDataFile(p.sets[s].file);
+    for (int s = 1; s <= p.sets.Count(); ++s) CloseReportDataFile(p.sets[s].file);
 }
 
 ReportOutcome Finish(Printer& p, ReportEnd end, const std::string& text = std::string()) {

@@ -1,8 +1,6 @@
 // The run of the report program (see RPTRUN.h).
 #include "RPTRUN.h"
 
-#include <cstdlib>
-
 #include "EDITLINE.h"
 #include "FILES.h"
 #include "KEYBOARD.h"
@@ -150,6 +148,30 @@ void RunDefinition(RunState& run, const std::string& name, ReportDefinition& def
     }
 }
 
+// Row 25 blanked, the closing line in white on blue, one key, the screen
+// cleared.
+void ShowClosingLine() {
+    Locate(25, 1, 0);
+    PrintAtCursor(std::string(80, ' '), 7);
+    Color(15, 1);
+    // Written in place: printing into the last cell would scroll the screen.
+    PrintAt(kClosingLine, 25, 1, CurrentAttr());
+    WaitKey();
+    Cls();
+}
+
+// The definition named and those it chains to.
+void RunDefinitions(RunState& run, std::string name) {
+    ReportDefinition def;
+    while (true) {
+        if (name.find('.') == std::string::npos) name += ".RPT";
+        if (FileExists(name) == 0) ShowFileNotFound(name);
+        RunDefinition(run, name, def);
+        if (!def.Chain) break;
+        name = def.ChainName;
+    }
+}
+
 }  // namespace
 
 DisplayConfig ReportDisplayConfig() {
@@ -174,23 +196,17 @@ std::string DefinitionName(const std::string& commandTail) {
     return name;
 }
 
-void EndRun() {
-    Locate(25, 1, 0);
-    PrintAtCursor(std::string(80, ' '), 7);
-    Color(15, 1);
-    // Written in place: printing into the last cell would scroll the screen.
-    PrintAt(kClosingLine, 25, 1, CurrentAttr());
-    WaitKey();
-    Cls();
-    ConsoleClose();
-    std::exit(0);
-}
+void EndRun() { throw RunEnded{}; }
+
+void EndRunWithoutClosingLine() { throw RunEnded{false}; }
 
 void ShowFileNotFound(const std::string& name) {
     if (CursorRow() == 25) Locate(24, 1);
     // A file that is there but could not be opened or read is told so.
     const bool there = !name.empty() && FileExists(name) != 0;
-    Print("File: " + name + (there ? " cannot be read!  Cannot continue." : " not found!  Cannot continue."));
+    const std::string why = there ? DataFileRefusal(name) : std::string();
+    Print("File: " + name + (!why.empty() ? " " + why + "!" : there ? " cannot be read!" : " not found!") +
+          "  Cannot continue.");
     EndRun();
 }
 
@@ -242,13 +258,14 @@ int RunReportProgram(const std::string& commandTail) {
         ConsoleClose();
         return 0;
     }
-    ReportDefinition def;
-    while (true) {
-        if (name.find('.') == std::string::npos) name += ".RPT";
-        if (FileExists(name) == 0) ShowFileNotFound(name);
-        RunDefinition(run, name, def);
-        if (!def.Chain) break;
-        name = def.ChainName;
+    bool closingLine = true;
+    try {
+        RunDefinitions(run, name);
+    } catch (const RunEnded& end) {
+        closingLine = end.closingLine;
     }
-    EndRun();
+    CloseAllFiles();
+    if (closingLine) ShowClosingLine();
+    ConsoleClose();
+    return 0;
 }

@@ -123,24 +123,13 @@ bool StoreTerm(int f, int type, std::string v, char op, int g, CriteriaTable& ta
 }
 
 // The bytes of a field inside a record as read (clipped to the record).
-std::string_view FieldIn(std::string_view record, const LayoutField& f) {
+[[gnu::always_inline]] inline std::string_view FieldIn(std::string_view record, const LayoutField& f) {
     size_t at = static_cast<size_t>(f.Position - 1);
     if (at >= record.size()) return {};
     return record.substr(at, std::min<size_t>(static_cast<size_t>(f.StoreLength), record.size() - at));
 }
 
-// What the scan tests for one plan entry, prepared once.
-struct Test {
-    int group = 1;
-    const LayoutField* field = nullptr;
-    int type = 0;
-    bool text = false;
-    bool contains = false;
-    std::string needle;   // text: the pattern (or its part around "*"), in capitals
-    double low = 0, high = 0;
-};
-
-bool Passes(const Test& t, std::string_view record) {
+[[gnu::always_inline]] inline bool Passes(const CriterionTest& t, std::string_view record) {
     std::string_view bytes = FieldIn(record, *t.field);
     if (t.text) {
         size_t n = t.needle.size();
@@ -189,9 +178,9 @@ struct WordTest {
 
 // The tests as word tests, when every one can be made so and eight bytes
 // from each field's start lie inside the record; false otherwise.
-bool CompileWordTests(const std::vector<Test>& tests, size_t recordLength, std::vector<WordTest>& out) {
+bool CompileWordTests(const std::vector<CriterionTest>& tests, size_t recordLength, std::vector<WordTest>& out) {
     out.clear();
-    for (const Test& t : tests) {
+    for (const CriterionTest& t : tests) {
         if (!t.text || t.contains || t.needle.size() > 8) return false;
         size_t at = static_cast<size_t>(t.field->Position - 1);
         if (t.field->Position < 1 || at + 8 > recordLength) return false;
@@ -218,7 +207,7 @@ bool CompileWordTests(const std::vector<Test>& tests, size_t recordLength, std::
 // without tests only when it is the only group, that is with no criteria at
 // all).  passes(t) makes test t on the record.
 template <class T, class PassTest>
-bool MeetsGroups(const std::vector<T>& tests, int groups, PassTest passes) {
+[[gnu::always_inline]] inline bool MeetsGroups(const std::vector<T>& tests, int groups, PassTest passes) {
     for (int g = 1; g <= groups; ++g) {
         bool all = true, any = false;
         for (const T& t : tests) {
@@ -503,25 +492,13 @@ void MatchCopies::Unpack(const char* copy, char* record) const {
     for (const CopyPart& part : parts) std::memcpy(record + part.at, copy + part.packedAt, part.length);
 }
 
-bool SelectRecords(const std::string& dataFileName, int groups, CriteriaTable& table, Layout& layout,
-                   MatchList& matches, std::string& missing, SelectionStats* stats, MatchCopies* copies) {
-    missing.clear();
-    matches.assign(1, 0);
-    std::string base = StripExtension(TrimText(dataFileName));
-    DataFile file;
-    if (!OpenDataFile(file, base + ".DB", layout.RecordLength)) {
-        missing = base + ".DB";
-        return false;
-    }
-    const int32_t n = file.records;
-    StatusBox();
-    PrintAt("Searching" + NumberText(n) + " records in " + base + ".DB for matches.", 2, 3, kBoxAttr);
+// ---- The rule ----------------------------------------------------------------
 
-    SearchPlan plan;
-    BuildSearchPlan(dataFileName, groups, table, layout, n, plan);
-    std::vector<Test> tests;
+SelectionRule MakeSelectionRule(const SearchPlan& plan, const CriteriaTable& table, const Layout& layout, int groups) {
+    SelectionRule rule;
+    rule.groups = groups;
     for (const PlanEntry& e : plan.entries) {
-        Test t;
+        CriterionTest t;
         t.group = e.group;
         t.field = &layout.fields[static_cast<size_t>(e.field)];
         t.type = e.type;
@@ -542,150 +519,273 @@ bool SelectRecords(const std::string& dataFileName, int groups, CriteriaTable& t
                 t.needle = after.substr(0, after.find('*'));
             }
         }
-        tests.push_back(std::move(t));
+        rule.tests.push_back(std::move(t));
     }
-    const PlanEntry* indexed = plan.indexEntry >= 0 ? &plan.entries[static_cast<size_t>(plan.indexEntry)] : nullptr;
+    return rule;
+}
 
-    // The scan waits on memory, not on the tests: the bytes of the first
-    // tested field a few records ahead are asked for early.
-    const size_t recordBytes = static_cast<size_t>(file.recordLength);
-    const size_t probeAt = tests.empty() ? 0
-                                         : std::min(static_cast<size_t>(std::max(tests[0].field->Position - 1, 0)),
-                                                    recordBytes - 1);
-    if (copies != nullptr) {
-        copies->usable = false;
-        copies->records.clear();
-        copies->order.clear();
-        copies->bytes.Release();
-        copies->source = file.mapped;
-        copies->recordLength = file.recordLength;
-        copies->fileRecords = file.records;
-        copies->copyLength = PlanParts(copies->wanted, recordBytes, copies->parts);
-        // Room for a copy of every record, within the bound: a small file's
-        // copies take small pages, not a large one.
-        const size_t room = std::min(kMatchCopyBytes, std::max<size_t>(static_cast<size_t>(n), 1) * copies->copyLength);
-        copies->usable = file.mapped != nullptr && copies->bytes.Allocate(room);
+namespace {
+
+// A test made on one record.
+struct PassesOn {
+    std::string_view record;
+    [[gnu::always_inline]] bool operator()(const CriterionTest& t) const { return Passes(t, record); }
+};
+
+// The rule, made where the scan makes it: inside its loop.
+[[gnu::always_inline]] inline bool MeetsRule(const SelectionRule& rule, std::string_view record) {
+    return MeetsGroups(rule.tests, rule.groups, PassesOn{record});
+}
+
+}  // namespace
+
+bool SelectionRule::Meets(std::string_view record) const { return MeetsRule(*this, record); }
+
+// ---- The scan ----------------------------------------------------------------
+
+namespace {
+
+// Where the scan tells how far it has come: at every kProgressEvery-th
+// record r (before it is tested), with the matches found before it.
+// Returns true when the scan is to stop (Esc).
+struct ScanProgress {
+    virtual bool At(int32_t r, int32_t found) = 0;
+
+protected:
+    ~ScanProgress() = default;
+};
+
+// The progress line in the status box, and a look at the keyboard for Esc.
+struct StatusBoxProgress final : ScanProgress {
+    ProgressShown shown;
+    bool At(int32_t r, int32_t found) override {
+        ShowProgress(shown, r, found);
+        return InKeyBusy() == "\x1B";
     }
-    const size_t copyBytes = copies != nullptr ? copies->copyLength : 0;
-    size_t copied = 0;  // copies made of copies->records
-    auto copyOne = [&] {
-        int32_t c = copies->records[copied];
-        copies->Pack(file.mapped + static_cast<size_t>(c - 1) * recordBytes, copies->bytes.data() + copied * copyBytes);
-        ++copied;
-    };
-    // A record that meets the criteria is taken as a match only when it is
-    // not deleted.  With the file mapped, that check waits a few records
-    // (its first byte asked for meanwhile): the scan does not stop for the
-    // byte on each match.  The candidates are settled before each progress
-    // line, so the count shown is that of the records before it.
-    int32_t pending[kProgressEvery];
-    int pendingCount = 0;
-    auto take = [&](int32_t r, const char* record) {
-        if (record[0] == kDeletedMark) return;
-        matches.push_back(r);
-        if (copies == nullptr || !copies->usable) return;
-        if ((copies->records.size() + 1) * copyBytes > copies->bytes.size()) {
-            copies->usable = false;
-            copies->bytes.Release();
-            return;
-        }
-        copies->records.push_back(r);
-        if (copies->records.size() > copied + kCopyBehind) copyOne();
-    };
-    auto settle = [&] {
-        for (int i = 0; i < pendingCount; ++i)
-            take(pending[i], file.mapped + static_cast<size_t>(pending[i] - 1) * recordBytes);
-        pendingCount = 0;
-    };
-    PrintAt("Processing Record Number:", 3, 3, kBoxAttr);
-    int32_t found = 0, read = 0;
-    bool abandoned = false;
-    ProgressShown progress;
-    // At every 20th record: the progress line, and a look at the keyboard;
-    // true when Esc ends the scan.
-    auto progressPoint = [&](int32_t r) {
-        settle();
-        found = static_cast<int32_t>(matches.size()) - 1;
-        ShowProgress(progress, r, found);
-        if (InKeyBusy() != "\x1B") return false;
-        abandoned = true;
-        return true;
-    };
-    // A record of the mapped file that meets the criteria: its first byte,
-    // and the parts to be copied, are asked for now and it waits its turn.
-    auto candidate = [&](int32_t r, const char* record) {
+};
+
+// Sets the copies up for a scan of this file: the parts each holds, and room
+// for a copy of every record within the bound (a small file's copies take
+// small pages, not a large one); not usable unless the file is mapped.
+void PrepareCopies(MatchCopies& copies, const ReportDataFile& file) {
+    copies.usable = false;
+    copies.records.clear();
+    copies.order.clear();
+    copies.bytes.Release();
+    copies.source = file.mapped;
+    copies.recordLength = file.recordLength;
+    copies.fileRecords = file.records;
+    copies.copyLength = PlanParts(copies.wanted, static_cast<size_t>(file.recordLength), copies.parts);
+    const size_t room =
+        std::min(kMatchCopyBytes, std::max<size_t>(static_cast<size_t>(file.records), 1) * copies.copyLength);
+    copies.usable = file.mapped != nullptr && copies.bytes.Allocate(room);
+}
+
+// The matches as the scan finds them.  A record that meets the criteria is
+// taken as a match only when it is not deleted.  With the file mapped, that
+// check waits a few records (the record's first byte, and the parts to be
+// copied, asked for meanwhile): the scan does not stop for the byte on each
+// match.  The candidates are settled before each progress point, so the
+// count shown is that of the records before it.  A match of a mapped file
+// is copied a few matches behind the scan, while it is still near.
+class MatchCollector {
+public:
+    MatchCollector(const ReportDataFile& file, MatchList& matches, MatchCopies* copies)
+        : mapped_(file.mapped),
+          recordBytes_(static_cast<size_t>(file.recordLength)),
+          matches_(matches),
+          copies_(copies),
+          copyBytes_(copies != nullptr ? copies->copyLength : 0) {}
+
+    // A record of the mapped file that meets the criteria.
+    [[gnu::always_inline]] void Candidate(int32_t r, const char* record) {
         __builtin_prefetch(record);
-        if (copies != nullptr && copies->usable)
-            for (const CopyPart& part : copies->parts) {
+        if (Copying())
+            for (const CopyPart& part : copies_->parts) {
                 const char* from = record + part.at;
                 for (size_t b = 0; b < part.length; b += 64) __builtin_prefetch(from + b);
                 __builtin_prefetch(from + part.length - 1);
             }
-        pending[pendingCount++] = r;
-        if (pendingCount == kProgressEvery) settle();
-    };
-    // The common case, a mapped file scanned whole with tests on the start
-    // of text fields, goes through a loop of its own: records between two
-    // progress points in a row, each tested on one word a field.
-    std::vector<WordTest> words;
-    const bool fast = file.mapped != nullptr && indexed == nullptr && CompileWordTests(tests, recordBytes, words);
-    const bool oneTest = fast && words.size() == 1;
+        pending_[pendingCount_++] = r;
+        if (pendingCount_ == kProgressEvery) Settle();
+    }
+    // A record read through the window that meets the criteria: valid only
+    // until the next read, so taken at once.
+    void TakeNow(int32_t r, const char* record) { Take(r, record); }
+    // Every candidate taken or dropped.
+    [[gnu::always_inline]] void Settle() {
+        for (int i = 0; i < pendingCount_; ++i)
+            Take(pending_[i], mapped_ + static_cast<size_t>(pending_[i] - 1) * recordBytes_);
+        pendingCount_ = 0;
+    }
+    int32_t Found() const { return static_cast<int32_t>(matches_.size()) - 1; }
+    // After the scan: the last copies made; every match and copy dropped
+    // when the scan was abandoned.
+    void Finish(bool abandoned) {
+        Settle();
+        if (abandoned) matches_.assign(1, 0);
+        if (Copying())
+            while (copied_ < copies_->records.size()) CopyOne();
+        if (copies_ != nullptr && (!copies_->usable || abandoned)) {
+            copies_->usable = false;
+            copies_->records.clear();
+            copies_->bytes.Release();
+        }
+    }
+
+private:
+    bool Copying() const { return copies_ != nullptr && copies_->usable; }
+    void CopyOne() {
+        int32_t c = copies_->records[copied_];
+        copies_->Pack(mapped_ + static_cast<size_t>(c - 1) * recordBytes_, copies_->bytes.data() + copied_ * copyBytes_);
+        ++copied_;
+    }
+    // Inlined where the scan settles its candidates, as the loop's own code.
+    [[gnu::always_inline]] void Take(int32_t r, const char* record) {
+        if (record[0] == kDeletedMark) return;
+        matches_.push_back(r);
+        if (!Copying()) return;
+        if ((copies_->records.size() + 1) * copyBytes_ > copies_->bytes.size()) {
+            // More matches than the copies have room for: none are kept.
+            copies_->usable = false;
+            copies_->bytes.Release();
+            return;
+        }
+        copies_->records.push_back(r);
+        if (copies_->records.size() > copied_ + kCopyBehind) CopyOne();
+    }
+
+    const char* mapped_;
+    size_t recordBytes_;
+    MatchList& matches_;
+    MatchCopies* copies_;
+    size_t copyBytes_;
+    size_t copied_ = 0;  // copies made of copies_->records
+    int32_t pending_[kProgressEvery];
+    int pendingCount_ = 0;
+};
+
+// What a scan did.
+struct ScanEnd {
+    int32_t read = 0;  // records tested
+    bool abandoned = false;
+};
+
+// At a progress point: the candidates settled, the progress told; true when
+// the scan is to stop.
+bool ProgressPoint(int64_t r, ScanProgress& progress, MatchCollector& out) {
+    out.Settle();
+    return progress.At(static_cast<int32_t>(r), out.Found());
+}
+
+// The accelerator for the common case, a mapped file scanned whole with
+// tests on the start of text fields: records between two progress points in
+// a row, each tested on one word a field; the bytes at probeAt a few
+// records ahead are asked for early (the scan waits on memory, not on the
+// tests).  Selects exactly what SelectionRule::Meets selects.
+ScanEnd ScanWords(const ReportDataFile& file, const std::vector<WordTest>& words, int groups, size_t probeAt,
+                  ScanProgress& progress, MatchCollector& out) {
+    ScanEnd end;
+    const int64_t n = file.records;
+    const size_t recordBytes = static_cast<size_t>(file.recordLength);
+    const bool oneTest = words.size() == 1;
     const WordTest single = oneTest ? words[0] : WordTest{};
-    for (int32_t r = 1; fast && r <= n;) {
-        if (r % kProgressEvery == 0 && progressPoint(r)) break;
+    for (int64_t r = 1; r <= n;) {
+        if (r % kProgressEvery == 0 && ProgressPoint(r, progress, out)) {
+            end.abandoned = true;
+            break;
+        }
         // Up to the record before the next progress point.
-        const int32_t last = std::min(n, (r / kProgressEvery + 1) * kProgressEvery - 1);
+        const int64_t last = std::min(n, (r / kProgressEvery + 1) * kProgressEvery - 1);
         const char* record = file.mapped + static_cast<size_t>(r - 1) * recordBytes;
         for (; r <= last; ++r, record += recordBytes) {
             if (r + kPrefetchAhead <= n) __builtin_prefetch(record + kPrefetchAhead * recordBytes + probeAt);
             bool meets = oneTest ? single.Passes(record)
                                  : MeetsGroups(words, groups, [record](const WordTest& t) { return t.Passes(record); });
-            if (meets) candidate(r, record);
+            if (meets) out.Candidate(static_cast<int32_t>(r), record);
         }
-        read = r - 1;
+        end.read = static_cast<int32_t>(r - 1);
     }
-    for (int32_t r = 1; !fast && r <= n; ++r) {
-        if (r % kProgressEvery == 0 && progressPoint(r)) break;
+    return end;
+}
+
+// The scan record by record by the plain rule, from the quick index's next
+// entry with the key when the plan uses one; a mapped file's bytes at
+// probeAt are asked for a few records ahead.
+ScanEnd ScanByRule(ReportDataFile& file, const SelectionRule& rule, const SearchPlan& plan, size_t probeAt,
+                   ScanProgress& progress, MatchCollector& out) {
+    ScanEnd end;
+    const int64_t n = file.records;
+    const size_t recordBytes = static_cast<size_t>(file.recordLength);
+    const PlanEntry* indexed = plan.indexEntry >= 0 ? &plan.entries[static_cast<size_t>(plan.indexEntry)] : nullptr;
+    for (int64_t r = 1; r <= n; ++r) {
+        if (r % kProgressEvery == 0 && ProgressPoint(r, progress, out)) {
+            end.abandoned = true;
+            break;
+        }
         if (indexed != nullptr) {
-            int32_t next = IndexScan(plan.index, r, indexed->startKey, indexed->mode, n - r + 1);
+            int32_t next = IndexScan(plan.index, static_cast<int32_t>(r), indexed->startKey, indexed->mode,
+                                     static_cast<int32_t>(n - r + 1));
             r = next == 0 ? n : next;
         }
         if (file.mapped != nullptr && r + kPrefetchAhead <= n)
             __builtin_prefetch(file.mapped + static_cast<size_t>(r + kPrefetchAhead - 1) * recordBytes + probeAt);
-        std::string_view record = RecordView(file, r);
+        std::string_view record = RecordView(file, static_cast<int32_t>(r));
         if (record.empty()) break;  // a read failure ends the scan
-        ++read;
-        bool meets = MeetsGroups(tests, groups, [record](const Test& t) { return Passes(t, record); });
-        if (!meets) continue;
-        if (file.mapped == nullptr) {
-            // A record read through the window is valid only until the next read.
-            take(r, record.data());
-            continue;
-        }
-        candidate(r, record.data());
+        ++end.read;
+        if (!MeetsRule(rule, record)) continue;
+        if (file.mapped == nullptr)
+            out.TakeNow(static_cast<int32_t>(r), record.data());
+        else
+            out.Candidate(static_cast<int32_t>(r), record.data());
     }
-    settle();
-    found = static_cast<int32_t>(matches.size()) - 1;
-    if (abandoned) {
-        matches.assign(1, 0);
-        found = 0;
+    return end;
+}
+
+}  // namespace
+
+bool SelectRecords(const std::string& dataFileName, int groups, CriteriaTable& table, Layout& layout,
+                   MatchList& matches, std::string& missing, SelectionStats* stats, MatchCopies* copies) {
+    missing.clear();
+    matches.assign(1, 0);
+    std::string base = StripExtension(TrimText(dataFileName));
+    ReportDataFile file;
+    if (!OpenReportDataFile(file, base + ".DB", layout.RecordLength)) {
+        missing = base + ".DB";
+        return false;
     }
-    if (copies != nullptr && copies->usable)
-        while (copied < copies->records.size()) copyOne();
-    if (copies != nullptr && (!copies->usable || abandoned)) {
-        copies->usable = false;
-        copies->records.clear();
-        copies->bytes.Release();
-    }
+    const int32_t n = file.records;
+    StatusBox();
+    PrintAt("Searching" + NumberText(n) + " records in " + base + ".DB for matches.", 2, 3, kBoxAttr);
+
+    SearchPlan plan;
+    BuildSearchPlan(dataFileName, groups, table, layout, n, plan);
+    const SelectionRule rule = MakeSelectionRule(plan, table, layout, groups);
+    const size_t recordBytes = static_cast<size_t>(file.recordLength);
+    const size_t probeAt =
+        rule.tests.empty()
+            ? 0
+            : std::min(static_cast<size_t>(std::max(rule.tests[0].field->Position - 1, 0)), recordBytes - 1);
+    if (copies != nullptr) PrepareCopies(*copies, file);
+    MatchCollector out(file, matches, copies);
+    PrintAt("Processing Record Number:", 3, 3, kBoxAttr);
+    StatusBoxProgress progress;
+    std::vector<WordTest> words;
+    const bool fast = file.mapped != nullptr && plan.indexEntry < 0 && CompileWordTests(rule.tests, recordBytes, words);
+    const ScanEnd end = fast ? ScanWords(file, words, groups, probeAt, progress, out)
+                             : ScanByRule(file, rule, plan, probeAt, progress, out);
+    out.Finish(end.abandoned);
+    const int32_t found = out.Found();
     StatusBox();
     std::string count = NumberText(found);
     PrintAt(count, 2, 3, kCountAttr);
     PrintAt(" matching records were found.", 2, 3 + static_cast<int>(count.size()), kBoxAttr);
     matches[0] = found;
-    CloseDataFile(file);
+    CloseReportDataFile(file);
     if (stats != nullptr) {
-        stats->recordsRead = read;
-        stats->abandoned = abandoned;
+        stats->recordsRead = end.read;
+        stats->abandoned = end.abandoned;
+        stats->wordTests = fast;
     }
     return true;
 }

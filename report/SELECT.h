@@ -14,6 +14,7 @@
 #pragma once
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "LAYOUTS.h"
@@ -84,12 +85,36 @@ void BuildSearchPlan(const std::string& dataFileName, int groups, CriteriaTable&
 // mode against key; 0 when there is none.
 int32_t IndexScan(const QuickIndex& index, int32_t start, int key, int mode, int32_t count);
 
+// One criterion of a plan as a record is tested on it.
+struct CriterionTest {
+    int group = 1;
+    const LayoutField* field = nullptr;  // in the layout the rule was made from
+    int type = 0;
+    bool text = false;
+    bool contains = false;
+    std::string needle;  // text: the pattern (or its part around "*"), in capitals
+    double low = 0, high = 0;
+};
+// The rule a record is selected by: it is live (its first byte is not the
+// deleted mark) and meets every criterion of one group (with no criteria at
+// all, every live record).  The scan of SelectRecords has faster ways for
+// common cases; each selects exactly the records this rule selects.
+struct SelectionRule {
+    std::vector<CriterionTest> tests;
+    int groups = 1;
+    // Whether the record meets the criteria (the status byte aside).
+    bool Meets(std::string_view record) const;
+};
+// The rule of a plan, its values from the table; the layout must outlive it.
+SelectionRule MakeSelectionRule(const SearchPlan& plan, const CriteriaTable& table, const Layout& layout, int groups);
+
 // matches[0] = number of matches m, matches[1..m] = record numbers ascending.
 using MatchList = std::vector<int32_t>;
 
 struct SelectionStats {
     int32_t recordsRead = 0;  // records tested
     bool abandoned = false;   // Esc
+    bool wordTests = false;   // the records were tested eight bytes a field at once
 };
 // Copies of the matched records, made by the scan while it is at each one,
 // so that the sort and the report read them from one compact buffer and need
@@ -136,15 +161,19 @@ struct MatchCopies {
     // bytes); the bytes between them are left as they are.
     void Unpack(const char* copy, char* record) const;
     // True when the copies were made of this data file as it is open.
-    bool Of(const DataFile& file) const {
+    bool Of(const ReportDataFile& file) const {
         return usable && file.mapped != nullptr && source == file.mapped && recordLength == file.recordLength &&
                fileRecords == file.records;
     }
 };
 
 // Scans the data file (its name with the extension replaced by ".DB") and
-// fills matches (and copies, when given).  False with missing = the data
-// file's name when it is not there.
+// fills matches (and copies, when given) with the records the plan's
+// SelectionRule selects, in file order: from the quick index's records with
+// the key when the plan uses one, else record by record, or eight bytes a
+// field at a time when every test is on the start of a text field.  False
+// with missing = the data file's name when it is not there (or cannot be
+// opened).
 bool SelectRecords(const std::string& dataFileName, int groups, CriteriaTable& table, Layout& layout,
                    MatchList& matches, std::string& missing, SelectionStats* stats = nullptr,
                    MatchCopies* copies = nullptr);

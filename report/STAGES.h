@@ -1,7 +1,7 @@
 // The stages of one job pass of the report program, as the run loop (RPTRUN)
 // calls them, and the state they share.  Each stage is one function; the
 // modules that build them (criteria form, sorting, report output, batch
-// jobs, browse) define them.  A stage that ends the run calls EndRun itself.
+// jobs, browse) define them.  A stage that ends the run calls EndRun itself (which unwinds to the run loop).
 #pragma once
 #include <string>
 #include <vector>

@@ -467,7 +467,7 @@ TEST_F(FileMapTest, MappingGivesTheBytesAndIsSharedWhileTheFileIsUnchanged) {
     int a = -1, b = -1;
     FileOpenRead("M.DB", a);
     FileOpenRead("m.db", b);
-    int32_t la = 0, lb = 0;
+    int64_t la = 0, lb = 0;
     const char* pa = FileMapRead(a, la);
     ASSERT_NE(pa, nullptr);
     EXPECT_EQ(std::string(pa, static_cast<size_t>(la)), "first contents");
@@ -493,7 +493,7 @@ TEST_F(FileMapTest, WhatCannotBeMappedSetsTheErrorState) {
     Write("EMPTY.DB", "");
     int h = -1;
     FileOpenRead("EMPTY.DB", h);
-    int32_t length = 7;
+    int64_t length = 7;
     EXPECT_EQ(FileMapRead(h, length), nullptr);
     EXPECT_EQ(DosError(), -1);
     EXPECT_EQ(length, 0);

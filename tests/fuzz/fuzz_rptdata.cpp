@@ -84,7 +84,7 @@ void Run(std::string_view layoutBytes, std::string_view text, std::string_view r
     }
     for (int s = 2; s <= sets.Count(); ++s)
         for (int k = 1; k <= sets[s].layout.FieldCount && k <= 3; ++k) LoadChoiceList(sets[s], k);
-    for (int s = 1; s <= sets.Count(); ++s) CloseDataFile(sets[s].file);
+    for (int s = 1; s <= sets.Count(); ++s) CloseReportDataFile(sets[s].file);
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 // Field layouts as the report program reads them from vosk-design's output,
 // record access through them, linked sets, choice lists and quick indexes.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -149,8 +150,8 @@ TEST_F(LayoutsTest, RecordsReadInWindowsMatchTheFile) {
         data += rec;
     }
     WriteFile("BIG.DB", data + "partial");
-    DataFile file;
-    ASSERT_TRUE(OpenDataFile(file, "BIG.DB", 1000));
+    ReportDataFile file;
+    ASSERT_TRUE(OpenReportDataFile(file, "BIG.DB", 1000));
     EXPECT_EQ(file.records, n);
     for (int r : {1, 2, 1048, 1049, 2000, 3, n}) {
         std::string_view v = RecordView(file, r);
@@ -159,8 +160,8 @@ TEST_F(LayoutsTest, RecordsReadInWindowsMatchTheFile) {
     }
     EXPECT_TRUE(RecordView(file, 0).empty());
     EXPECT_TRUE(RecordView(file, n + 1).empty());
-    CloseDataFile(file);
-    EXPECT_FALSE(OpenDataFile(file, "MISSING.DB", 10));
+    CloseReportDataFile(file);
+    EXPECT_FALSE(OpenReportDataFile(file, "MISSING.DB", 10));
 }
 
 TEST_F(LayoutsTest, WrittenRecordsReadBack) {
@@ -177,7 +178,7 @@ TEST_F(LayoutsTest, WrittenRecordsReadBack) {
     ASSERT_TRUE(ReadSetRecord(set, 2));
     EXPECT_EQ(std::string(FieldBytes(set, 0)), "!");
     EXPECT_EQ(RTrimText(FieldBytes(set, 1)), "Two");
-    CloseDataFile(set.file);
+    CloseReportDataFile(set.file);
     EXPECT_EQ(ReadFile("KINDS.DB").size(), 2u * static_cast<size_t>(kinds.RecordLength));
 }
 
@@ -261,9 +262,9 @@ TEST_F(LayoutsTest, MappedAndWindowedReadsAgree) {
         data += rec;
     }
     WriteFile("BOTH.DB", data + "tail");
-    DataFile mapped, windowed;
-    ASSERT_TRUE(OpenDataFile(mapped, "BOTH.DB", 700));
-    ASSERT_TRUE(OpenDataFile(windowed, "BOTH.DB", 700, true));
+    ReportDataFile mapped, windowed;
+    ASSERT_TRUE(OpenReportDataFile(mapped, "BOTH.DB", 700));
+    ASSERT_TRUE(OpenReportDataFile(windowed, "BOTH.DB", 700, true));
     EXPECT_NE(mapped.mapped, nullptr);
     EXPECT_EQ(windowed.mapped, nullptr);
     ASSERT_EQ(mapped.records, n);
@@ -277,12 +278,61 @@ TEST_F(LayoutsTest, MappedAndWindowedReadsAgree) {
         EXPECT_TRUE(RecordView(mapped, r).empty()) << r;
         EXPECT_TRUE(RecordView(windowed, r).empty()) << r;
     }
-    CloseDataFile(mapped);
-    CloseDataFile(windowed);
+    CloseReportDataFile(mapped);
+    CloseReportDataFile(windowed);
     // An empty file has no records and maps nothing.
     WriteFile("EMPTY.DB", "");
-    ASSERT_TRUE(OpenDataFile(mapped, "EMPTY.DB", 700));
+    ASSERT_TRUE(OpenReportDataFile(mapped, "EMPTY.DB", 700));
     EXPECT_EQ(mapped.mapped, nullptr);
     EXPECT_TRUE(RecordView(mapped, 1).empty());
-    CloseDataFile(mapped);
+    CloseReportDataFile(mapped);
+}
+
+// A file of this length with these bytes at `at` (the rest a hole that
+// takes no space on the disk).
+static void SparseFile(const std::string& name, int64_t length, const std::string& bytes = "", int64_t at = 0) {
+    int fd = ::open(name.c_str(), O_CREAT | O_TRUNC | O_RDWR, 0600);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(::ftruncate(fd, static_cast<off_t>(length)), 0);
+    if (!bytes.empty()) {
+        ASSERT_EQ(::pwrite(fd, bytes.data(), bytes.size(), static_cast<off_t>(at)), static_cast<ssize_t>(bytes.size()));
+    }
+    ::close(fd);
+}
+
+TEST(LargeDataFile, RecordsPastTwoGigabytesAreReadMappedAndThroughWindows) {
+    TempDir dir;
+    const std::string name = dir / "BIG.DB";
+    const int length = 1000;
+    // The last three records lie past 2 GiB; a partial record follows them.
+    const int64_t records = (int64_t{1} << 31) / length + 3;
+    const std::string last(length, 'L');
+    SparseFile(name, records * length + 17, last, (records - 1) * length);
+    for (bool writable : {false, true}) {
+        ReportDataFile f;
+        ASSERT_TRUE(OpenReportDataFile(f, name, length, writable)) << writable;
+        EXPECT_EQ(f.records, records);
+        EXPECT_EQ(f.mapped != nullptr, !writable);
+        EXPECT_EQ(RecordView(f, static_cast<int32_t>(records)), last) << writable;
+        EXPECT_EQ(RecordView(f, static_cast<int32_t>(records - 1)), std::string(length, '\0')) << writable;
+        if (writable) {
+            ASSERT_TRUE(WriteDataRecord(f, static_cast<int32_t>(records + 1), "NEW"));
+            EXPECT_EQ(RecordView(f, static_cast<int32_t>(records + 1)), "NEW" + std::string(length - 3, ' '));
+        }
+        CloseReportDataFile(f);
+    }
+    EXPECT_EQ(DataFileRefusal(name), "");
+}
+
+TEST(LargeDataFile, MoreRecordsThanTheLimitAreRefusedWithTheLimit) {
+    TempDir dir;
+    const std::string name = dir / "HUGE.DB";
+    SparseFile(name, kMaxDataRecords + 1);
+    ReportDataFile f;
+    EXPECT_TRUE(OpenReportDataFile(f, name, 2));  // half as many records
+    EXPECT_EQ(f.records, (kMaxDataRecords + 1) / 2);
+    CloseReportDataFile(f);
+    EXPECT_EQ(DataFileRefusal(name), "");
+    EXPECT_FALSE(OpenReportDataFile(f, name, 1));  // one record a byte: one too many
+    EXPECT_EQ(DataFileRefusal(name), "is too large: over 2,147,483,647 records");
 }

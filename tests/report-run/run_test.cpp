@@ -2,6 +2,7 @@
 // its exact text and the closing line, the destination dialog, and an
 // unattended run over many records that goes to its end.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include "../report-kit/REPORTKIT.h"
 
@@ -135,6 +136,18 @@ TEST_F(RunTest, MissingFilesFoundLaterEndTheRunToo) {
     v = Run({"CLIENTS"}, "{Snap}{Enter}");
     ASSERT_EQ(v.snaps.size(), 1u) << v.out;
     EXPECT_EQ(RTrim(v.Last().Row(2)), "Related Form KINDS.AFF Not Found!");
+    EXPECT_EQ(v.Last().Row(25), kClosing);
+}
+
+TEST_F(RunTest, ADataFileOfMoreRecordsThanTheLimitIsToldSo) {
+    // A sparse file of 2^31 records (no space taken on the disk).
+    const off_t length = static_cast<off_t>(client.RecordLength) * (off_t{1} << 31);
+    WriteFile(dir / "CLIENT.DB", "");
+    ASSERT_EQ(::truncate((dir / "CLIENT.DB").c_str(), length), 0);
+    Definition("BIG.RPT", ReportWith("NAME=SM"));
+    Vosk1 v = Run({"BIG"}, "{Snap}{Enter}");
+    ASSERT_EQ(v.snaps.size(), 1u) << v.out;
+    EXPECT_EQ(RTrim(v.Last().Row(1)), "File: CLIENT.DB is too large: over 2,147,483,647 records!  Cannot continue.");
     EXPECT_EQ(v.Last().Row(25), kClosing);
 }
 

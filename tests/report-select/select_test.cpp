@@ -222,6 +222,98 @@ TEST_F(SelectTest, CopiesHoldTheWantedPartsOfEachMatch) {
     }
 }
 
+// The scan's fast ways (tests on eight bytes a field, candidates settled a
+// few records late, copies made behind the scan) select exactly what the
+// plain rule selects: over a thousand varied records, a live record is
+// listed, and copied, when and only when SelectionRule::Meets says so.
+TEST_F(SelectTest, FastScanSelectsWhatThePlainRuleSelects) {
+    const char* names[] = {"SMITH", "smith", "Smithson", "SM[TH", "sm{th", "JONES", "jo", "BLACKSMITHSON", "S", ""};
+    const char* cities[] = {"YORK", "NEW YORK", "york", "DALLAS", "Y0RK"};
+    const char* states[] = {"TX", "tx", "T[", "LA", "la", "\xD4X"};
+    std::string data;
+    uint32_t seed = 12345;
+    auto next = [&seed](uint32_t below) {
+        seed = seed * 1103515245u + 12345u;
+        return (seed >> 16) % below;
+    };
+    const int n = 1000;
+    for (int i = 0; i < n; ++i) {
+        RecordBuilder r(layout);
+        r.Put("NAME", names[next(10)]).Put("CITY", cities[next(5)]).Put("STATE", states[next(6)]);
+        r.PutDouble("AMOUNT", next(300)).PutInt("DUE", static_cast<int16_t>(DateToDays("03-15-2026") - 20 + next(40)));
+        r.PutInt("KIND", static_cast<int16_t>(next(4)));
+        if (next(10) == 0) r.Deleted();
+        data += r.bytes;
+    }
+    WriteFile("CLIENT.DB", data);
+    const size_t length = static_cast<size_t>(layout.RecordLength);
+    const LayoutField& nameField = layout.fields[static_cast<size_t>(FieldIndexOf("NAME", layout))];
+    const CopyPart namePart{static_cast<size_t>(nameField.Position - 1), static_cast<size_t>(nameField.StoreLength), 0};
+    struct {
+        const char* criteria;
+        bool wordTests;  // the fast way is the one taken
+    } cases[] = {
+        {"", true},
+        {" NAME=SM ", true},
+        {" NAME=sMiTh ", true},
+        {" NAME=SM[ ", true},
+        {" STATE=TX ", true},
+        {" NAME=SM  And STATE=TX ", true},
+        {" NAME=JO  Or STATE=LA ", true},
+        {" NAME=*SON ", false},
+        {" NAME=BLACKSMITHSON ", false},
+        {" CITY=YORK  And AMOUNT>100 ", false},
+        {" KIND=Choice 2  Or NAME=S ", false},
+        {" DUE>Today ", false},
+    };
+    // The criteria table of a text (no criteria: the empty table).
+    auto parse = [](const char* criteria, Layout& l, CriteriaTable& table) {
+        BatchValues none;
+        CriteriaError error;
+        if (*criteria == '\0') SetUpCriteriaTable(l, table);
+        return *criteria == '\0' || ParseCriteria(criteria, l, table, none, nullptr, DateToDays("03-15-2026"), error);
+    };
+    for (const auto& c : cases) {
+        const int groups = CriteriaGroups(c.criteria);
+        // The scan.
+        Layout l = layout;
+        CriteriaTable table;
+        ASSERT_TRUE(parse(c.criteria, l, table)) << c.criteria;
+        MatchList matches;
+        std::string missing;
+        SelectionStats stats;
+        MatchCopies copies;
+        copies.wanted = {CopyPart{0, 1, 0}, namePart};
+        ASSERT_TRUE(SelectRecords("CLIENT", groups, table, l, matches, missing, &stats, &copies));
+        EXPECT_EQ(stats.wordTests, c.wordTests) << c.criteria;
+        // The plain rule over every record.
+        Layout pl = layout;
+        CriteriaTable plainTable;
+        ASSERT_TRUE(parse(c.criteria, pl, plainTable));
+        SearchPlan plan;
+        BuildSearchPlan("CLIENT", groups, plainTable, pl, n, plan);
+        const SelectionRule rule = MakeSelectionRule(plan, plainTable, pl, groups);
+        MatchList expected(1, 0);
+        for (int32_t r = 1; r <= n; ++r) {
+            std::string_view record(data.data() + static_cast<size_t>(r - 1) * length, length);
+            if (record[0] != kDeletedMark && rule.Meets(record)) expected.push_back(r);
+        }
+        expected[0] = static_cast<int32_t>(expected.size()) - 1;
+        EXPECT_GT(expected[0], 0) << c.criteria;
+        EXPECT_EQ(matches, expected) << c.criteria;
+        ASSERT_TRUE(copies.usable) << c.criteria;
+        ASSERT_EQ(copies.records, std::vector<int32_t>(expected.begin() + 1, expected.end())) << c.criteria;
+        size_t at = 0;
+        ASSERT_TRUE(copies.PackedAt(namePart.at, namePart.length, at));
+        for (size_t i = 0; i < copies.records.size(); ++i) {
+            size_t r = static_cast<size_t>(copies.records[i]);
+            EXPECT_EQ(std::string_view(copies.Copy(i) + at, namePart.length),
+                      std::string_view(data).substr((r - 1) * length + namePart.at, namePart.length))
+                << c.criteria << " record " << r;
+        }
+    }
+}
+
 TEST_F(SelectTest, ValuesFromTheBatchFileAndTheCriteriaForm) {
     BatchValues batch;
     batch.lines = {" JONES ", "MARTIN"};
@@ -269,7 +361,7 @@ TEST_F(SelectTest, QuickIndexReadsOnlyTheRecordsWithTheKey) {
         ReadSetRecord(set, r);
         keys.push_back(QuickIndexKey(FieldKind::Text, FieldBytes(set, 1)));
     }
-    CloseDataFile(set.file);
+    CloseReportDataFile(set.file);
     WriteFile("NAME.NDX", EncodeQuickIndex(keys));
     SelectionStats stats;
     // Records 1, 2 and 6 have the key of "SM"; the scan then reads the last
@@ -299,7 +391,7 @@ TEST_F(SelectTest, NumericQuickIndexStartsAtItsBound) {
         ReadSetRecord(set, r);
         keys.push_back(QuickIndexKey(FieldKind::Date, FieldBytes(set, due)));
     }
-    CloseDataFile(set.file);
+    CloseReportDataFile(set.file);
     WriteFile("DUE.NDX", EncodeQuickIndex(keys));
     SelectionStats stats;
     EXPECT_EQ(Select(" DUE=03-15-2026 ", &stats), "1");

@@ -111,7 +111,7 @@ int BuildQuickIndexes(int argc, char** argv) {
                         dataName.c_str(), RTrimText(f.FieldName).c_str());
             ++written;
         }
-        CloseDataFile(set.file);
+        CloseReportDataFile(set.file);
     }
     if (written == 0 && failures == 0) std::printf("No layout of this folder marks a field as indexed.\n");
     return failures == 0 ? 0 : 1;

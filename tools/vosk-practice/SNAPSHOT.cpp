@@ -21,7 +21,7 @@ void ReadWhole(FileCopy& file) {
     }
     // A locked file stays as it is while it is mapped.
     if (file.unlocked.empty() && length > 0) {
-        int32_t mappedLength = 0;
+        int64_t mappedLength = 0;
         file.mapped = FileMapRead(file.handle, mappedLength);
         if (file.mapped != nullptr) {
             file.bytes = std::string_view(file.mapped, static_cast<size_t>(mappedLength));
@@ -69,7 +69,7 @@ void OpenUnderSharedLocks(std::vector<FileCopy>& files) {
 
 void ReleaseFiles(std::vector<FileCopy>& files) {
     for (FileCopy& f : files) {
-        if (f.mapped != nullptr) FileUnmap(f.mapped, static_cast<int32_t>(f.bytes.size()));
+        if (f.mapped != nullptr) FileUnmap(f.mapped, static_cast<int64_t>(f.bytes.size()));
         if (f.handle >= 0) FileClose(f.handle);
         f.mapped = nullptr;
         f.handle = -1;
