@@ -160,8 +160,11 @@ void LogError(int number) {
     RecordFile log;
     if (OpenRecordFile(log, "ERCODE.DB", kLogRecord)) {
         int32_t count = RecordCount(log);
-        if (!DosError()) WriteRecord(log, count + 1, record);
+        bool logged = !DosError() && WriteRecord(log, count + 1, record);
         CloseRecordFile(log);
+        // A log that only this failed entry would have started is not left
+        // behind empty.
+        if (!logged && count == 0 && FileSize("ERCODE.DB") == 0) FileDelete("ERCODE.DB");
     }
     SetDosError(0);
 }

@@ -111,6 +111,36 @@ TEST(ErrorHandler, AWriteThatFailsShowsTheScreenAndLeavesTheOtherRecords) {
     EXPECT_EQ(testkit::ReadFile(p.dir / "ERCODE.DB"), "03-15-2024  10:00:00   61");
 }
 
+TEST(ErrorHandler, ADiskThatFillsDuringTheWriteLeavesWholeRecordsAndNoEmptyLog) {
+    struct Case {
+        const char* fail;
+        const char* log;  // ERCODE.DB afterwards; nullptr: no such file
+    } cases[] = {
+        // Half of the new record written, then the disk full: the record is
+        // cut off again, and the room it held takes the log entry.
+        {"write:1:SHORT", "03-15-2024  10:00:00   61"},
+        // The disk stays full: the log this failure would start is not left
+        // behind empty.
+        {"write:1+", nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.fail);
+        Program p;
+        testkit::WriteFile(p.dir / "INVTERM.DB", Terms(3));
+        setenv("VOSK_FAIL", c.fail, 1);
+        p.Run(std::string(kInvoiceTerms) + "ZOn account{F3}{Snap}{Enter}");
+        unsetenv("VOSK_FAIL");
+        ASSERT_GE(p.snaps.size(), 1u);
+        EXPECT_TRUE(p.Shows(0, "Unexpected error"));
+        EXPECT_EQ(testkit::ReadFile(p.dir / "INVTERM.DB"), Terms(3));
+        if (c.log != nullptr) {
+            EXPECT_EQ(testkit::ReadFile(p.dir / "ERCODE.DB"), c.log);
+        } else {
+            EXPECT_FALSE(std::filesystem::exists(p.dir / "ERCODE.DB"));
+        }
+    }
+}
+
 TEST(ErrorHandler, AFlushThatFailsWhenTheCommandEndsIsShownAndLogged) {
     Program p;
     testkit::WriteFile(p.dir / "INVTERM.DB", Terms(3));
