@@ -60,7 +60,7 @@ namespace filebase {
 int OpenPath(const std::string& path, int flags, mode_t mode) {
     int fd;
     do {
-        fd = open(path.c_str(), flags | O_CLOEXEC | O_NOCTTY, mode);
+        fd = open(path.c_str(), flags | O_CLOEXEC | O_NOCTTY | O_NOFOLLOW, mode);
     } while (fd < 0 && errno == EINTR);
     if (fd < 0) FailErrno();
     return fd;
