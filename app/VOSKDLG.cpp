@@ -136,6 +136,7 @@ int FileErrorNumber(int code) {
         case EPERM:
         case EROFS:
         case EISDIR:
+        case ELOOP:  // a symbolic link, never followed
         case 1001:  // a name that cannot be a file name
         case 1007:  // a read-only file
         case kFileInUse: return PathAccess;
@@ -169,6 +170,9 @@ void LogError(int number) {
     SetDosError(0);
 }
 
+// The width of the file name's field on "File cannot be used".
+constexpr size_t kFileNameWidth = 50;
+
 void HandleError(int number) {
     LogError(number);
     CloseAllFiles();
@@ -176,7 +180,13 @@ void HandleError(int number) {
         // Shown without raising: an error screen that cannot be loaded
         // leaves the error logged only.
         Dialog d(kAppLibrary, ErrorScreenFor(number));
-        if (d.loaded) Choose(d, {});
+        // "File cannot be used" says which file, centred under its text.
+        std::string file;
+        if (number == ErrorNumbers::PathAccess && !FailedOpenName().empty()) {
+            file = FailedOpenName().substr(0, kFileNameWidth);
+            file.insert(0, (kFileNameWidth - file.size()) / 2, ' ');
+        }
+        if (d.loaded) Choose(d, file.empty() ? std::vector<std::string>{} : std::vector<std::string>{"", file});
     }
     CloseAllFiles();
     SetDosError(0);

@@ -34,6 +34,20 @@ std::vector<OpenFile> gFiles;
 
 namespace {
 
+// The name of the file the last failed open was given, for the messages
+// that name it.
+std::string gFailedOpenName;
+
+// An open of name that failed with code.
+void RefuseOpen(std::string_view name, int code) {
+    gFailedOpenName = name;
+    Fail(code);
+}
+
+}  // namespace
+
+namespace {
+
 int AddHandle(int fd) {
     for (size_t i = 0; i < gFiles.size(); ++i) {
         if (gFiles[i].fd < 0) {
@@ -55,14 +69,14 @@ void RemoveHandle(int handle) {
 namespace filebase {
 
 // Opens path (retrying an interrupted open; never the controlling terminal,
-// never inherited by a program started later): the descriptor, or -1 with
-// the error state set.
+// never through a symbolic link under its name, never inherited by a program
+// started later): the descriptor, or -1 with the error state set.
 int OpenPath(const std::string& path, int flags, mode_t mode) {
     int fd;
     do {
         fd = open(path.c_str(), flags | O_CLOEXEC | O_NOCTTY | O_NOFOLLOW, mode);
     } while (fd < 0 && errno == EINTR);
-    if (fd < 0) FailErrno();
+    if (fd < 0) RefuseOpen(path, errno ? errno : EIO);
     return fd;
 }
 
@@ -81,11 +95,11 @@ int HandleOf(int fd) {
 // unusable name, or when the fault switch fails this open.
 bool MayOpen(std::string_view name, size_t nameLimit) {
     if (!NameUsable(name, nameLimit)) {
-        Fail(BadName);
+        RefuseOpen(name, BadName);
         return false;
     }
     if (int err = InjectedFault(FaultOp::Open)) {
-        Fail(err);
+        RefuseOpen(name, err);
         return false;
     }
     return true;
@@ -101,7 +115,7 @@ int OpenChecked(const std::string& path, int flags) {
     struct stat before;
     if ((flags & O_TRUNC) != 0 && stat(path.c_str(), &before) == 0 && S_ISREG(before.st_mode) &&
         (before.st_mode & 0222) == 0) {
-        Fail(ReadOnlyFile);
+        RefuseOpen(path, ReadOnlyFile);
         return -1;
     }
     int fd = OpenPath(path, flags, 0666);
@@ -113,12 +127,12 @@ int OpenChecked(const std::string& path, int flags) {
         return -1;
     }
     if (S_ISDIR(st.st_mode)) {
-        Fail(EISDIR);
+        RefuseOpen(path, EISDIR);
         close(fd);
         return -1;
     }
     if ((flags & O_ACCMODE) != O_RDONLY && S_ISREG(st.st_mode) && (st.st_mode & 0222) == 0) {
-        Fail(ReadOnlyFile);
+        RefuseOpen(path, ReadOnlyFile);
         close(fd);
         return -1;
     }
@@ -282,6 +296,7 @@ bool LengthOf(int fd, off_t& length) {
 int DosError() { return gError != 0 ? -1 : 0; }
 void SetDosError(int code) { gError = static_cast<int16_t>(code); }
 int DosErrorCode() { return gError; }
+const std::string& FailedOpenName() { return gFailedOpenName; }
 
 // ---- The file operations ----------------------------------------------------
 

@@ -3,6 +3,7 @@
 // a bad record number and a write that fails.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include "FORMLIB.h"
 #include "INPROCESS.h"
@@ -139,6 +140,42 @@ TEST(ErrorHandler, ADiskThatFillsDuringTheWriteLeavesWholeRecordsAndNoEmptyLog) 
             EXPECT_FALSE(std::filesystem::exists(p.dir / "ERCODE.DB"));
         }
     }
+}
+
+// "File cannot be used" names the file, whether it may not be written or is
+// a link that is never followed; the file a link leads to stays as it was.
+TEST(ErrorHandler, AFileThatCannotBeUsedIsNamed) {
+    for (bool link : {false, true}) {
+        SCOPED_TRACE(link ? "a link" : "read-only");
+        Program p;
+        if (link) {
+            p.Write("ELSEWHERE", Terms(3));
+            ASSERT_EQ(::symlink("ELSEWHERE", (p.dir / "INVTERM.DB").c_str()), 0);
+        } else {
+            p.Write("INVTERM.DB", Terms(3));
+            ::chmod((p.dir / "INVTERM.DB").c_str(), 0444);
+        }
+        p.Run(std::string(kInvoiceTerms) + "{Snap}{Enter}");
+        ASSERT_GE(p.snaps.size(), 1u);
+        EXPECT_TRUE(p.Shows(0, "File cannot be used"));
+        EXPECT_EQ(p.snaps[0].Text(11, 13, 56), "║" + std::string(22, ' ') + "INVTERM.DB" + std::string(22, ' ') + "║");
+        EXPECT_EQ(p.Read(link ? "ELSEWHERE" : "INVTERM.DB"), Terms(3));
+    }
+}
+
+// An unusable line of VOSK15.INI is said once at start, over the opening
+// picture, and the next key goes on to the main screen.
+TEST(ErrorHandler, AnUnusableSettingsLineIsShownAtStart) {
+    Program p;
+    p.Write("VOSK15.INI", "# the office printer\nLPT1=comand:lp\n");
+    p.Run("{Snap}{Enter}{Snap}");
+    ASSERT_GE(p.snaps.size(), 2u);
+    std::string shown;
+    for (int r = 1; r <= p.snaps[0].rows; ++r) shown += testkit::RTrim(p.snaps[0].Row(r)) + "\n";
+    EXPECT_NE(shown.find("VOSK15.INI line 2"), std::string::npos) << shown;
+    EXPECT_NE(shown.find("LPT1"), std::string::npos) << shown;
+    EXPECT_TRUE(p.Shows(1, "Company")) << "the main screen follows";
+    EXPECT_FALSE(p.Shows(1, "VOSK15.INI line 2"));
 }
 
 TEST(ErrorHandler, AFlushThatFailsWhenTheCommandEndsIsShownAndLogged) {
