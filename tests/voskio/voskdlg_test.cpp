@@ -8,6 +8,7 @@
 #include "FORMLIB.h"
 #include "INPROCESS.h"
 #include "KEYBOARD.h"
+#include "PRINTWAIT.h"
 #include "PROGRAM.h"
 #include "VOSKDLG.h"
 
@@ -74,6 +75,30 @@ TEST(ErrorHandler, EveryErrorAppendsOneRecordEvenWhenTheLogCannotBeWritten) {
     HandleError(99);
     EXPECT_EQ(practice.Read("ERCODE.DB").size(), 50u);
     EXPECT_EQ(PeekKey(), 0) << "the EC screen took its key";
+}
+
+// A printer command that has taken more than a second shows "Printing..."
+// over the screen, which comes back as it was when the command has ended.
+TEST(PrintingBox, AWaitOfMoreThanASecondShowsPrintingUntilTheCommandEnds) {
+    InProcessPractice practice;
+    auto row12 = [] {
+        std::string text(80, ' ');
+        ReadScreen(12, 1, text);
+        return text;
+    };
+    PrintAt("the invoice form underneath", 12, 25, 7);
+    const std::string before = row12();
+    EXPECT_GT(PrintWaitMs(PrintClockMs(), "lp"), 0);
+    EXPECT_EQ(row12(), before) << "no box in the first second";
+    const int64_t started = PrintClockMs() - 1500;  // a command started 1.5 s ago
+    EXPECT_GT(PrintWaitMs(started, "lp"), 0);
+    EXPECT_NE(row12().find("Printing...  (lp)"), std::string::npos) << row12();
+    const pid_t child = ::fork();
+    if (child == 0) ::_exit(0);
+    int status = -1;
+    std::string why;
+    EXPECT_TRUE(WaitForCommand(child, started, "lp", status, why)) << why;
+    EXPECT_EQ(row12(), before);
 }
 
 // ---- The whole program ---------------------------------------------------------------

@@ -68,6 +68,11 @@ constexpr const char* kSettingsText = R"(# VOSK15.INI: the settings of this prac
 #COM3=file:COM3.TXT
 #COM4=file:COM4.TXT
 
+# How many seconds a command: destination may take to take its output and
+# end (1 to 86400).  After a second "Printing..." is shown; one that takes
+# longer than this is stopped and reported as a printer fault.
+#PRINTTIMEOUT=60
+
 # The folder where BUA writes its backup archives and REA finds them:
 # relative to the practice folder, or an absolute path.
 #BACKUPDIR=BACKUP
