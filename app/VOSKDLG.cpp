@@ -168,11 +168,17 @@ void LogError(int number) {
     RecordFile log;
     if (OpenRecordFile(log, "ERCODE.DB", kLogRecord)) {
         int32_t count = RecordCount(log);
-        if (!DosError()) WriteRecord(log, count + 1, record);
+        bool logged = !DosError() && WriteRecord(log, count + 1, record);
         CloseRecordFile(log);
+        // A log that only this failed entry would have started is not left
+        // behind empty.
+        if (!logged && count == 0 && FileSize("ERCODE.DB") == 0) FileDelete("ERCODE.DB");
     }
     SetDosError(0);
 }
+
+// The width of the file name's field on "File cannot be used".
+constexpr size_t kFileNameWidth = 50;
 
 void HandleError(int number) {
     LogError(number);
@@ -181,7 +187,13 @@ void HandleError(int number) {
         // Shown without raising: an error screen that cannot be loaded
         // leaves the error logged only.
         Dialog d(kAppLibrary, ErrorScreenFor(number));
-        if (d.loaded) Choose(d, {});
+        // "File cannot be used" says which file, centred under its text.
+        std::string file;
+        if (number == ErrorNumbers::PathAccess && !FailedOpenName().empty()) {
+            file = FailedOpenName().substr(0, kFileNameWidth);
+            file.insert(0, (kFileNameWidth - file.size()) / 2, ' ');
+        }
+        if (d.loaded) Choose(d, file.empty() ? std::vector<std::string>{} : std::vector<std::string>{"", file});
     }
     CloseAllFiles();
     SetDosError(0);

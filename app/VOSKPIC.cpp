@@ -12,6 +12,7 @@
 #include "MSGBOX.h"
 #include "SCREEN.h"
 #include "SCRNLIB.h"
+#include "SETTINGS.h"
 #include "VOSKDLG.h"
 #include "VOSKMAIN.h"
 
@@ -82,6 +83,21 @@ constexpr HelpText kHelp[] = {
     {5, 4, "Reports of invoices: open, paid and billed per period."},
 };
 
+// A line of VOSK15.INI that cannot be used is said once, at start, so that
+// output meant for a printer never goes elsewhere unnoticed; any key goes on.
+void ReportSettingsWarnings() {
+    const std::vector<std::string>& warnings = SettingsWarnings();
+    if (warnings.empty()) return;
+    std::string text;
+    for (const std::string& w : warnings) text += w + ".  ";
+    text += "The built-in setting is used instead: correct the line in VOSK15.INI and start "
+            "VOSK15 again.  Press any key.";
+    Locate(9, 1);
+    MessageBox(text, kHelpWidth, MainMenu().Display);
+    WaitForKey(false);
+    MessageBox("", kHelpWidth, MainMenu().Display);
+}
+
 }  // namespace
 
 void StartupChecks() {
@@ -101,6 +117,7 @@ void StartupChecks() {
     Cls();
     ShowScreen("OPENING");
     WaitForKey(false);
+    ReportSettingsWarnings();
 }
 
 void MainScreenPictures() {

@@ -230,7 +230,10 @@ bool SendInvoice(const InvoicePrint& invoice, std::string* errorText) {
     std::string closeError;
     const bool closed = ClosePortOutput(out, &closeError);
     if (!written) {
-        if (errorText != nullptr) *errorText = std::string("cannot print: ") + std::strerror(writeError);
+        // A command stopped for taking too long says so when it is closed.
+        if (errorText != nullptr)
+            *errorText = !closed && !closeError.empty() ? closeError
+                                                        : std::string("cannot print: ") + std::strerror(writeError);
         return false;
     }
     if (!closed && errorText != nullptr) *errorText = closeError;

@@ -100,6 +100,10 @@ FaultRule ParseFaultItem(const std::string& text, std::string_view item) {
         rule.err = 0;
         for (const NamedErrno& e : kFaultErrnos)
             if (name == e.name) rule.err = e.value;
+        if (name == "SHORT") {
+            if (rule.op != FaultOp::Write) BadFaultSwitch(text, "only a write can be cut SHORT");
+            rule.err = kShortWriteFault;
+        }
         if (rule.err == 0) BadFaultSwitch(text, "unknown error name \"" + std::string(name) + "\"");
     }
     return rule;
@@ -187,7 +191,26 @@ long CountedPread(int fd, void* buffer, size_t count, int64_t at) {
 }
 
 long CountedWrite(int fd, const void* data, size_t count) {
-    return Counted(FaultOp::Write, [&] { return write(fd, data, count); });
+    // A write cut short writes half its bytes and says so by its count; the
+    // next write to the same descriptor then finds the disk full.
+    static int shortFd = -1;
+    NoteFileWork();
+    int fault = InjectedFault(FaultOp::Write);
+    if (fault == 0 && fd == shortFd) fault = ENOSPC;
+    shortFd = -1;
+    if (fault != 0 && fault != kShortWriteFault) {
+        errno = fault;
+        return -1;
+    }
+    if (fault == kShortWriteFault) {
+        count /= 2;
+        shortFd = fd;
+    }
+    long result;
+    do {
+        result = write(fd, data, count);
+    } while (result < 0 && errno == EINTR);
+    return result;
 }
 
 int CountedFsync(int fd) {

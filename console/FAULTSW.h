@@ -6,14 +6,21 @@
 //     ERRNO  the error to fail with, by name (ENOSPC, EIO, EACCES, EROFS,
 //            EDQUOT, EMFILE, ENOENT, EBUSY, EXDEV, EPERM, EINTR, EFBIG);
 //            without it: write ENOSPC, read EIO, open EACCES, flush EIO,
-//            rename EACCES
+//            rename EACCES; for a write also SHORT, a disk that fills
+//            during the write: the bytes within the file's length and half
+//            of those that would lengthen it are written, then it fails
+//            with ENOSPC (one that lengthens nothing fails whole; a Counted
+//            write writes half and returns the short count, and the next
+//            one to the same descriptor fails with ENOSPC)
 //   e.g. VOSK_FAIL=write:3   VOSK_FAIL=open:2,rename:1   VOSK_FAIL=flush:1+:EIO
+//        VOSK_FAIL=write:4:SHORT
 //   VOSK_FAIL_WRITE=N is the same as VOSK_FAIL=write:N (both may be given).
 //   VOSK_FAIL_COUNTS=FILE writes, when the process ends normally, how many
 //   operations of each kind it made ("read N" ... "rename N", one a line),
 //   so that a test can walk a run's operations one by one.
 // A failed operation does nothing and leaves the errno value in the error
-// state, as the system's own failure would: a write writes no byte, a read
+// state, as the system's own failure would: a write writes no byte (a SHORT
+// one some, which the file operations cut off again), a read
 // reads none, an open opens nothing, a rename moves nothing.  What counts:
 // every read or write of bytes through the file modules (a record read or write
 // is one), every open or creation of a file, every flush to disk (FileFlush,

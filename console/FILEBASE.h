@@ -91,6 +91,9 @@ bool MatchingFiles(std::string_view name, std::vector<std::string>& out,
 
 // ---- The fault switch (FAULTSW.cpp) ------------------------------------------
 enum class FaultOp { Read, Write, Open, Flush, Rename, Count };
+// What InjectedFault answers for a write the switch cuts short ("SHORT"):
+// half its bytes are written, then it fails as on a full disk.
+constexpr int kShortWriteFault = -1;
 // Counts one operation of its kind; the errno to fail it with, or 0.
 int InjectedFault(FaultOp op);
 

@@ -206,6 +206,27 @@ std::string ResolveName(std::string_view name) {
     return out;
 }
 
+bool NameInsideFolder(std::string_view name) {
+    std::string n(name);
+    std::replace(n.begin(), n.end(), '\\', '/');
+    if (n.size() >= 2 && std::isalpha(static_cast<unsigned char>(n[0])) && n[1] == ':') n.erase(0, 2);
+    if (n.empty() || n[0] == '/') return false;
+    for (size_t at = 0; at <= n.size();) {
+        size_t slash = std::min(n.find('/', at), n.size());
+        if (n.compare(at, slash - at, "..") == 0 && slash - at == 2) return false;
+        at = slash + 1;
+    }
+    // Every part that is there, folder or file, is looked at as itself.
+    const std::string path = ResolveName(n);
+    for (size_t at = 0; at <= path.size();) {
+        size_t slash = std::min(path.find('/', at), path.size());
+        struct stat st;
+        if (slash > 0 && lstat(path.substr(0, slash).c_str(), &st) == 0 && S_ISLNK(st.st_mode)) return false;
+        at = slash + 1;
+    }
+    return true;
+}
+
 int FileExists(std::string_view name) {
     gError = 0;
     if (!NameUsable(name, kMaxShortName)) {

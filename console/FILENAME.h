@@ -12,6 +12,11 @@
 // The path to use for a name: separators and drive prefix handled, and the
 // case-insensitive match applied to every component that exists.
 std::string ResolveName(std::string_view name);
+// Whether a name stays inside the current folder (the practice folder): a
+// relative name without "..", none of whose folders, nor the file itself
+// when it is there, is a symbolic link.  For names users write (report
+// files, the files of batch jobs), which must not lead elsewhere.
+bool NameInsideFolder(std::string_view name);
 int FileExists(std::string_view name);      // wildcards * and ? allowed
 int32_t FileSize(std::string_view name);    // wildcards allowed; -1 on failure
 // Names in the current directory matching a pattern with * and ?, sorted.

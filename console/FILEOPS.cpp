@@ -34,6 +34,20 @@ std::vector<OpenFile> gFiles;
 
 namespace {
 
+// The name of the file the last failed open was given, for the messages
+// that name it.
+std::string gFailedOpenName;
+
+// An open of name that failed with code.
+void RefuseOpen(std::string_view name, int code) {
+    gFailedOpenName = name;
+    Fail(code);
+}
+
+}  // namespace
+
+namespace {
+
 int AddHandle(int fd) {
     for (size_t i = 0; i < gFiles.size(); ++i) {
         if (gFiles[i].fd < 0) {
@@ -55,14 +69,14 @@ void RemoveHandle(int handle) {
 namespace filebase {
 
 // Opens path (retrying an interrupted open; never the controlling terminal,
-// never inherited by a program started later): the descriptor, or -1 with
-// the error state set.
+// never through a symbolic link under its name, never inherited by a program
+// started later): the descriptor, or -1 with the error state set.
 int OpenPath(const std::string& path, int flags, mode_t mode) {
     int fd;
     do {
-        fd = open(path.c_str(), flags | O_CLOEXEC | O_NOCTTY, mode);
+        fd = open(path.c_str(), flags | O_CLOEXEC | O_NOCTTY | O_NOFOLLOW, mode);
     } while (fd < 0 && errno == EINTR);
-    if (fd < 0) FailErrno();
+    if (fd < 0) RefuseOpen(path, errno ? errno : EIO);
     return fd;
 }
 
@@ -81,11 +95,11 @@ int HandleOf(int fd) {
 // unusable name, or when the fault switch fails this open.
 bool MayOpen(std::string_view name, size_t nameLimit) {
     if (!NameUsable(name, nameLimit)) {
-        Fail(BadName);
+        RefuseOpen(name, BadName);
         return false;
     }
     if (int err = InjectedFault(FaultOp::Open)) {
-        Fail(err);
+        RefuseOpen(name, err);
         return false;
     }
     return true;
@@ -101,7 +115,7 @@ int OpenChecked(const std::string& path, int flags) {
     struct stat before;
     if ((flags & O_TRUNC) != 0 && stat(path.c_str(), &before) == 0 && S_ISREG(before.st_mode) &&
         (before.st_mode & 0222) == 0) {
-        Fail(ReadOnlyFile);
+        RefuseOpen(path, ReadOnlyFile);
         return -1;
     }
     int fd = OpenPath(path, flags, 0666);
@@ -113,12 +127,12 @@ int OpenChecked(const std::string& path, int flags) {
         return -1;
     }
     if (S_ISDIR(st.st_mode)) {
-        Fail(EISDIR);
+        RefuseOpen(path, EISDIR);
         close(fd);
         return -1;
     }
     if ((flags & O_ACCMODE) != O_RDONLY && S_ISREG(st.st_mode) && (st.st_mode & 0222) == 0) {
-        Fail(ReadOnlyFile);
+        RefuseOpen(path, ReadOnlyFile);
         close(fd);
         return -1;
     }
@@ -173,26 +187,77 @@ bool Vanished(int fd) {
     return fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_nlink == 0;
 }
 
+// A write that stopped part way (a disk that filled during it) is undone as
+// far as it made the file longer: the file is cut back to its length before
+// the write, so that a data file never ends in part of a record, and a write
+// at the current position leaves that position where it was.
+void UndoShortWrite(int fd, off_t lengthBefore, const off_t* at, size_t done) {
+    if (done == 0) return;
+    const int err = errno;
+    const off_t start = at ? *at : lseek(fd, 0, SEEK_CUR) - static_cast<off_t>(done);
+    if (lengthBefore >= 0 && start + static_cast<off_t>(done) > lengthBefore) {
+        int r;
+        do {
+            r = ftruncate(fd, lengthBefore);
+        } while (r != 0 && errno == EINTR);
+    }
+    if (!at && start >= 0) lseek(fd, start, SEEK_SET);
+    errno = err;
+}
+
 bool WriteFully(int fd, const char* data, size_t count, const off_t* at) {
     NoteFileWork();
-    if (int err = InjectedFault(FaultOp::Write)) {
-        Fail(err);
+    const int fault = InjectedFault(FaultOp::Write);
+    if (fault != 0 && fault != kShortWriteFault) {
+        Fail(fault);
         return false;
     }
-    if (Vanished(fd)) {
-        Fail(FileVanished);
-        return false;
+    // One look at the file serves twice: a file that has lost its last name
+    // (its folder was removed, or it was deleted) is never written, since
+    // nothing written there can be read back; and its length before the
+    // write is what a short write cuts it back to.
+    struct stat st;
+    off_t lengthBefore = -1;
+    if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
+        if (st.st_nlink == 0) {
+            Fail(FileVanished);
+            return false;
+        }
+        lengthBefore = st.st_size;
+    }
+    size_t room = count;
+    if (fault == kShortWriteFault) {
+        // The fault switch's short write, as a disk that fills during it:
+        // what lies within the file's present length is written and half
+        // of what would lengthen it; a write that lengthens nothing fails
+        // whole.
+        const off_t start = at ? *at : lseek(fd, 0, SEEK_CUR);
+        const off_t inside = lengthBefore > start ? lengthBefore - start : 0;
+        if (start < 0 || inside >= static_cast<off_t>(count)) {
+            Fail(ENOSPC);
+            return false;
+        }
+        room = static_cast<size_t>(inside) + (count - static_cast<size_t>(inside)) / 2;
     }
     size_t done = 0;
     while (done < count) {
-        ssize_t w = at ? pwrite(fd, data + done, count - done, *at + static_cast<off_t>(done))
-                       : write(fd, data + done, count - done);
+        if (done >= room) {
+            errno = ENOSPC;
+            UndoShortWrite(fd, lengthBefore, at, done);
+            FailErrno();
+            return false;
+        }
+        ssize_t w = at ? pwrite(fd, data + done, room - done, *at + static_cast<off_t>(done))
+                       : write(fd, data + done, room - done);
         if (w < 0) {
             if (errno == EINTR) continue;
+            UndoShortWrite(fd, lengthBefore, at, done);
             FailErrno();
             return false;
         }
         if (w == 0) {
+            errno = EIO;
+            UndoShortWrite(fd, lengthBefore, at, done);
             Fail(EIO);
             return false;
         }
@@ -231,6 +296,7 @@ bool LengthOf(int fd, off_t& length) {
 int DosError() { return gError != 0 ? -1 : 0; }
 void SetDosError(int code) { gError = static_cast<int16_t>(code); }
 int DosErrorCode() { return gError; }
+const std::string& FailedOpenName() { return gFailedOpenName; }
 
 // ---- The file operations ----------------------------------------------------
 

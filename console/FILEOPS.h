@@ -15,6 +15,9 @@
 int DosError();              // -1 when the error state is non-zero, else 0
 void SetDosError(int code);
 int DosErrorCode();          // the raw code
+// The name the last open that failed was given (as resolved in the folder),
+// for a message that says which file could not be used.
+const std::string& FailedOpenName();
 
 // ---- The file operations ----------------------------------------------------
 void FileOpen(std::string_view name, int& handle);  // existing file, read/write

@@ -44,14 +44,26 @@ int32_t RecordCount(const RecordFile& file) {
     return static_cast<int32_t>(count);
 }
 
-bool ReadRecord(const RecordFile& file, int32_t k, std::string& record) {
+namespace {
+
+// The descriptor to read or write record k of file by, or -1 with the error
+// state set (no such handle, or no such record number).
+int RecordFd(const RecordFile& file, int32_t k) {
     gError = 0;
     int fd = CheckedFd(file.handle);
-    if (fd < 0) return false;
+    if (fd < 0) return -1;
     if (file.recordLength <= 0 || k < 1) {
         Fail(BadRecord);
-        return false;
+        return -1;
     }
+    return fd;
+}
+
+}  // namespace
+
+bool ReadRecord(const RecordFile& file, int32_t k, std::string& record) {
+    int fd = RecordFd(file, k);
+    if (fd < 0) return false;
     record.assign(static_cast<size_t>(file.recordLength), ' ');
     off_t at = static_cast<off_t>(k - 1) * file.recordLength;
     ssize_t got = PreadFully(fd, record.data(), record.size(), at);
@@ -68,13 +80,8 @@ bool ReadRecord(const RecordFile& file, int32_t k, std::string& record) {
 }
 
 bool WriteRecord(const RecordFile& file, int32_t k, std::string_view record) {
-    gError = 0;
-    int fd = CheckedFd(file.handle);
+    int fd = RecordFd(file, k);
     if (fd < 0) return false;
-    if (file.recordLength <= 0 || k < 1) {
-        Fail(BadRecord);
-        return false;
-    }
     std::string bytes(record.substr(0, static_cast<size_t>(file.recordLength)));
     bytes.resize(static_cast<size_t>(file.recordLength), ' ');
     off_t at = static_cast<off_t>(k - 1) * file.recordLength;

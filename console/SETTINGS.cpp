@@ -4,7 +4,7 @@
 // case) holds KEY=VALUE lines; blanks around key and value are dropped, keys
 // are matched without regard to case, and lines that are empty or start with
 // "#" are comments.  Known keys: CITY, STATE, ZIP, LPT1..LPT3, COM1..COM4,
-// BACKUPDIR.  A line without "=", with an unknown key or with a destination
+// BACKUPDIR, PRINTTIMEOUT.  A line without "=", with an unknown key or with a destination
 // that cannot be used is ignored and reported once in SettingsWarnings.
 //
 // Port destinations are written "file:PATH", "device:PATH", "command:ARGS"
@@ -17,6 +17,7 @@
 // nothing in the output or in a name can change what runs.
 #include "SETTINGS.h"
 #include "FILES.h"
+#include "PRINTWAIT.h"
 
 #include <algorithm>
 #include <cctype>
@@ -29,6 +30,7 @@
 #include <fcntl.h>
 #include <fstream>
 #include <map>
+#include <poll.h>
 #include <spawn.h>
 #include <sstream>
 #include <sys/mman.h>
@@ -83,7 +85,16 @@ bool IsPortKey(const std::string& key) {
 
 bool IsKnownKey(const std::string& key) {
     return key == "CITY" || key == "STATE" || key == "ZIP" || key == "BACKUPDIR" ||
-           IsPortKey(key);
+           key == "PRINTTIMEOUT" || IsPortKey(key);
+}
+
+// A number of seconds: 1 .. 86400, digits only.
+bool IsSeconds(const std::string& value) {
+    if (value.empty() || value.size() > 5) return false;
+    for (char c : value)
+        if (c < '0' || c > '9') return false;
+    const long n = std::strtol(value.c_str(), nullptr, 10);
+    return n >= 1 && n <= 86400;
 }
 
 // Splits command arguments: blanks separate, double quotes group (the quotes
@@ -191,6 +202,11 @@ void Load() {
                 continue;
             }
         }
+        if (key == "PRINTTIMEOUT" && !IsSeconds(value)) {
+            gSettings.warnings.push_back(where + key + ": \"" + value +
+                                         "\" is not a number of seconds from 1 to 86400; line ignored");
+            continue;
+        }
         gSettings.values[key] = value;
     }
 }
@@ -267,7 +283,9 @@ std::string ErrnoText(int err) { return std::strerror(err); }
 // Writes everything, without letting a closed pipe raise SIGPIPE: the
 // signal is blocked for the write and a pending one taken away afterwards,
 // so the write simply fails with EPIPE.
-bool WriteAll(int fd, std::string_view bytes) {
+// command: the output of a command destination, whose full pipe is waited
+// for within the command's time (ETIMEDOUT once it is up).
+bool WriteAll(int fd, std::string_view bytes, const PortOutput* command = nullptr) {
     sigset_t pipeSet, oldSet;
     sigemptyset(&pipeSet);
     sigaddset(&pipeSet, SIGPIPE);
@@ -278,6 +296,19 @@ bool WriteAll(int fd, std::string_view bytes) {
     while (done < bytes.size()) {
         // Counted by the fault switch, as every write of the file layer is.
         ssize_t w = CountedWrite(fd, bytes.data() + done, bytes.size() - done);
+        if (w < 0 && command != nullptr && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+            // The command has not read what it was sent yet.
+            auto it = gCommands.find(command->pid);
+            const int wait = PrintWaitMs(command->startedMs, it != gCommands.end() ? it->second.name : "command");
+            if (wait < 0) {
+                err = ETIMEDOUT;
+                ok = false;
+                break;
+            }
+            pollfd p{fd, POLLOUT, 0};
+            poll(&p, 1, wait);
+            continue;
+        }
         if (w < 0) {
             err = errno;
             ok = false;
@@ -354,8 +385,12 @@ bool StartCommand(const Destination& d, PortOutput& out, std::string* errorText)
         SetText(errorText, "cannot start " + d.argv[0] + ": " + ErrnoText(rc));
         return false;
     }
+    // Written without blocking, so that a command that does not read is
+    // waited for only as long as it may take.
+    fcntl(fds[1], F_SETFL, fcntl(fds[1], F_GETFL) | O_NONBLOCK);
     out.fd = fds[1];
     out.pid = pid;
+    out.startedMs = PrintClockMs();
     gCommands[pid] = RunningCommand{CommandName(d.argv), errFd};
     return true;
 }
@@ -486,8 +521,9 @@ bool PortWrite(PortOutput& out, std::string_view bytes) {
             return true;
         case Destination::File:
         case Destination::Device:
-        case Destination::Command:
             return out.fd >= 0 && WriteAll(out.fd, bytes);
+        case Destination::Command:
+            return out.fd >= 0 && WriteAll(out.fd, bytes, &out);
         default:
             return false;
     }
@@ -519,16 +555,13 @@ bool ClosePortOutput(PortOutput& out, std::string* errorText) {
             }
             int errFd = cmd.errFd;
             int status = 0;
-            pid_t r = -1;
-            errno = ECHILD;
-            if (out.pid > 0) {
-                do {
-                    r = waitpid(out.pid, &status, 0);
-                } while (r < 0 && errno == EINTR);
-            }
             std::string name = cmd.name.empty() ? std::string("command") : cmd.name;
-            if (r < 0) {
-                SetText(errorText, name + ": " + ErrnoText(errno));
+            std::string late;
+            if (out.pid <= 0) {
+                SetText(errorText, name + ": " + ErrnoText(ECHILD));
+                ok = false;
+            } else if (!WaitForCommand(out.pid, out.startedMs, name, status, late)) {
+                SetText(errorText, late);
                 ok = false;
             } else if (WIFEXITED(status) && WEXITSTATUS(status) != 0) {
                 std::string text = name + " ended with status " + std::to_string(WEXITSTATUS(status));

@@ -1,6 +1,7 @@
 // Installation settings (VOSK15.INI in the practice folder) and the printer
 // and serial port destinations.
 #pragma once
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -27,7 +28,8 @@ Destination PortDestination(std::string_view port);
 bool DestinationReady(const Destination& destination);
 
 // Output to a destination.  A file is appended to, a device written, a
-// command fed on its standard input (started without a shell).  A PDF
+// command fed on its standard input (started without a shell; it may take
+// the time PRINTTIMEOUT allows, see PRINTWAIT.h).  A PDF
 // destination collects the bytes and hands them to the renderer registered
 // with SetPdfRenderer when the output is closed.
 struct PortOutput {
@@ -36,6 +38,7 @@ struct PortOutput {
     int pid = -1;
     std::string pending;  // PDF bytes
     std::string folder;
+    int64_t startedMs = 0;  // a command: when it was started (PrintClockMs)
 };
 bool OpenPortOutput(std::string_view port, PortOutput& out, std::string* errorText);
 bool PortWrite(PortOutput& out, std::string_view bytes);

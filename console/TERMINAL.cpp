@@ -50,6 +50,7 @@
 #include "CONSOLE.h"
 #include "CP437.h"
 #include "TERMKEYS.h"
+#include "TERMTYPE.h"
 
 namespace {
 
@@ -528,6 +529,8 @@ bool OpenTerminal(std::string& error) {
         error = "standard input and output must be a terminal";
         return false;
     }
+    error = TerminalTypeProblem(g.outFd);
+    if (!error.empty()) return false;
     // Only the character set follows the environment: number formatting
     // and the like stay as the programs expect them.
     std::setlocale(LC_CTYPE, "");
@@ -680,8 +683,11 @@ void HandleSignalFlags() {
 constexpr size_t kMaxQueued = 4096;
 
 void Decoded(std::vector<InputEvent>& events) {
-    for (InputEvent& e : events)
-        if (g.queue.size() < kMaxQueued) g.queue.push_back(std::move(e));
+    // While the window is too small the form cannot be seen: what is typed
+    // then is dropped, never typed blind into it.
+    if (!g.showingMessage)
+        for (InputEvent& e : events)
+            if (g.queue.size() < kMaxQueued) g.queue.push_back(std::move(e));
     events.clear();
 }
 

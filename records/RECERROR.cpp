@@ -19,6 +19,7 @@ int FileErrorNumber(int code) {
         case EPERM:
         case EROFS:
         case EISDIR:
+        case ELOOP:  // a symbolic link, never followed
         case 1001:  // a name that cannot be a file name
         case 1007:  // a read-only file
         case kFileInUse: return PathAccess;

@@ -535,10 +535,22 @@ void Report(const BatchResult& r, int32_t asked, const char* doneWhat) {
 
 std::string Bare(const std::string& name) { return StripExtension(TrimText(name)); }
 
+// A job writes inside the practice folder only: a definition that names a
+// file elsewhere (or reached through a link) is refused, with its line and
+// a caret under the name, before anything is changed.
+void RefuseOutsideFolder(const std::string& key, const std::string& value, const std::string& name) {
+    if (NameInsideFolder(DataFileNameOf(name))) return;
+    const std::string line = key + " " + value;
+    const size_t at = line.find(TrimText(name), key.size());
+    ShowInstructionError(ErrorAt(line, static_cast<int>(at == std::string::npos ? key.size() + 2 : at + 1),
+                                 "The file must be in the practice folder."));
+}
+
 }  // namespace
 
 void AddStage(RunState&, JobPass& pass) {
     std::string source = Bare(pass.def->DataFileName), target = Bare(pass.addTarget);
+    RefuseOutsideFolder("Type:", TrimText(pass.def->ReportType), pass.addTarget);
     PrintFromColumn3("Appending records from " + source + ".DAT To " + target + ".DAT");
     Layout s, t;
     if (!ReadLayout(source, s)) ShowFileNotFound(LayoutFileName(source));
@@ -551,12 +563,14 @@ void AddStage(RunState&, JobPass& pass) {
 
 void DeleteStage(RunState&, JobPass& pass) {
     std::string name = Bare(pass.def->DataFileName);
+    RefuseOutsideFolder("File:", pass.def->DataFileName, pass.def->DataFileName);
     PrintFromColumn3("Deleting records in " + name + ".DAT . . .");
     Report(DeleteRecords(name, pass.matches), pass.matches[0], "marked deleted");
 }
 
 void ModifyStage(RunState&, JobPass& pass) {
     std::string name = Bare(pass.def->DataFileName);
+    RefuseOutsideFolder("File:", pass.def->DataFileName, pass.def->DataFileName);
     Layout layout;
     if (!ReadLayout(name, layout)) ShowFileNotFound(LayoutFileName(name));
     std::vector<ModifyInstruction> instructions;

@@ -658,21 +658,7 @@ int ScreenLinesOf(std::string_view text, int& lineCharacters) {
     return lines;
 }
 
-bool ReportFileNameAllowed(const std::string& name) {
-    std::string n = name;
-    std::replace(n.begin(), n.end(), '\\', '/');
-    if (n.size() >= 2 && n[1] == ':') n = n.substr(2);
-    if (n.empty() || n[0] == '/') return false;
-    size_t at = 0;
-    while (at <= n.size()) {
-        size_t slash = n.find('/', at);
-        std::string part = n.substr(at, slash == std::string::npos ? std::string::npos : slash - at);
-        if (part == "..") return false;
-        if (slash == std::string::npos) break;
-        at = slash + 1;
-    }
-    return true;
-}
+bool ReportFileNameAllowed(const std::string& name) { return NameInsideFolder(name); }
 
 bool TestPrinter(int port) {
     for (;;) {

@@ -67,6 +67,6 @@ bool TestPrinter(int port);
 // characters on the current screen line carried between pieces.
 int ScreenLinesOf(std::string_view text, int& lineCharacters);
 
-// A report file name stays inside the practice folder: no absolute path and
-// no ".." component.
+// A report file name stays inside the practice folder: no absolute path, no
+// ".." component, and no symbolic link on the way (NameInsideFolder).
 bool ReportFileNameAllowed(const std::string& name);

@@ -55,20 +55,24 @@ inline bool FailsOnTheWayToTheDisk(const std::string& kind) {
 
 // Calls run(kind, fail) for every operation the walk picks from the clean
 // run's totals, fail being its VOSK_FAIL value, under a trace naming it; a
-// fatal failure ends the walk.  Returns the totals as " KIND N ..." for the
-// walk's summary line.
+// fatal failure ends the walk.  With shortWrites every write it picks is
+// also cut short (half its bytes written, then the disk full).  Returns the
+// totals as " KIND N ..." for the walk's summary line.
 template <class Run>
-std::string WalkFaults(const FaultCounts& totals, Run run) {
+std::string WalkFaults(const FaultCounts& totals, Run run, bool shortWrites = false) {
     std::string counts;
     for (const char* kind : kKinds) {
         auto found = totals.find(kind);
         long total = found == totals.end() ? 0 : found->second;
         counts += " " + std::string(kind) + " " + std::to_string(total);
         for (long n : WalkSteps(kind, total)) {
-            std::string fail = std::string(kind) + ":" + std::to_string(n);
-            SCOPED_TRACE(fail);
-            run(std::string(kind), fail);
-            if (::testing::Test::HasFatalFailure()) return counts;
+            std::vector<std::string> fails = {std::string(kind) + ":" + std::to_string(n)};
+            if (shortWrites && std::string(kind) == "write") fails.push_back(fails[0] + ":SHORT");
+            for (const std::string& fail : fails) {
+                SCOPED_TRACE(fail);
+                run(std::string(kind), fail);
+                if (::testing::Test::HasFatalFailure()) return counts;
+            }
         }
     }
     return counts;

@@ -2,7 +2,8 @@
 // program, run headless on a practice prepared by a first run, does one
 // thing (a save) once without a failure, to learn what it writes and how
 // many operations of each kind it makes (VOSK_FAIL_COUNTS), and then once
-// per operation with that one failing (VOSK_FAIL=KIND:N).  Each faulted run
+// per operation with that one failing (VOSK_FAIL=KIND:N; each write also cut
+// short, half of it written before the disk is full).  Each faulted run
 // must end by itself (no crash, no hang), show an error screen (for a
 // printer that fails, the printer's) whenever the save did not fully
 // happen, and leave every data file holding whole records only, each
@@ -322,6 +323,11 @@ TEST_P(FaultWalk, EveryFailingOperationOfASaveIsShownAndLeavesWholeRecords) {
         }
         if (sc.note && o.files["CLIENT.NOT"] != clean.files["CLIENT.NOT"]) saved = false;
         if (!saved) ++unsaved;
+        // A write cut short frees what it wrote: the entry of its failure
+        // fits in the error log.
+        if (Contains(fail, "SHORT") && ShowsAnError(o.snaps) && !Contains(ScreenText(o.snaps), "Printer")) {
+            EXPECT_GT(o.files["ERCODE.DB"].size(), setup.files["ERCODE.DB"].size()) << "the failure is not logged";
+        }
         // A write, flush or rename that fails always leaves something
         // not on the disk as it should be; an open or read that fails
         // matters when the save did not happen.
@@ -331,7 +337,7 @@ TEST_P(FaultWalk, EveryFailingOperationOfASaveIsShownAndLeavesWholeRecords) {
                           : "a save that did not happen is not reported")
                 << "; the screen it ended on:\n" << ScreenText(o.snaps);
         }
-    });
+    }, /*shortWrites=*/true);
     EXPECT_GT(unsaved, 0) << "no failure kept the save from happening";
     std::printf("%s:%s; %d runs, %d with the save not done\n", sc.name, counts.c_str(), walked, unsaved);
 }

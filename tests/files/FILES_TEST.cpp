@@ -2,6 +2,7 @@
 #include "TEMPDIR.h"
 
 #include <cstring>
+#include <functional>
 #include <sys/stat.h>
 
 namespace fs = std::filesystem;
@@ -329,8 +330,8 @@ TEST_F(FilesTest, WritesReachTheFileAtOnce) {
 }
 
 // A report file made anew: the old one's text is gone and its permissions
-// stay; a file under a second name, a link, or a file that may not be
-// written is treated as FileCreate treats it.
+// stay; a file under a second name or a file that may not be written is
+// treated as FileCreate treats it, and a link is refused.
 TEST_F(FilesTest, FreshFilesReplaceThePlainFileOnly) {
     auto create = [](const std::string& name, const std::string& text) {
         int h = -1;
@@ -356,17 +357,72 @@ TEST_F(FilesTest, FreshFilesReplaceThePlainFileOnly) {
     ASSERT_EQ(link("TWO.TXT", "OTHER.TXT"), 0);
     ASSERT_TRUE(create("TWO.TXT", "both"));
     EXPECT_EQ(Read("OTHER.TXT"), "both");
-    // A link is followed: the file it names gets the text, the link stays.
+    // A link is never followed: refused, the file it names kept.
     Write("TARGET.TXT", "old");
     ASSERT_EQ(symlink("TARGET.TXT", "LINK.TXT"), 0);
-    ASSERT_TRUE(create("LINK.TXT", "through"));
+    EXPECT_FALSE(create("LINK.TXT", "through"));
     EXPECT_TRUE(fs::is_symlink("LINK.TXT"));
-    EXPECT_EQ(Read("TARGET.TXT"), "through");
+    EXPECT_EQ(Read("TARGET.TXT"), "old");
     // A read-only file is refused and kept.
     Write("RO.TXT", "keep");
     chmod("RO.TXT", 0444);
     EXPECT_FALSE(create("RO.TXT", "no"));
     EXPECT_EQ(Read("RO.TXT"), "keep");
+}
+
+// No open of a name goes through a symbolic link: the file a link planted
+// under a data, notes or report file's name leads to is never read, written
+// or cut, whichever way the name is opened.
+TEST_F(FilesTest, ALinkUnderAFileNameIsNeverFollowed) {
+    Write("PRIVATE.TXT", "social security numbers");
+    ASSERT_EQ(symlink("PRIVATE.TXT", "CLIENT.DB"), 0);
+    struct Case {
+        const char* how;
+        std::function<void(int&)> open;
+    } cases[] = {
+        {"FileOpen", [](int& h) { FileOpen("CLIENT.DB", h); }},
+        {"FileOpenRead", [](int& h) { FileOpenRead("client.db", h); }},
+        {"FileCreate", [](int& h) { FileCreate("CLIENT.DB", h); }},
+        {"FileCreateOrOpen", [](int& h) { FileCreateOrOpen("CLIENT.DB", h); }},
+        {"FileCreateFresh", [](int& h) { FileCreateFresh("CLIENT.DB", h); }},
+        {"FileCreateExact", [](int& h) { FileCreateExact("CLIENT.DB", h); }},
+        {"OpenRecordFile", [](int& h) {
+             RecordFile f;
+             OpenRecordFile(f, "CLIENT.DB", 10);
+             h = f.handle;
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.how);
+        int h = -1;
+        c.open(h);
+        EXPECT_EQ(DosError(), -1);
+        EXPECT_EQ(DosErrorCode(), ELOOP);
+        EXPECT_LT(h, 0);
+        EXPECT_EQ(Read("PRIVATE.TXT"), "social security numbers");
+    }
+    EXPECT_TRUE(fs::is_symlink("CLIENT.DB"));
+}
+
+// Names users write (report files, the files of batch jobs) stay inside the
+// practice folder, also when a folder on the way is a link.
+TEST_F(FilesTest, ANameInsideTheFolderHasNoLinkOnTheWay) {
+    fs::create_directory("Sub");
+    fs::create_directory("../" + fs::current_path().filename().string() + "-elsewhere");
+    const std::string elsewhere = fs::current_path().string() + "-elsewhere";
+    ASSERT_EQ(symlink(elsewhere.c_str(), "LNK"), 0);
+    ASSERT_EQ(symlink("/etc/passwd", "OUT.TXT"), 0);
+    struct Case {
+        const char* name;
+        bool inside;
+    } cases[] = {
+        {"REPORT.TXT", true},     {"sub/new.txt", true},   {"C:SUB\\NEW.TXT", true},
+        {"LNK/new.txt", false},   {"lnk\\new.txt", false}, {"OUT.TXT", false},
+        {"out.txt", false},       {"/tmp/x", false},        {"Sub/../../x", false},
+        {"..", false},            {"", false},
+    };
+    for (const Case& c : cases) EXPECT_EQ(NameInsideFolder(c.name), c.inside) << c.name;
+    fs::remove_all(elsewhere);
 }
 
 TEST_F(FilesTest, ListFilesSortedFilesOnly) {

@@ -1,5 +1,6 @@
 // Installation settings, port destinations, port output and PrinterReady.
 #include "TEMPDIR.h"
+#include "PRINTWAIT.h"
 #include "SETTINGS.h"
 
 #include <csignal>
@@ -191,6 +192,53 @@ TEST_F(SettingsTest, CommandFailures) {
     EXPECT_FALSE(allWritten);
     EXPECT_TRUE(ClosePortOutput(out, &error)) << error;
     sigaction(SIGPIPE, &old, nullptr);
+}
+
+// A command that takes longer than PRINTTIMEOUT allows is stopped and its
+// output is a failure that says so: whether it sits without reading what it
+// is sent (the pipe full) or never ends.  A quick one is waited for.
+TEST_F(SettingsTest, ACommandThatDoesNotEndInItsTimeIsStopped) {
+    Ini("LPT1=command:sleep 30\nLPT2=command:sh -c \"cat >/dev/null; sleep 30\"\n"
+        "LPT3=command:sh -c \"cat > out.txt\"\nPRINTTIMEOUT=1\n");
+    EXPECT_TRUE(SettingsWarnings().empty());
+    EXPECT_EQ(PrintTimeoutMs(), 1000);
+    struct Case {
+        const char* port;
+        size_t bytes;
+        bool written;
+    } cases[] = {{"Lpt1:", 1 << 20, false}, {"Lpt2:", 100, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.port);
+        PortOutput out;
+        std::string error;
+        const int64_t start = PrintClockMs();
+        ASSERT_TRUE(OpenPortOutput(c.port, out, &error)) << error;
+        const pid_t pid = out.pid;
+        EXPECT_EQ(PortWrite(out, std::string(c.bytes, 'x')), c.written);
+        EXPECT_FALSE(ClosePortOutput(out, &error));
+        EXPECT_NE(error.find("did not finish within 1 second"), std::string::npos) << error;
+        EXPECT_NE(error.find("PRINTTIMEOUT"), std::string::npos) << error;
+        EXPECT_LT(PrintClockMs() - start, 4000) << "stopped when its time was up";
+        EXPECT_NE(::kill(pid, 0), 0) << "the command is gone";
+    }
+    PortOutput out;
+    std::string error;
+    ASSERT_TRUE(OpenPortOutput("Lpt3:", out, &error)) << error;
+    EXPECT_TRUE(PortWrite(out, "page"));
+    EXPECT_TRUE(ClosePortOutput(out, &error)) << error;
+    EXPECT_EQ(Read("out.txt"), "page");
+}
+
+TEST_F(SettingsTest, ThePrintTimeIsSixtySecondsUnlessSetToAWholeNumber) {
+    EXPECT_EQ(PrintTimeoutMs(), 60000);
+    for (const char* bad : {"0", "-5", "ten", "1.5", "86401"}) {
+        Ini(std::string("PRINTTIMEOUT=") + bad + "\n");
+        EXPECT_EQ(PrintTimeoutMs(), 60000) << bad;
+        ASSERT_EQ(SettingsWarnings().size(), 1u) << bad;
+        EXPECT_NE(SettingsWarnings()[0].find("PRINTTIMEOUT"), std::string::npos);
+    }
+    Ini("printtimeout = 300\n");
+    EXPECT_EQ(PrintTimeoutMs(), 300000);
 }
 
 TEST_F(SettingsTest, PrinterReadyFromTheDestination) {

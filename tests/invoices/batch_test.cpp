@@ -3,6 +3,8 @@
 // client's address, a printer that fails half way, and a PDF printer.
 #include <gtest/gtest.h>
 
+#include <chrono>
+
 #include <algorithm>
 #include <filesystem>
 
@@ -149,6 +151,22 @@ TEST(PrintInvoices, APrinterFailingHalfWayEndsThroughTheErrorHandler) {
     const std::string log = f.Read("ERCODE.DB");
     ASSERT_EQ(log.size(), 25u);
     EXPECT_EQ(log.substr(0, 10), "12-20-2026");
+}
+
+// A printer command that never ends is stopped when PRINTTIMEOUT is up and
+// counts as a printer that failed: the invoice is not marked printed.
+TEST(PrintInvoices, APrinterCommandThatHangsIsStoppedAndNothingIsMarked) {
+    invfix::Office f;
+    WriteOffice(f, {kSmith});
+    f.Write("VOSK15.INI", "LPT1=command:/bin/sh printer.sh\nPRINTTIMEOUT=1\n");
+    f.Write("printer.sh", "cat > JOB.PRN\nexec sleep 30\n");
+    const auto start = std::chrono::steady_clock::now();
+    f.Run(PrintRange('P', "12-20-2026", "12-20-2026") + "{Snap}O");
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
+    ASSERT_GE(f.snaps.size(), 1u) << f.out;
+    EXPECT_TRUE(Shows(f.snaps[0], "Printer not ready"));
+    EXPECT_EQ(Marks(f.Read("INVINP.DB")), " ");
+    EXPECT_FALSE(f.Read("JOB.PRN").empty()) << "the command had the invoice";
 }
 
 TEST(PrintInvoices, APdfPrinterMakesOneFileAnInvoiceWithAPageACopy) {

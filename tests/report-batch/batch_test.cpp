@@ -5,6 +5,7 @@
 // byte for byte against records built through the layouts.
 #include <gtest/gtest.h>
 #include <sys/file.h>
+#include <unistd.h>
 
 #include "../report-kit/REPORTKIT.h"
 #include "SELECT.h"
@@ -201,6 +202,44 @@ TEST_F(BatchTest, EveryInstructionErrorShowsItsCaretAndChangesNothing) {
         EXPECT_EQ(rows.back(), c.caretLine) << c.instruction;
         EXPECT_EQ(ReadFile(dir / "ORDERS.DB"), ThreeOrders()[0] + ThreeOrders()[1] + ThreeOrders()[2]);
         EXPECT_EQ(ReadFile(dir / "ARCHIVE.DB"), "");
+    }
+}
+
+// A job writes inside the practice folder only: a target named by a path
+// elsewhere, or through a folder that is a link, is refused with its line
+// and a caret under the name, and the file there stays as it was.
+TEST_F(BatchTest, AJobThatNamesAFileOutsideThePracticeIsRefused) {
+    TempDir outside;
+    ASSERT_EQ(BuildLayouts(outside.path, kForms, {"ORDERS", "ARCHIVE"}), "");
+    const std::string kept = Order("ELSEWHERE", 1, 1).bytes;
+    WriteFile(outside / "ARCHIVE.DB", "");
+    WriteFile(outside / "ORDERS.DB", kept);
+    ASSERT_EQ(::symlink(outside.path.c_str(), (dir / "LNK").c_str()), 0);
+    struct Case {
+        std::string file, type, instruction;
+        std::string line;  // the line shown, with the caret under the name
+        size_t caret;
+    } cases[] = {
+        {"ORDERS", "Add " + outside.path + "/ARCHIVE", "Field 2 = Field 3",
+         "Type: Add " + outside.path + "/ARCHIVE", 10},
+        {"ORDERS", "Add LNK/ARCHIVE", "Field 2 = Field 3", "Type: Add LNK/ARCHIVE", 10},
+        {"ORDERS", "Add ../ARCHIVE", "Field 2 = Field 3", "Type: Add ../ARCHIVE", 10},
+        {outside.path + "/ORDERS", "Delete", "", "File: " + outside.path + "/ORDERS", 6},
+        {"LNK/ORDERS", "Modify", "CITY = X", "File: LNK/ORDERS", 6},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.line);
+        WriteOrders(ThreeOrders());
+        std::string text = "File: " + c.file + "\r\nType: " + c.type + "\r\n";
+        if (!c.instruction.empty()) text += c.instruction + "\r\n";
+        WriteFile(dir / "JOB.RPT", text + ".Enddef\r\n");
+        std::vector<std::string> rows = Below(RunJob());
+        ASSERT_GE(rows.size(), 2u);
+        EXPECT_EQ(rows[rows.size() - 2], c.line);
+        EXPECT_EQ(rows.back(), std::string(c.caret, ' ') + "^ The file must be in the practice folder.");
+        EXPECT_EQ(ReadFile(outside / "ARCHIVE.DB"), "");
+        EXPECT_EQ(ReadFile(outside / "ORDERS.DB"), kept);
+        EXPECT_EQ(ReadFile(dir / "ORDERS.DB"), ThreeOrders()[0] + ThreeOrders()[1] + ThreeOrders()[2]);
     }
 }
 

@@ -7,6 +7,7 @@
 // their files.
 #include <gtest/gtest.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 
 #include <cstdlib>
 
@@ -121,6 +122,30 @@ TEST_F(PurgeTest, PurgeAndCompactMakeRoomAndChangeNothingElse) {
     ASSERT_EQ(Practice("compact"), 0) << ReadFile(dir / ".out");
     EXPECT_EQ(Hex(ReadFile(dir / "INVINP.DB")), Hex(kept));
     EXPECT_EQ(Shell("ls " + Quote(dir / "BACKUP") + " | wc -l"), "1\n");
+}
+
+// The new data file keeps the old one's mode (the folder's files may be
+// its owner's only), the backup is no wider open than the most private file
+// it holds, and what a compaction and a backup stopped on the way left
+// behind is removed.
+TEST_F(PurgeTest, CompactKeepsTheModeAndRemovesWhatAStoppedRunLeft) {
+    std::string data = ReadFile(dir / "INVINP.DB");
+    data[0] = '!';
+    WriteFile(dir / "INVINP.DB", data);
+    ASSERT_EQ(::chmod((dir / "INVINP.DB").c_str(), 0600), 0);
+    WriteFile(dir / "CLIENT.DB.TMP", "half of a new CLIENT.DB");
+    ::mkdir((dir / "BACKUP").c_str(), 0755);
+    WriteFile(dir / "BACKUP/.VOSK-20260101-000000.part-999999999", "half an archive");
+    ASSERT_EQ(Practice("compact"), 0) << ReadFile(dir / ".out");
+    struct stat st;
+    ASSERT_EQ(::stat((dir / "INVINP.DB").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+    EXPECT_EQ(ReadFile(dir / "INVINP.DB").size(), 49u * 262u);
+    EXPECT_FALSE(Exists(dir / "CLIENT.DB.TMP"));
+    std::vector<std::string> backups = Names(dir / "BACKUP");
+    ASSERT_EQ(backups.size(), 1u) << "the stopped backup's temporary is gone";
+    ASSERT_EQ(::stat((dir / "BACKUP/" + backups[0]).c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0077, 0u) << "the archive holds INVINP.DB, which only its owner may read";
 }
 
 TEST_F(PurgeTest, AFileInUseStopsCompactBeforeAnythingChanges) {

@@ -1,6 +1,8 @@
 // Report output: page, group and total arithmetic, header specials, screen
 // pausing, printer and file destinations, checked on the bytes written.
 #include <gtest/gtest.h>
+#include <filesystem>
+#include <unistd.h>
 
 #include <cstdlib>
 
@@ -283,6 +285,27 @@ TEST_F(Output, AFileNameOutsideThePracticeIsRefused) {
     Columns({"NAME"});
     job.reportType = "../OUT.TXT";
     EXPECT_EQ(PrintReport(job).end, ReportEnd::Failed);
+}
+
+// A link planted under the report file's name, or a folder on the way that
+// is a link, is refused: the file it leads to stays as it was, whether the
+// report would overwrite it or add to it.
+TEST_F(Output, AReportFileReachedThroughALinkIsRefused) {
+    Write({{"A", "X", 1}});
+    Columns({"NAME"});
+    testkit::WriteFile("PRIVATE", "kept\r\n");
+    std::filesystem::create_directory("ELSEWHERE");
+    ASSERT_EQ(::symlink("PRIVATE", "OUT.TXT"), 0);
+    ASSERT_EQ(::symlink("ELSEWHERE", "LNK"), 0);
+    for (bool append : {false, true})
+        for (const char* name : {"OUT.TXT", "out.txt", "LNK/new.txt"}) {
+            SCOPED_TRACE(name);
+            job.appendOutput = append;
+            job.reportType = name;
+            EXPECT_EQ(PrintReport(job).end, ReportEnd::Failed);
+        }
+    EXPECT_EQ(testkit::ReadFile("PRIVATE"), "kept\r\n");
+    EXPECT_TRUE(std::filesystem::is_empty("ELSEWHERE"));
 }
 
 }  // namespace

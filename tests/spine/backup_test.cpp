@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <map>
+#include <tuple>
 
 #include "../support/TESTKIT.h"
 #include "SHA256.h"
@@ -237,6 +238,58 @@ TEST(Backup, WritesADatedArchiveOfTheDataFilesAndRestoreBringsThemBack) {
     EXPECT_EQ(ReadFile(dir / "TIMESH.DB"), "new since the backup");
     // Nothing temporary is left behind.
     for (const std::string& n : Names(dir.path)) EXPECT_EQ(n.find(".REA-"), std::string::npos) << n;
+}
+
+// Nothing outside the practice is read or written through a link: a data
+// file name that is a link is not backed up, a link planted under the name
+// of the backup's temporary makes the backup refuse rather than write
+// through it, and the file each leads to is byte for byte as it was.
+TEST(Backup, NeverGoesThroughALinkOutOfThePractice) {
+    testkit::TempDir dir, outside;
+    Practice(dir.path);
+    WriteFile(outside / "PRIVATE", "123-45-6789");
+    WriteFile(outside / "VICTIM", "another user's file");
+    ASSERT_EQ(::symlink((outside / "PRIVATE").c_str(), (dir / "LINKED.DB").c_str()), 0);
+
+    testkit::RunResult b = Bua(dir.path);
+    ASSERT_EQ(b.status, 0) << b.out;
+    EXPECT_NE(b.out.find("LINKED.DB is a symbolic link, not a file of the practice: it is not backed up."),
+              std::string::npos)
+        << b.out;
+    EXPECT_NE(b.out.find("Backed up 4 data files (67 bytes)"), std::string::npos) << b.out;
+    testkit::RunResult listed = Rea(dir.path, "\n");
+    EXPECT_NE(listed.out.find("4 files"), std::string::npos) << listed.out;
+
+    // The temporary's name is known to whoever knows the process: the shell
+    // plants the link, then becomes BUA under the same process number.
+    const std::string planted = "BACKUP/.VOSK-20240315-140211.part-$$";
+    testkit::RunResult refused = testkit::Run(
+        {"/bin/sh", "-c",
+         "ln -s " + testkit::Quote(outside / "VICTIM") + " " + planted + " && exec " + testkit::Quote(testkit::Bin("BUA"))},
+        dir.path, {kNow});
+    EXPECT_EQ(refused.status, 1) << refused.out;
+    EXPECT_NE(refused.out.find("Nothing was backed up."), std::string::npos) << refused.out;
+    EXPECT_EQ(ReadFile(outside / "PRIVATE"), "123-45-6789");
+    EXPECT_EQ(ReadFile(outside / "VICTIM"), "another user's file");
+}
+
+// A restored file keeps the mode of the file it replaces, and an archive is
+// no wider open than the most private file it holds.
+TEST(Backup, PermissionsAreNeverWidened) {
+    testkit::TempDir dir;
+    Practice(dir.path);
+    ASSERT_EQ(::chmod((dir / "CLIENT.DB").c_str(), 0600), 0);
+    testkit::RunResult b = Bua(dir.path);
+    ASSERT_EQ(b.status, 0) << b.out;
+    struct stat st;
+    ASSERT_EQ(::stat((dir / "BACKUP/VOSK-20240315-140211.tar.gz").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0077, 0u);
+    ASSERT_EQ(::chmod((dir / "CLIENT.NOT").c_str(), 0640), 0);
+    ASSERT_EQ(Rea(dir.path, "1\ny\n").status, 0);
+    for (const auto& [name, mode] : std::map<std::string, unsigned>{{"CLIENT.DB", 0600}, {"CLIENT.NOT", 0640}}) {
+        ASSERT_EQ(::stat((dir / name).c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 0777, mode) << name;
+    }
 }
 
 TEST(Backup, StandardToolsListCheckAndExtractABackup) {
@@ -549,6 +602,36 @@ TEST(Practice, NewFolderHasCommentedSettingsAndTheLibrary) {
         testkit::Run({tree / "bin/vosk-practice", "new", "bare"}, tree.path, {});
     ASSERT_EQ(bare.status, 0) << bare.out;
     EXPECT_NE(bare.out.find("No compiled application library"), std::string::npos) << bare.out;
+}
+
+// A new practice is its owner's only: the folders 0700, every file 0600,
+// the demo data included, whatever the umask lets others have.
+TEST(Practice, ANewPracticeIsPrivateToItsOwner) {
+    testkit::TempDir dir;
+    for (const auto& [umask, folderMode, fileMode] :
+         std::vector<std::tuple<const char*, unsigned, unsigned>>{{"022", 0700, 0600}, {"002", 0700, 0600},
+                                                                  {"077", 0700, 0600}}) {
+        SCOPED_TRACE(umask);
+        const std::string name = std::string("office-") + umask;
+        testkit::RunResult r = testkit::Run(
+            {"/bin/sh", "-c", std::string("umask ") + umask + " && exec " + testkit::Quote(testkit::Bin("vosk-practice")) +
+                                  " new " + name + " --demo"},
+            dir.path, {});
+        ASSERT_EQ(r.status, 0) << r.out;
+        struct stat st;
+        for (const std::string& folder : {name, name + "/BACKUP"}) {
+            ASSERT_EQ(::stat((dir / folder).c_str(), &st), 0);
+            EXPECT_EQ(st.st_mode & 0777, folderMode) << folder;
+        }
+        int files = 0;
+        for (const std::string& n : Names(dir / name)) {
+            if (n == "BACKUP") continue;
+            ASSERT_EQ(::stat((dir / (name + "/" + n)).c_str(), &st), 0);
+            EXPECT_EQ(st.st_mode & 0777, fileMode) << n;
+            ++files;
+        }
+        EXPECT_GT(files, 10) << "the library, the settings and the demo data";
+    }
 }
 
 TEST(Practice, RefusesAFolderWithData) {

@@ -36,6 +36,37 @@ const char kLeaveScreen[] = "\x1b[?1049l";
 const char kEnterScreen[] = "\x1b[?1049h";
 const char kMouseOff[] = "\x1b[?1000l";
 
+// A terminal type that cannot show a screen is refused before the terminal
+// is touched, with the TERM value and what to set.
+TEST(TerminalPty, ATerminalTypeThatCannotPlaceTheCursorIsRefused) {
+    struct Case {
+        std::vector<std::string> env;
+        const char* says;
+    } cases[] = {
+        {{"TERM=dumb"}, "the terminal type TERM=dumb cannot move the cursor"},
+        {{"TERM=lpr"}, "cannot move the cursor to a place on the screen"},
+        {{"TERM=no-such-terminal"}, "the terminal type TERM=no-such-terminal is not known here"},
+        {{"TERM="}, "TERM is not set: set it to the type of this terminal"},
+        {{"-u", "TERM"}, "TERM is not set: set it to the type of this terminal"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.says);
+        PtyProgram p;
+        std::vector<std::string> argv = {"/usr/bin/env"};
+        argv.insert(argv.end(), c.env.begin(), c.env.end());
+        argv.push_back(BinDir() + "/term_paint");
+        ASSERT_TRUE(p.testkit::Pty::Start(argv));
+        ASSERT_TRUE(p.Wait());
+        EXPECT_EQ(p.ExitCode(), 1);
+        EXPECT_NE(p.output.find(c.says), std::string::npos) << p.output;
+        EXPECT_NE(p.output.find("TERM=xterm-256color"), std::string::npos) << "what to set";
+        if (c.env[0] != "-u" && c.env[0] != "TERM=") {
+            EXPECT_NE(p.output.find(c.env[0]), std::string::npos) << "the value";
+        }
+        EXPECT_EQ(p.output.find("\x1b["), std::string::npos) << "the terminal was not touched";
+    }
+}
+
 TEST(TerminalPty, SmallChangesSendFewBytes) {
     PtyProgram p;
     ASSERT_TRUE(p.Start(BinDir() + "/term_paint"));

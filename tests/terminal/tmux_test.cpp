@@ -199,4 +199,23 @@ TEST(TerminalTmux, TooSmallAsksToEnlargeAndResizeRepaints) {
     EXPECT_TRUE(tmux.WaitForText("too small")) << tmux.Capture();
 }
 
+// What is typed while the request to enlarge is shown never reaches the
+// hidden form: after the resize only the keys typed then are there.
+TEST(TerminalTmux, KeysTypedWhileTheWindowIsTooSmallAreDropped) {
+    if (!HaveTmux()) GTEST_SKIP() << "tmux is not installed";
+    Tmux tmux;
+    tmux.Start(BinDir() + "/term_paint", 60, 20);
+    ASSERT_TRUE(tmux.WaitForText("80 columns by 25 rows")) << tmux.Capture();
+    tmux.Literal("xxx");
+    testkit::Shell("sleep 0.3");
+    Shell(tmux.Cmd("resize-window -t t -x 80 -y 25"));
+    ASSERT_TRUE(tmux.WaitForText("Bright white on blue")) << tmux.Capture();
+    tmux.Literal("x");
+    ASSERT_TRUE(tmux.WaitFor([](const std::string& s) { return Lines(s).size() >= 20 && Lines(s)[19].find('A') != std::string::npos; }))
+        << tmux.Capture();
+    testkit::Shell("sleep 0.3");
+    const std::string row = Lines(tmux.Capture())[19];
+    EXPECT_EQ(row.find("AB"), std::string::npos) << "keys typed while it was too small arrived: " << row;
+}
+
 }  // namespace

@@ -3,10 +3,12 @@
 // a bad record number and a write that fails.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include "FORMLIB.h"
 #include "INPROCESS.h"
 #include "KEYBOARD.h"
+#include "PRINTWAIT.h"
 #include "PROGRAM.h"
 #include "VOSKDLG.h"
 
@@ -75,6 +77,30 @@ TEST(ErrorHandler, EveryErrorAppendsOneRecordEvenWhenTheLogCannotBeWritten) {
     EXPECT_EQ(PeekKey(), 0) << "the EC screen took its key";
 }
 
+// A printer command that has taken more than a second shows "Printing..."
+// over the screen, which comes back as it was when the command has ended.
+TEST(PrintingBox, AWaitOfMoreThanASecondShowsPrintingUntilTheCommandEnds) {
+    InProcessPractice practice;
+    auto row12 = [] {
+        std::string text(80, ' ');
+        ReadScreen(12, 1, text);
+        return text;
+    };
+    PrintAt("the invoice form underneath", 12, 25, 7);
+    const std::string before = row12();
+    EXPECT_GT(PrintWaitMs(PrintClockMs(), "lp"), 0);
+    EXPECT_EQ(row12(), before) << "no box in the first second";
+    const int64_t started = PrintClockMs() - 1500;  // a command started 1.5 s ago
+    EXPECT_GT(PrintWaitMs(started, "lp"), 0);
+    EXPECT_NE(row12().find("Printing...  (lp)"), std::string::npos) << row12();
+    const pid_t child = ::fork();
+    if (child == 0) ::_exit(0);
+    int status = -1;
+    std::string why;
+    EXPECT_TRUE(WaitForCommand(child, started, "lp", status, why)) << why;
+    EXPECT_EQ(row12(), before);
+}
+
 // ---- The whole program ---------------------------------------------------------------
 
 constexpr const char* kInvoiceTerms = kTermsItem;
@@ -109,6 +135,72 @@ TEST(ErrorHandler, AWriteThatFailsShowsTheScreenAndLeavesTheOtherRecords) {
     EXPECT_EQ(data.substr(0, 3 * 37), Terms(3));
     EXPECT_EQ(data.size(), 3u * 37) << "no fourth record, not even part of one";
     EXPECT_EQ(testkit::ReadFile(p.dir / "ERCODE.DB"), "03-15-2024  10:00:00   61");
+}
+
+TEST(ErrorHandler, ADiskThatFillsDuringTheWriteLeavesWholeRecordsAndNoEmptyLog) {
+    struct Case {
+        const char* fail;
+        const char* log;  // ERCODE.DB afterwards; nullptr: no such file
+    } cases[] = {
+        // Half of the new record written, then the disk full: the record is
+        // cut off again, and the room it held takes the log entry.
+        {"write:1:SHORT", "03-15-2024  10:00:00   61"},
+        // The disk stays full: the log this failure would start is not left
+        // behind empty.
+        {"write:1+", nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.fail);
+        Program p;
+        testkit::WriteFile(p.dir / "INVTERM.DB", Terms(3));
+        setenv("VOSK_FAIL", c.fail, 1);
+        p.Run(std::string(kInvoiceTerms) + "ZOn account{F3}{Snap}{Enter}");
+        unsetenv("VOSK_FAIL");
+        ASSERT_GE(p.snaps.size(), 1u);
+        EXPECT_TRUE(p.Shows(0, "Unexpected error"));
+        EXPECT_EQ(testkit::ReadFile(p.dir / "INVTERM.DB"), Terms(3));
+        if (c.log != nullptr) {
+            EXPECT_EQ(testkit::ReadFile(p.dir / "ERCODE.DB"), c.log);
+        } else {
+            EXPECT_FALSE(std::filesystem::exists(p.dir / "ERCODE.DB"));
+        }
+    }
+}
+
+// "File cannot be used" names the file, whether it may not be written or is
+// a link that is never followed; the file a link leads to stays as it was.
+TEST(ErrorHandler, AFileThatCannotBeUsedIsNamed) {
+    for (bool link : {false, true}) {
+        SCOPED_TRACE(link ? "a link" : "read-only");
+        Program p;
+        if (link) {
+            p.Write("ELSEWHERE", Terms(3));
+            ASSERT_EQ(::symlink("ELSEWHERE", (p.dir / "INVTERM.DB").c_str()), 0);
+        } else {
+            p.Write("INVTERM.DB", Terms(3));
+            ::chmod((p.dir / "INVTERM.DB").c_str(), 0444);
+        }
+        p.Run(std::string(kInvoiceTerms) + "{Snap}{Enter}");
+        ASSERT_GE(p.snaps.size(), 1u);
+        EXPECT_TRUE(p.Shows(0, "File cannot be used"));
+        EXPECT_EQ(p.snaps[0].Text(11, 13, 56), "║" + std::string(22, ' ') + "INVTERM.DB" + std::string(22, ' ') + "║");
+        EXPECT_EQ(p.Read(link ? "ELSEWHERE" : "INVTERM.DB"), Terms(3));
+    }
+}
+
+// An unusable line of VOSK15.INI is said once at start, over the opening
+// picture, and the next key goes on to the main screen.
+TEST(ErrorHandler, AnUnusableSettingsLineIsShownAtStart) {
+    Program p;
+    p.Write("VOSK15.INI", "# the office printer\nLPT1=comand:lp\n");
+    p.Run("{Snap}{Enter}{Snap}");
+    ASSERT_GE(p.snaps.size(), 2u);
+    std::string shown;
+    for (int r = 1; r <= p.snaps[0].rows; ++r) shown += testkit::RTrim(p.snaps[0].Row(r)) + "\n";
+    EXPECT_NE(shown.find("VOSK15.INI line 2"), std::string::npos) << shown;
+    EXPECT_NE(shown.find("LPT1"), std::string::npos) << shown;
+    EXPECT_TRUE(p.Shows(1, "Company")) << "the main screen follows";
+    EXPECT_FALSE(p.Shows(1, "VOSK15.INI line 2"));
 }
 
 TEST(ErrorHandler, AFlushThatFailsWhenTheCommandEndsIsShownAndLogged) {

@@ -3,6 +3,7 @@
 #include "ARCHIVE.h"
 
 #include <dirent.h>
+#include <signal.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -34,9 +35,11 @@ bool EndsWithNoCase(const std::string& s, const std::string& tail) {
     return s.size() >= tail.size() && UpperName(s.substr(s.size() - tail.size())) == UpperName(tail);
 }
 
+// A plain file under this name itself: a symbolic link is never one, so
+// nothing is read through it from elsewhere.
 bool IsRegular(const std::string& path) {
     struct stat st;
-    return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+    return ::lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
 bool IsArchiveName(const std::string& name) {
@@ -50,6 +53,11 @@ std::string BaseOf(const std::string& path) {
     for (const char* ext : {kExtension, kOldExtension})
         if (EndsWithNoCase(name, ext)) return name.substr(0, name.size() - std::strlen(ext));
     return name;
+}
+
+bool IsLink(const std::string& path) {
+    struct stat st;
+    return ::lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode);
 }
 
 bool Missing(const std::string& path) {
@@ -108,8 +116,9 @@ bool WriteAll(int fd, const void* data, size_t n, int& err) {
 int OpenTemporary(Extraction& ex, const std::string& name, std::string& error) {
     std::string temp = JoinPath(ex.dir, ".REA-" + name + ".tmp");
     ::unlink(temp.c_str());
-    // O_EXCL: never through a link planted under the temporary's name.
-    int fd = CountedOpen(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+    // O_EXCL: never through a link planted under the temporary's name.  Made
+    // for its owner only; the file it replaces gives it its mode.
+    int fd = CountedOpen(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
     if (fd < 0) {
         error = "Could not write " + temp + ": " + Reason(errno) + ".";
         return -1;
@@ -187,7 +196,8 @@ bool IsDataFileName(const std::string& name) {
            EndsWithNoCase(name, ".NDX");
 }
 
-bool ListDataFiles(const std::string& dir, std::vector<std::string>& names, std::string& error) {
+bool ListDataFiles(const std::string& dir, std::vector<std::string>& names, std::string& error,
+                   std::vector<std::string>* links) {
     names.clear();
     DIR* d = ::opendir(dir.empty() ? "." : dir.c_str());
     if (d == nullptr) {
@@ -196,11 +206,33 @@ bool ListDataFiles(const std::string& dir, std::vector<std::string>& names, std:
     }
     while (dirent* e = ::readdir(d)) {
         std::string name = e->d_name;
-        if (IsDataFileName(name) && IsRegular(JoinPath(dir, name))) names.push_back(name);
+        if (!IsDataFileName(name)) continue;
+        if (IsRegular(JoinPath(dir, name)))
+            names.push_back(name);
+        else if (links != nullptr && IsLink(JoinPath(dir, name)))
+            links->push_back(name);
     }
     ::closedir(d);
     std::sort(names.begin(), names.end());
+    if (links != nullptr) std::sort(links->begin(), links->end());
     return true;
+}
+
+void RemoveLeftoverTemporaries(const std::string& folder) {
+    DIR* d = ::opendir(folder.empty() ? "." : folder.c_str());
+    if (d == nullptr) return;
+    const std::string mark = ".part-";
+    while (dirent* e = ::readdir(d)) {
+        std::string name = e->d_name;
+        size_t at = name.rfind(mark);
+        if (name.rfind(".VOSK-", 0) != 0 || at == std::string::npos) continue;
+        char* end = nullptr;
+        long pid = std::strtol(name.c_str() + at + mark.size(), &end, 10);
+        if (pid <= 0 || end == nullptr || *end != '\0') continue;
+        // The writer is gone: nothing will finish or remove this one.
+        if (::kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH) ::unlink(JoinPath(folder, name).c_str());
+    }
+    ::closedir(d);
 }
 
 bool WriteArchive(const std::string& dir, const std::vector<std::string>& names,
@@ -222,8 +254,17 @@ bool WriteArchive(const std::string& dir, const std::vector<std::string>& names,
         error = "Could not find a free archive name in " + folder + ".";
         return false;
     }
+    // The archive is no wider open than the most private file it holds: it
+    // holds what they hold.
+    mode_t mode = 0644;
+    for (const std::string& name : names) {
+        struct stat st;
+        if (::lstat(JoinPath(dir, name).c_str(), &st) == 0) mode &= st.st_mode & 0777;
+    }
+    RemoveLeftoverTemporaries(folder);
     std::string temp = JoinPath(folder, "." + base + ".part-" + std::to_string(::getpid()));
-    int fd = CountedOpen(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    // O_EXCL: made new, never through a link planted under its name.
+    int fd = CountedOpen(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
     if (fd < 0) {
         error = "Could not write in the backup folder " + folder + ": " + Reason(errno) + ".";
         return false;

@@ -61,8 +61,15 @@ struct ArchiveInfo {
 };
 
 // The data files of the practice folder dir (*.DB, *.NOT, *.NDX in any
-// case, regular files only), sorted by name.
-bool ListDataFiles(const std::string& dir, std::vector<std::string>& names, std::string& error);
+// case, regular files only), sorted by name.  A data file name that is a
+// symbolic link is never one (what it leads to lies elsewhere); links, when
+// given, receives those names.
+bool ListDataFiles(const std::string& dir, std::vector<std::string>& names, std::string& error,
+                   std::vector<std::string>* links = nullptr);
+
+// Removes the temporaries (".VOSK-...part-PID") that a backup killed on the
+// way left in folder: those of processes that no longer run.
+void RemoveLeftoverTemporaries(const std::string& folder);
 
 // True for a name that may be archived and restored: a plain file name (no
 // folder, no "..") of at most 64 characters ending in .DB, .NOT or .NDX.
@@ -72,7 +79,8 @@ bool IsDataFileName(const std::string& name);
 // from stamp ("VOSK-YYYYMMDD-HHMMSS.tar.gz", with "-2", "-3", ... added when
 // that name, or the same name with .BUA, is taken).  The archive is written
 // under a temporary name, flushed to disk and then renamed, so a failure
-// leaves no partial archive behind.
+// leaves no partial archive behind.  The archive is made no wider open than
+// the most private of the files (the user's umask may narrow it further).
 // written is the archive's path; totalBytes the bytes of the files.
 bool WriteArchive(const std::string& dir, const std::vector<std::string>& names,
                   const std::string& folder, const std::string& stamp, const std::string& note,

@@ -126,7 +126,7 @@ bool WriteTarball(int fd, const std::string& dir, const std::vector<std::string>
         Source s;
         s.name = name;
         std::string path = JoinPath(dir, name);
-        Fd in(CountedOpen(path.c_str(), O_RDONLY | O_CLOEXEC));
+        Fd in(CountedOpen(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW));
         if (in.fd < 0 || ::fstat(in.fd, &s.st) != 0) {
             error = "Could not read " + path + ": " + Reason(errno) + ".";
             return false;
@@ -173,7 +173,7 @@ bool WriteTarball(int fd, const std::string& dir, const std::vector<std::string>
     // Second pass: the files into the archive, as the manifest lists them.
     for (const Source& s : sources) {
         std::string path = JoinPath(dir, s.name);
-        Fd in(CountedOpen(path.c_str(), O_RDONLY | O_CLOEXEC));
+        Fd in(CountedOpen(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW));
         if (in.fd < 0) {
             error = "Could not read " + path + ": " + Reason(errno) + ".";
             return false;

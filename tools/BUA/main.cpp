@@ -57,11 +57,13 @@ int Backup() {
         std::printf("%s\nNothing was backed up.\n", error.c_str());
         return 1;
     }
-    std::vector<std::string> names;
-    if (!ListDataFiles(".", names, error)) {
+    std::vector<std::string> names, links;
+    if (!ListDataFiles(".", names, error, &links)) {
         std::printf("%s\nNothing was backed up.\n", error.c_str());
         return 1;
     }
+    for (const std::string& n : links)
+        std::printf("%s is a symbolic link, not a file of the practice: it is not backed up.\n", n.c_str());
     if (names.empty()) {
         std::printf("There are no data files (*.DB, *.NOT, *.NDX) in %s to back up.\n",
                     CurrentFolder().c_str());

@@ -202,6 +202,11 @@ int ReplaceDataFiles(const ArchiveInfo& a, const std::string& folder) {
         std::string target = ResolveName(f.name);
         std::string keep;
         struct stat st;
+        // The file put back keeps the mode of the one it replaces (a new one
+        // stays its owner's only, as it was made).
+        const std::string& temporary = temporaries[targets.size()];  // this file's
+        if (::lstat(target.c_str(), &st) == 0 && S_ISREG(st.st_mode))
+            ::chmod(temporary.c_str(), st.st_mode & 07777);
         if (::lstat(target.c_str(), &st) == 0) {
             keep = ".REA-" + BaseName(target) + ".old";
             ::unlink(keep.c_str());

@@ -11,7 +11,6 @@
 #include <unistd.h>
 
 #include <cstdio>
-#include <fstream>
 #include <map>
 #include <string>
 #include <vector>
@@ -32,14 +31,20 @@ bool IsNameIndex(std::string name) {
     return false;
 }
 
+// Written under a temporary name, made new (never through a link planted
+// under it), then renamed over the index.
 bool WriteIndex(const std::string& name, const std::string& bytes) {
-    std::string temp = name + ".tmp";
-    {
-        std::ofstream out(temp, std::ios::binary | std::ios::trunc);
-        out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-        if (!out) return false;
-    }
-    return std::rename(temp.c_str(), name.c_str()) == 0;
+    const std::string temp = name + ".tmp";
+    FileDelete(temp);
+    int handle = -1;
+    FileCreate(temp, handle);
+    if (DosError() != 0) return false;
+    FileWrite(handle, bytes);
+    bool ok = DosError() == 0;
+    FileClose(handle);
+    ok = ok && DosError() == 0;
+    if (!ok) FileDelete(temp);
+    return ok && std::rename(temp.c_str(), name.c_str()) == 0;
 }
 
 }  // namespace

@@ -18,6 +18,9 @@
 
 namespace {
 
+// A new data file is written as NAME.DB.TMP and then renamed over NAME.DB.
+constexpr const char* kTemporaryEnding = ".TMP";
+
 struct Compaction {
     std::string dataFile;     // as found in the folder
     std::string layoutFile;
@@ -47,10 +50,18 @@ void ReleaseLocks(std::vector<Compaction>& work) {
 
 // Writes the live records under a temporary name and renames it into place.
 bool Rewrite(const Compaction& c, std::string& error) {
-    const std::string temp = c.dataFile + ".TMP";
+    const std::string temp = c.dataFile + kTemporaryEnding;
+    // The new file keeps the old one's mode: compaction never opens it wider.
+    struct stat old;
+    const bool hasMode = ::lstat(c.dataFile.c_str(), &old) == 0;
+    FileDelete(temp);  // a leftover of a compaction that was stopped
     int h = -1;
     FileCreate(temp, h);
     bool ok = DosError() == 0;
+    if (ok && hasMode && ::chmod(temp.c_str(), old.st_mode & 07777) != 0) {
+        SetDosError(errno);
+        ok = false;
+    }
     if (ok && !c.kept.empty()) {
         FileWrite(h, c.kept);
         ok = DosError() == 0;
@@ -143,6 +154,15 @@ int CompactPractice(const std::string& dir) {
                 ReleaseLocks(work);
                 return 1;
             }
+
+    // The new files a compaction stopped on the way left: those of files no
+    // other session holds (one that does may be compacting it now).
+    for (const std::string& n : ListFiles(std::string("*.DB") + kTemporaryEnding)) {
+        const std::string data = n.substr(0, n.size() - std::string(kTemporaryEnding).size());
+        bool ours = false;
+        for (const Compaction& c : work) ours = ours || ResolveName(c.dataFile) == ResolveName(data);
+        if (ours || FileLockFree(data) != 0) FileDelete(n);
+    }
 
     // 2. The backup of every data file.
     std::string error, folder = BackupFolder(), written;

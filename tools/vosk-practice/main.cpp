@@ -71,6 +71,11 @@ constexpr const char* kSettingsText = R"(# VOSK15.INI: the settings of this prac
 #COM3=file:COM3.TXT
 #COM4=file:COM4.TXT
 
+# How many seconds a command: destination may take to take its output and
+# end (1 to 86400).  After a second "Printing..." is shown; one that takes
+# longer than this is stopped and reported as a printer fault.
+#PRINTTIMEOUT=60
+
 # The folder where BUA writes its backup archives and REA finds them:
 # relative to the practice folder, or an absolute path.
 #BACKUPDIR=BACKUP
@@ -146,7 +151,8 @@ bool WriteAll(int fd, const char* data, size_t size) {
 // Writes a file under a temporary name and renames it into place.
 bool WriteFile(const std::string& path, const std::string& bytes, std::string& error) {
     std::string temp = path + ".part";
-    int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    ::unlink(temp.c_str());  // a leftover of a run that was stopped
+    int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
     bool ok = fd >= 0 && WriteAll(fd, bytes.data(), bytes.size()) && ::fsync(fd) == 0;
     int e = errno;
     if (fd >= 0 && ::close(fd) != 0 && ok) {
@@ -206,6 +212,10 @@ int NewPractice(const std::string& dir, bool demo) {
         }
     }
     std::string error;
+    // The files hold social security numbers: the folders made here are
+    // their owner's only (0700), and so is every file (0600), unless the
+    // user's umask is stricter still.
+    ::umask(::umask(0) | 077);
     if (!MakeFolders(dir, error) || !MakeFolders(Join(dir, "BACKUP"), error)) {
         std::printf("%s\n", error.c_str());
         return 1;
