@@ -75,8 +75,10 @@ struct ReturnsState {
     ReturnFields fields;
     ReturnCounterFields counterFields;
     ClientFields clientFields;
-    RecordFile counter, clientIndex, clients, returnIndex;
-    NameIndex clientList;  // the clients sorted by name, for F5
+    EmployeeFields employeeFields;
+    RecordFile counter, clientIndex, clients, returnIndex, employees;
+    NameIndex clientList;    // the clients sorted by name, for F5
+    NameIndex employeeList;  // the employees sorted by name: the preparers, for F5
     std::string pending;   // the return number the next save gives
     bool havePending = false;
 };
@@ -95,6 +97,10 @@ void StartReturns(DataForm& form) {
     ReadNameEntries(s.clientList, s.clients, s.clientFields.account, s.clientFields.name);
     SortNameList(s.clientList);
     WriteReturnIndex(s.clientList, s.returnIndex);
+    s.employeeFields = EmployeeFields::Load();
+    s.employees = OpenReadFile("EMPLOY.DB", s.employeeFields.length);
+    ReadNameEntries(s.employeeList, s.employees, s.employeeFields.number, s.employeeFields.name);
+    SortNameList(s.employeeList);
 
     ChoiceLists().clear();
     FillChoiceList(form, s.fields.status.number, kStatusForm);
@@ -139,7 +145,17 @@ Check CheckReturnClient(DataForm& form) {
     return check;
 }
 
+// The preparer is an employee on file (or not given yet).
+Check CheckPreparer(DataForm& form) {
+    const Field& f = gReturns.fields.preparer;
+    if (IsBlank(form.Text(f.number)) != 0) return Check::Accepted;
+    if (FindByCode(gReturns.employeeList, form.Text(f.number), CodeBlanks::Outer) == nullptr)
+        return Refuse(form, "NOPREP", f.number);
+    return Check::Accepted;
+}
+
 Check ReturnFieldLeft(DataForm& form, int field) {
+    if (field == gReturns.fields.preparer.number && form.state.Changed != 0) return CheckPreparer(form);
     if (field != gReturns.fields.account.number) return Check::Accepted;
     const bool changed = form.state.Changed != 0;
     ComputeReturnNumber(form);
@@ -149,8 +165,26 @@ Check ReturnFieldLeft(DataForm& form, int field) {
     return free == Check::Refused ? free : client;
 }
 
+// F5 on the preparer field: the employees by name.
+void LookupPreparer(DataForm& form) {
+    ReturnsState& s = gReturns;
+    if (s.employeeList.entries.empty()) {
+        ShowChoiceScreen(kAppLibrary, "NOELOO");
+        Action() = 1;
+        return;
+    }
+    const NameEntry* e = PickFromNameIndex(s.employeeList);
+    if (e == nullptr) return;
+    const int field = s.fields.preparer.number;
+    form.Text(field) = TextOf(ReadWholeRecord(s.employees, e->record), s.employeeFields.number);
+    StoreFields(form, field, field);
+    ShowFieldRange(form, field, field);
+}
+
+// F5: on the preparer field the employees, anywhere else the clients.
 void LookupReturnClient(DataForm& form) {
     ReturnsState& s = gReturns;
+    if (form.state.Current == s.fields.preparer.number) return LookupPreparer(form);
     if (s.clientList.entries.empty()) {
         ShowChoiceScreen(kAppLibrary, "NOCLOO");
         Action() = 1;

@@ -174,6 +174,25 @@ TEST(Returns, TheStatusAndTheReturnTypeAreChosenFromTheirCodeTables) {
     EXPECT_EQ(saved.substr(91, 12), "1120        ");
 }
 
+TEST(Returns, ThePreparerIsAnEmployeeOnFileAndF5PicksOne) {
+    practice::Folder f;
+    WriteClients(f);
+    f.Write("EMPLOY.DB", fixtures::Employee("0001", "Miller Ann", {50}, {"01"}) +
+                             fixtures::Employee("0002", "Baker Tom", {40}, {"01"}));
+    // A number no employee has is refused; F5 on the field lists the
+    // employees by name (Baker Tom first).
+    f.Run(EnterMenuItem(practice::kReturns) + "{Tab}SMIT{Click 17 24}0009{Snap}O{Snap}{F5}{Snap}{Enter}{Snap}{F3}{Esc}");
+    ASSERT_EQ(f.snaps.size(), 4u) << f.out;
+    EXPECT_TRUE(Shows(f.snaps[0], "Preparer not found"));
+    EXPECT_EQ(f.snaps[1].cursorRow, 17);
+    EXPECT_EQ(f.snaps[1].Text(17, 24, 4), "    ");
+    EXPECT_TRUE(Shows(f.snaps[2], "Baker Tom"));
+    EXPECT_EQ(f.snaps[3].Text(17, 24, 4), "0002");
+    const std::string saved = f.Read("RETINP.DB");
+    ASSERT_EQ(saved.size(), static_cast<size_t>(ReturnRec::kLength));
+    EXPECT_EQ(saved.substr(103, 4), "0002");
+}
+
 // ---- Change status -------------------------------------------------------------------
 
 struct StatusFiles {
