@@ -3,13 +3,15 @@
 // The company information is one record, always record 1, edited in place:
 // F3 rewrites it and the form stays filled.  The code tables append with the
 // editing commands of VOSK15IO; the work-code table holds at most eight
-// codes, refused at the start of the command and at the ninth save.
+// codes, refused at the start of the command and at the ninth save, and a
+// work code is 01 to 08 (the rate slot it picks).
 #include "VOSKDEF.h"
 
 #include <cmath>
 #include <string>
 
 #include "FIELDVAL.h"
+#include "LOOKUPS.h"
 #include "RECTYPES.h"
 #include "SCREEN.h"
 #include "TEXTLIB.h"
@@ -31,6 +33,14 @@ std::string PanelPhone(const std::string& digits) {
 // the even neighbour.
 int CentredColumn(const std::string& text) {
     return static_cast<int>(std::nearbyint(40.0 - static_cast<double>(text.size()) / 2.0));
+}
+
+// A work code picks a rate slot of an employee, so only 01 to 08 are codes.
+Check CheckWorkCode(DataForm& form, int field) {
+    const Field code = CodeTableFields::From(kWorkCodeForm, form.table).code;
+    if (field != code.number || form.state.Changed == 0) return Check::Accepted;
+    if (RateSlotForWorkCode(form.Text(field)) == 0) return Refuse(form, "BADWCO", field);
+    return Check::Accepted;
 }
 
 void CodeTable(const char* form) {
@@ -102,6 +112,17 @@ void WorkCodes(MainMenuState&) {
     c.atStart = [](DataForm& f) {
         f.limit = SaveLimit{kMostWorkCodes, f.RecordCount, "WORKLI", true};
         if (f.RecordCount >= kMostWorkCodes) LeaveCommand("WORKLI");
+    };
+    c.fieldLeft = CheckWorkCode;
+    // A record without a code of 01 to 08 is not saved: it would take one of
+    // the eight places.
+    c.onSave = [](DataForm& f) {
+        const Field code = CodeTableFields::From(kWorkCodeForm, f.table).code;
+        if (RateSlotForWorkCode(f.Text(code.number)) == 0) {
+            Refuse(f, "BADWCO", code.number);
+            return;
+        }
+        SaveRecord(f);
     };
     RunDataEntry(c);
 }

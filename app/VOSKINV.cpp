@@ -40,7 +40,7 @@ struct InvoiceEntryState {
     RecordFile returns;     // RETINP.DB, read
     RecordFile timeSheets;  // TIMESH.DB, written: the billed marks
     RecordFile terms;       // INVTERM.DB, read
-    NameIndex returnList;   // one entry per return, sorted by client name
+    NameIndex returnList;   // one entry per return, by client name and number
     std::string description;  // the service of the return named last
     bool added = false;       // field 7 holds the time of return `addedFor`
     std::string addedFor;
@@ -233,8 +233,8 @@ void StartInvoices(DataForm& form) {
     gInv.timeSheets = OpenWrittenFile("TIMESH.DB", gInv.sheetFields.length);
     const int32_t returns = CountRecords(gInv.returns);
     if (returns == 0 || CountRecords(gInv.timeSheets) == 0) LeaveCommand("NOTLOO");
-    ReadNameEntries(gInv.returnList, gInv.returns, gInv.returnFields.account, gInv.returnFields.name);
-    SortNameList(gInv.returnList);
+    ReadReturnPickList(gInv.returnList, gInv.returns, gInv.returnFields.number, gInv.returnFields.account,
+                       gInv.returnFields.name);
     gInv.terms = OpenReadFile("INVTERM.DB", gInv.termsFields.length);
 
     if (form.RecordCount > kMaxInvoices) LeaveCommand("INV50", LeaveShows::AnyKey);

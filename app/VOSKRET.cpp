@@ -8,13 +8,16 @@
 #include "VOSKRET.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <vector>
 
 #include "FIELDVAL.h"
 #include "FORMEDIT.h"
 #include "LOOKUPS.h"
 #include "NAMEINDX.h"
+#include "SCREEN.h"
 #include "TEXTLIB.h"
+#include "TIMING.h"
 #include "VOSK15IO.h"
 #include "VOSKDLG.h"
 #include "VOSKMAIN.h"
@@ -72,8 +75,10 @@ struct ReturnsState {
     ReturnFields fields;
     ReturnCounterFields counterFields;
     ClientFields clientFields;
-    RecordFile counter, clientIndex, clients, returnIndex;
-    NameIndex clientList;  // the clients sorted by name, for F5
+    EmployeeFields employeeFields;
+    RecordFile counter, clientIndex, clients, returnIndex, employees;
+    NameIndex clientList;    // the clients sorted by name, for F5
+    NameIndex employeeList;  // the employees sorted by name: the preparers, for F5
     std::string pending;   // the return number the next save gives
     bool havePending = false;
 };
@@ -92,6 +97,10 @@ void StartReturns(DataForm& form) {
     ReadNameEntries(s.clientList, s.clients, s.clientFields.account, s.clientFields.name);
     SortNameList(s.clientList);
     WriteReturnIndex(s.clientList, s.returnIndex);
+    s.employeeFields = EmployeeFields::Load();
+    s.employees = OpenReadFile("EMPLOY.DB", s.employeeFields.length);
+    ReadNameEntries(s.employeeList, s.employees, s.employeeFields.number, s.employeeFields.name);
+    SortNameList(s.employeeList);
 
     ChoiceLists().clear();
     FillChoiceList(form, s.fields.status.number, kStatusForm);
@@ -136,7 +145,17 @@ Check CheckReturnClient(DataForm& form) {
     return check;
 }
 
+// The preparer is an employee on file (or not given yet).
+Check CheckPreparer(DataForm& form) {
+    const Field& f = gReturns.fields.preparer;
+    if (IsBlank(form.Text(f.number)) != 0) return Check::Accepted;
+    if (FindByCode(gReturns.employeeList, form.Text(f.number), CodeBlanks::Outer) == nullptr)
+        return Refuse(form, "NOPREP", f.number);
+    return Check::Accepted;
+}
+
 Check ReturnFieldLeft(DataForm& form, int field) {
+    if (field == gReturns.fields.preparer.number && form.state.Changed != 0) return CheckPreparer(form);
     if (field != gReturns.fields.account.number) return Check::Accepted;
     const bool changed = form.state.Changed != 0;
     ComputeReturnNumber(form);
@@ -146,8 +165,26 @@ Check ReturnFieldLeft(DataForm& form, int field) {
     return free == Check::Refused ? free : client;
 }
 
+// F5 on the preparer field: the employees by name.
+void LookupPreparer(DataForm& form) {
+    ReturnsState& s = gReturns;
+    if (s.employeeList.entries.empty()) {
+        ShowChoiceScreen(kAppLibrary, "NOELOO");
+        Action() = 1;
+        return;
+    }
+    const NameEntry* e = PickFromNameIndex(s.employeeList);
+    if (e == nullptr) return;
+    const int field = s.fields.preparer.number;
+    form.Text(field) = TextOf(ReadWholeRecord(s.employees, e->record), s.employeeFields.number);
+    StoreFields(form, field, field);
+    ShowFieldRange(form, field, field);
+}
+
+// F5: on the preparer field the employees, anywhere else the clients.
 void LookupReturnClient(DataForm& form) {
     ReturnsState& s = gReturns;
+    if (form.state.Current == s.fields.preparer.number) return LookupPreparer(form);
     if (s.clientList.entries.empty()) {
         ShowChoiceScreen(kAppLibrary, "NOCLOO");
         Action() = 1;
@@ -194,22 +231,116 @@ void SaveReturn(DataForm& form) {
 }
 
 // ---- Status change ----
+//
+// The form shows what is about to change: the client's name beside the
+// account, the return's present status beside its number, and once a code
+// is applied how many returns and time sheets took it.  A code that is not
+// in the status table, or a return number that is not one of the account's
+// returns, is refused before anything is written or logged.
+
+struct StatusCode {
+    std::string code;  // without outer blanks
+    std::string meaning;
+    bool finishes = false;
+};
 
 struct StatusChangeState {
     StatusChangeFields fields;
     ReturnFields returnFields;
     TimeSheetFields sheetFields;
-    RecordFile returns, timeSheets;
+    ClientFields clientFields;
+    RecordFile returns, timeSheets, clients;
+    std::vector<StatusCode> codes;  // the status table, in file order
+    bool applied = false;           // the change on the form went into the files
 };
 StatusChangeState gStatus;
+
+// Where the form shows what it found: beside the account, beside the return
+// number, and the line above the button.
+constexpr int kInfoColumn = 41, kInfoWidth = 26;
+constexpr int kClientRow = 9, kReturnRow = 11;
+constexpr int kResultRow = 14, kResultColumn = 16, kResultWidth = 49;
+constexpr int kInfoAttr = 0x1F;  // bright white on blue
+
+void ShowInfo(int row, int column, int width, const std::string& text) {
+    PrintAt(RecordBytes(text, 0, width), row, column, kInfoAttr);
+}
+
+void ClearStatusInfo() {
+    ShowInfo(kClientRow, kInfoColumn, kInfoWidth, "");
+    ShowInfo(kReturnRow, kInfoColumn, kInfoWidth, "");
+    ShowInfo(kResultRow, kResultColumn, kResultWidth, "");
+}
+
+const StatusCode* FindStatusCode(std::string_view code) {
+    const std::string wanted = TrimText(code);
+    for (const StatusCode& c : gStatus.codes)
+        if (c.code == wanted) return &c;
+    return nullptr;
+}
+
+std::vector<StatusCode> ReadStatusCodes() {
+    const StatusCodeFields f = StatusCodeFields::Load();
+    RecordFile file = OpenReadFile(std::string(StatusCodeFields::kForm) + ".DB", f.length);
+    std::vector<StatusCode> codes;
+    const int32_t count = CountRecords(file);
+    for (int32_t k = 1; k <= count; ++k) {
+        const std::string record = ReadWholeRecord(file, k);
+        StatusCode c{CodeOf(record, f.code), RTrimText(TextOf(record, f.meaning)),
+                     MarkOf(record, f.finishes) == StatusCodeFields::kFinishesMark};
+        if (!c.code.empty()) codes.push_back(std::move(c));
+    }
+    CloseRecordFile(file);
+    return codes;
+}
 
 void StartStatusChange(DataForm& form) {
     StatusChangeState& s = gStatus;
     s.fields = StatusChangeFields::From(form.table);
     s.returnFields = ReturnFields::Load();
     s.sheetFields = TimeSheetFields::Load();
+    s.clientFields = ClientFields::Load();
     s.timeSheets = OpenWrittenFile("TIMESH.DB", s.sheetFields.length);
     s.returns = OpenWrittenFile("RETINP.DB", s.returnFields.length);
+    s.clients = OpenReadFile(kClientFile, s.clientFields.length);
+    s.codes = ReadStatusCodes();
+}
+
+// The first return of the account in field 2 numbered as field 3; 0 when
+// the account has no such return.
+int32_t FindAccountReturn(DataForm& form, std::string& record) {
+    const StatusChangeState& s = gStatus;
+    const std::string account = TrimText(form.Text(s.fields.account.number));
+    const std::string number = TrimText(form.Text(s.fields.number.number));
+    const int32_t count = CountRecords(s.returns);
+    for (int32_t k = 1; k <= count; ++k) {
+        record = ReadWholeRecord(s.returns, k);
+        if (CodeOf(record, s.returnFields.account) == account && CodeOf(record, s.returnFields.number) == number)
+            return k;
+    }
+    record.clear();
+    return 0;
+}
+
+void ShowClientName(DataForm& form) {
+    const StatusChangeState& s = gStatus;
+    std::string client;
+    std::string name;
+    if (FindClientByAccount(s.clients, s.clientFields, form.Text(s.fields.account.number), client))
+        name = RTrimText(TextOf(client, s.clientFields.name));
+    ShowInfo(kClientRow, kInfoColumn, kInfoWidth, name);
+}
+
+void ShowPresentStatus(DataForm& form) {
+    const StatusChangeState& s = gStatus;
+    std::string record;
+    std::string text;
+    if (FindAccountReturn(form, record) != 0) {
+        const std::string code = CodeOf(record, s.returnFields.status);
+        const StatusCode* known = FindStatusCode(code);
+        text = code.empty() ? "now no status" : "now " + code + (known ? " " + known->meaning : "");
+    }
+    ShowInfo(kReturnRow, kInfoColumn, kInfoWidth, text);
 }
 
 // A check of an account or return number against the returns on file; an
@@ -220,27 +351,121 @@ Check CheckAgainstReturns(DataForm& form, int field, const Field& in, const char
     return Check::Accepted;
 }
 
-void ApplyStatus(DataForm& form) {
+// The return number must be one of the account's returns (once both are
+// typed).
+Check CheckReturnOfAccount(DataForm& form) {
     const StatusChangeState& s = gStatus;
-    const std::string& code = form.Text(s.fields.code.number);
+    if (CountRecords(s.returns) == 0 || IsBlank(form.Text(s.fields.account.number)) != 0 ||
+        IsBlank(form.Text(s.fields.number.number)) != 0)
+        return Check::Accepted;
+    std::string record;
+    if (FindAccountReturn(form, record) == 0) return Refuse(form, "RETCLI", s.fields.number.number);
+    return Check::Accepted;
+}
+
+std::string Counted(int n, const char* one, const char* many) {
+    return std::to_string(n) + " " + (n == 1 ? one : many);
+}
+
+int16_t TodayDay() {
+    int year = 0, month = 0, day = 0;
+    Today(year, month, day);
+    char text[16];
+    std::snprintf(text, sizeof text, "%02d-%02d-%04d", month, day, year);
+    return static_cast<int16_t>(DateToDays(text));
+}
+
+// Applies the code on the form.  The returns are rewritten when the code
+// was changed (or the change is recorded without the code field having been
+// left); the time sheets always.
+Check ApplyStatus(DataForm& form, bool rewriteReturns) {
+    StatusChangeState& s = gStatus;
+    const int codeField = s.fields.code.number;
+    const std::string& code = form.Text(codeField);
     // An empty code is no status: tabbing past the field must not wipe the
     // status of the return's time sheets.
-    if (IsBlank(code) != 0) return;
+    if (IsBlank(code) != 0) return Check::Accepted;
+    const StatusCode* known = FindStatusCode(code);
+    if (known == nullptr) return Refuse(form, "NOSTAT", codeField);
+    std::string record;
+    if (FindAccountReturn(form, record) == 0) {
+        const bool noAccount = CountRecords(s.returns) == 0 ||
+                               FindRecordWith(s.returns, s.returnFields.account, form.Text(s.fields.account.number)) == 0;
+        return noAccount ? Refuse(form, "NOCLI", s.fields.account.number)
+                         : Refuse(form, "RETCLI", s.fields.number.number);
+    }
     const std::string& account = form.Text(s.fields.account.number);
     const std::string& number = form.Text(s.fields.number.number);
-    if (form.state.Changed != 0) SetReturnStatus(s.returns, s.returnFields, account, number, code[0]);
-    SetTimeSheetStatus(s.timeSheets, s.sheetFields, account, number, code[0]);
+    int returns = 0;
+    if (rewriteReturns) {
+        // A code that finishes the return also dates it done, in the same
+        // write, where it has no completion date yet.
+        const int16_t today = known->finishes ? TodayDay() : 0;
+        const ReturnFields& rf = s.returnFields;
+        returns = RewriteWhere(s.returns, rf.account, rf.number, account, number, [&](std::string& record) {
+            PutMark(record, rf.status, code[0]);
+            if (known->finishes && DayOf(record, rf.done) == kBlankInteger) PutDay(record, rf.done, today);
+        });
+    }
+    const int sheets = SetTimeSheetStatus(s.timeSheets, s.sheetFields, account, number, code[0]);
+    ShowPresentStatus(form);
+    ShowInfo(kResultRow, kResultColumn, kResultWidth,
+             "Status " + known->code + " set: " + Counted(returns, "return", "returns") + ", " +
+                 Counted(sheets, "time sheet", "time sheets") + ".");
+    s.applied = true;
+    return Check::Accepted;
 }
 
 Check StatusFieldLeft(DataForm& form, int field) {
-    const StatusChangeState& s = gStatus;
+    StatusChangeState& s = gStatus;
     const bool changed = form.state.Changed != 0;
-    if (field == s.fields.account.number && changed)
-        return CheckAgainstReturns(form, field, s.returnFields.account, "NOCLI");
-    if (field == s.fields.number.number && changed)
-        return CheckAgainstReturns(form, field, s.returnFields.number, "NORTN");
-    if (field == s.fields.code.number) ApplyStatus(form);
+    if (changed) s.applied = false;
+    if (field == s.fields.account.number && changed) {
+        ShowInfo(kResultRow, kResultColumn, kResultWidth, "");
+        const Check check = CheckAgainstReturns(form, field, s.returnFields.account, "NOCLI");
+        ShowClientName(form);
+        return check;
+    }
+    if (field == s.fields.number.number && changed) {
+        ShowInfo(kResultRow, kResultColumn, kResultWidth, "");
+        Check check = CheckAgainstReturns(form, field, s.returnFields.number, "NORTN");
+        if (check == Check::Accepted) check = CheckReturnOfAccount(form);
+        ShowPresentStatus(form);
+        return check;
+    }
+    if (field == s.fields.code.number) return ApplyStatus(form, changed);
     return Check::Accepted;
+}
+
+// F3 records the change in the log once it is in the files: a change not
+// yet applied is applied first, and one refused (or without a code) is not
+// logged.
+void RecordStatusChange(DataForm& form) {
+    StatusChangeState& s = gStatus;
+    if (!s.applied) {
+        if (IsBlank(form.Text(s.fields.code.number)) != 0) {
+            Refuse(form, "NOSTAT", s.fields.code.number);
+            return;
+        }
+        if (ApplyStatus(form, true) == Check::Refused) return;
+    }
+    SaveRecord(form);
+    s.applied = false;
+    ClearStatusInfo();
+}
+
+void NewStatusChange(DataForm& form) {
+    NewRecord(form);
+    gStatus.applied = false;
+    ClearStatusInfo();
+}
+
+void RetrieveStatusChange(DataForm& form) {
+    RetrieveRecord(form);
+    gStatus.applied = false;
+    ClearStatusInfo();
+    ShowClientName(form);
+    ShowPresentStatus(form);
 }
 
 // ---- The counter ----
@@ -289,6 +514,9 @@ void RunStatusChange(MainMenuState&) {
     DataEntryCommand command;
     command.form = StatusChangeFields::kForm;
     command.atStart = StartStatusChange;
+    command.onNew = NewStatusChange;
+    command.onSave = RecordStatusChange;
+    command.onRetrieve = RetrieveStatusChange;
     command.fieldLeft = StatusFieldLeft;
     RunDataEntry(command);
 }

@@ -29,7 +29,7 @@ struct TimeSheetState {
     CodeTableFields workCodeFields;
     RecordFile employees, employeeIndex, returns, workCodes, timeIndex;
     NameIndex employeeList;  // the employees sorted by name, for F5
-    NameIndex returnList;    // one entry per return, sorted by client name
+    NameIndex returnList;    // one entry per return, by client name and number
     int32_t workCodeCount = 0;
     // The rates of the employee identified last (field 2 or F5).
     std::array<double, EmployeeFields::kSlots> rates{};
@@ -51,8 +51,7 @@ void StartTimeSheets(DataForm& form) {
 
     s.returns = OpenReadFile("RETINP.DB", s.returnFields.length);
     if (CountRecords(s.returns) == 0) LeaveCommand("NORRF");
-    ReadNameEntries(s.returnList, s.returns, s.returnFields.account, s.returnFields.name);
-    SortNameList(s.returnList);
+    ReadReturnPickList(s.returnList, s.returns, s.returnFields.number, s.returnFields.account, s.returnFields.name);
 
     s.workCodes = OpenReadFile(kWorkCodeFile, s.workCodeFields.length);
     s.workCodeCount = CountRecords(s.workCodes);

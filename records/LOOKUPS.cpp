@@ -44,12 +44,19 @@ int32_t FindRecordWith(const RecordFile& file, const Field& field, std::string_v
 
 int SetStatusWhere(const RecordFile& file, const Field& accountField, const Field& numberField,
                    const Field& statusField, std::string_view account, std::string_view number, char code) {
+    return RewriteWhere(file, accountField, numberField, account, number,
+                        [&](std::string& record) { PutMark(record, statusField, code); });
+}
+
+int RewriteWhere(const RecordFile& file, const Field& accountField, const Field& numberField,
+                 std::string_view account, std::string_view number,
+                 const std::function<void(std::string& record)>& change) {
     int rewritten = 0;
     const int32_t count = CountRecords(file);
     for (int32_t k = 1; k <= count; ++k) {
         std::string record = ReadWholeRecord(file, k);
         if (!Holds(record, accountField, account) || !Holds(record, numberField, number)) continue;
-        PutMark(record, statusField, code);
+        change(record);
         WriteWholeRecord(file, k, record);
         ++rewritten;
     }

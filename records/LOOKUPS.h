@@ -7,6 +7,7 @@
 #pragma once
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -34,6 +35,12 @@ int32_t FindRecordWith(const RecordFile& file, const Field& field, std::string_v
 // account and number to code, in place; the count of records written.
 int SetStatusWhere(const RecordFile& file, const Field& accountField, const Field& numberField,
                    const Field& statusField, std::string_view account, std::string_view number, char code);
+// Changes every record whose account and number fields equal account and
+// number with change, and writes each changed record back in place in one
+// write; the count of records written.
+int RewriteWhere(const RecordFile& file, const Field& accountField, const Field& numberField,
+                 std::string_view account, std::string_view number,
+                 const std::function<void(std::string& record)>& change);
 
 // ---- Employees and rates -----------------------------------------------------------
 

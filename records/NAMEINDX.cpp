@@ -49,6 +49,20 @@ void ReadNameEntries(NameIndex& index, const RecordFile& file, const Field& code
     }
 }
 
+void ReadReturnPickList(NameIndex& index, const RecordFile& returns, const Field& number, const Field& account,
+                        const Field& name) {
+    constexpr int kShownName = kNameWidth - 10;  // the name, a blank, the number, a blank, the account
+    const int32_t count = CountRecords(returns);
+    for (int32_t i = 1; i <= count; ++i) {
+        const std::string record = ReadWholeRecord(returns, i);
+        const std::string shown = RecordBytes(TextOf(record, name), 0, kShownName) + " " +
+                                  RecordBytes(TextOf(record, number), 0, 4) + " " +
+                                  RecordBytes(TextOf(record, account), 0, 4);
+        index.entries.push_back(MakeNameEntry(i, TextOf(record, account), shown));
+    }
+    SortNameList(index);
+}
+
 void SortNameList(NameIndex& index) {
     SortNameIndex(static_cast<int>(index.entries.size()), index.entries);
     index.names.assign(1, std::string());

@@ -44,6 +44,12 @@ struct NameIndex {
 // Adds one entry for each record of file, in record order: its record
 // number, the code and the name of the record's code and name fields.
 void ReadNameEntries(NameIndex& index, const RecordFile& file, const Field& code, const Field& name);
+// The pick list of a file of returns: one entry per return (its code the
+// account), shown as the first 16 characters of the client's name, the
+// return number and the account, so that two returns of one client can be
+// told apart; sorted by that text (by name, then return number).
+void ReadReturnPickList(NameIndex& index, const RecordFile& returns, const Field& number, const Field& account,
+                        const Field& name);
 // Sorts the entries and fills the names array, for a list kept in memory only.
 void SortNameList(NameIndex& index);
 // Sorts the entries, writes them to the index file from its first record

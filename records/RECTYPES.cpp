@@ -66,9 +66,18 @@ ReturnFields ReturnFields::From(const FieldTable& t) {
     using R = ReturnFields;
     return Fill<R>(t, kForm,
                    {{&R::number, "RETNO"}, {&R::account, "ACCOUNT"}, {&R::name, "NAME"},
-                    {&R::status, "RSTATUS"}, {&R::service, "SERVICE"}, {&R::returnType, "RETTYPE"}});
+                    {&R::status, "RSTATUS"}, {&R::service, "SERVICE"}, {&R::returnType, "RETTYPE"},
+                    {&R::preparer, "PREPARER"}, {&R::done, "DONE"}});
 }
 ReturnFields ReturnFields::Load(const std::string& library) { return From(LoadFormTable(kForm, library)); }
+
+StatusCodeFields StatusCodeFields::From(const FieldTable& t) {
+    using S = StatusCodeFields;
+    return Fill<S>(t, kForm, {{&S::code, "CODE"}, {&S::meaning, "MEANING"}, {&S::finishes, "FINISHES"}});
+}
+StatusCodeFields StatusCodeFields::Load(const std::string& library) {
+    return From(LoadFormTable(kForm, library));
+}
 
 ReturnCounterFields ReturnCounterFields::From(const FieldTable& t) {
     using R = ReturnCounterFields;

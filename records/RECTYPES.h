@@ -38,7 +38,7 @@ struct EmployeeFields {
 struct ReturnFields {
     static constexpr const char* kForm = "RETINP";
     int length = 0;
-    Field number, account, name, status, service, returnType;
+    Field number, account, name, status, service, returnType, preparer, done;
     static ReturnFields From(const FieldTable& table);
     static ReturnFields Load(const std::string& library = kAppLibrary);
 };
@@ -59,6 +59,17 @@ struct StatusChangeFields {
     Field account, number, code;
     static StatusChangeFields From(const FieldTable& table);
     static StatusChangeFields Load(const std::string& library = kAppLibrary);
+};
+
+// STATUS.DB: a return's status code, what it means, and whether a return
+// given the code is finished (finishes holds kFinishesMark).
+struct StatusCodeFields {
+    static constexpr const char* kForm = "STATUS";
+    static constexpr char kFinishesMark = 'Y';
+    int length = 0;
+    Field code, meaning, finishes;
+    static StatusCodeFields From(const FieldTable& table);
+    static StatusCodeFields Load(const std::string& library = kAppLibrary);
 };
 
 // TIMESH.DB.  billed holds kBilledMark once the time is invoiced.

@@ -87,6 +87,12 @@ void PutDouble(std::string& record, const Field& f, double value) {
 
 void PutMark(std::string& record, const Field& f, char mark) { PutBytes(record, f.offset, std::string(1, mark)); }
 
+void PutDay(std::string& record, const Field& f, int16_t day) {
+    const uint16_t u = static_cast<uint16_t>(day);
+    const char bytes[2] = {static_cast<char>(u & 0xFF), static_cast<char>(u >> 8)};
+    PutBytes(record, f.offset, std::string_view(bytes, 2));
+}
+
 std::string LongBytes(int32_t value) {
     const uint32_t u = static_cast<uint32_t>(value);
     std::string b(4, '\0');

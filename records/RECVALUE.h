@@ -47,6 +47,8 @@ void PutLong(std::string& record, int offset, int32_t value);
 void PutText(std::string& record, const Field& field, std::string_view text);
 void PutDouble(std::string& record, const Field& field, double value);
 void PutMark(std::string& record, const Field& field, char mark);
+// A date field set to a day number.
+void PutDay(std::string& record, const Field& field, int16_t day);
 
 // The little-endian bytes of a 32-bit number.
 std::string LongBytes(int32_t value);

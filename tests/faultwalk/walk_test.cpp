@@ -106,7 +106,8 @@ Files StatusOffice() {
     return {{"RETINP.DB", Return("0001", "SMIT", "Smith John", 'A') + Return("0002", "SMIT", "Smith John", 'A') +
                               Return("0001", "BAKE", "Baker Ann", 'A') + Return("0001", "SMIT", "Smith John", 'A')},
             {"TIMESH.DB", TimeSheet("E1", "0001", "SMIT", 'A') + TimeSheet("E1", "0002", "SMIT", 'A') +
-                              TimeSheet("E2", "0001", "BAKE", 'A') + TimeSheet("E2", "0001", "SMIT", 'A')}};
+                              TimeSheet("E2", "0001", "BAKE", 'A') + TimeSheet("E2", "0001", "SMIT", 'A')},
+            {"STATUS.DB", fixtures::StatusCode('A', "Awaiting papers") + fixtures::StatusCode('C', "Checked")}};
 }
 
 // The data, index and notes files of the folder (*.DB, *.NDX, *.NOT).

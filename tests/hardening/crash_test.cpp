@@ -27,8 +27,16 @@
 
 #include "../support/TESTKIT.h"
 #include "../support/RECORDLAYOUT.h"
+#include "TEXTLIB.h"
 
 namespace {
+
+// A day number as stored: a little-endian 16-bit word (the blank date is
+// -32767, the bytes 01 80).
+std::string DayBytes(int day) {
+    const uint16_t u = static_cast<uint16_t>(day);
+    return std::string{static_cast<char>(u & 0xFF), static_cast<char>(u >> 8)};
+}
 
 constexpr size_t kRecord = 215, kEntry = 34;
 constexpr int kPerRun = 40;  // saves before leaving the command (it takes 50 at most)
@@ -344,8 +352,13 @@ void Apply(State& s, const Change& c, const Plan& plan) {
             const std::string ret = s[ReturnRec::kDataFile][static_cast<size_t>(c.number) - 1];
             const std::string number = ret.substr(kNumber, kNumberWidth), account = ret.substr(kAccount, kAccountWidth);
             for (std::string& r : s[ReturnRec::kDataFile])
-                if (r.substr(kNumber, kNumberWidth) == number && r.substr(kAccount, kAccountWidth) == account)
+                if (r.substr(kNumber, kNumberWidth) == number && r.substr(kAccount, kAccountWidth) == account) {
                     r[kStatus] = c.code;
+                    // The demo's "C" finishes a return: an undated one is dated
+                    // done on the day of the run, in the same write.
+                    if (c.code == 'C' && r.substr(kDone, 2) == std::string("\x01\x80", 2))
+                        r.replace(kDone, 2, DayBytes(DateToDays("03-02-2026")));
+                }
             for (std::string& r : sheets)
                 if (r.substr(T::kReturn, T::kReturnWidth) == number && r.substr(T::kAccount, T::kAccountWidth) == account)
                     r[T::kStatus] = c.code;

@@ -70,6 +70,16 @@ inline std::string TimeSheet(const std::string& employee, const std::string& num
     return t;
 }
 
+// A status code of STATUS.DB; finishes marks a return finished.
+inline std::string StatusCode(char code, const std::string& meaning, bool finishes = false) {
+    using namespace StatusRec;
+    std::string r(kLength, ' ');
+    r[kCode] = code;
+    Put(r, kMeaning, kMeaningWidth, meaning);
+    r[kFinishes] = finishes ? 'Y' : 'N';
+    return r;
+}
+
 inline std::string Client(const std::string& account, const std::string& name) {
     std::string c(ClientRec::kLength, ' ');
     Put(c, ClientRec::kAccount, ClientRec::kAccountWidth, account);

@@ -5,6 +5,7 @@
 
 #include "PRACTICE.h"
 #include "RECORDS.h"
+#include "FIELDVAL.h"
 #include "TEXTLIB.h"
 
 namespace {
@@ -173,6 +174,25 @@ TEST(Returns, TheStatusAndTheReturnTypeAreChosenFromTheirCodeTables) {
     EXPECT_EQ(saved.substr(91, 12), "1120        ");
 }
 
+TEST(Returns, ThePreparerIsAnEmployeeOnFileAndF5PicksOne) {
+    practice::Folder f;
+    WriteClients(f);
+    f.Write("EMPLOY.DB", fixtures::Employee("0001", "Miller Ann", {50}, {"01"}) +
+                             fixtures::Employee("0002", "Baker Tom", {40}, {"01"}));
+    // A number no employee has is refused; F5 on the field lists the
+    // employees by name (Baker Tom first).
+    f.Run(EnterMenuItem(practice::kReturns) + "{Tab}SMIT{Click 17 24}0009{Snap}O{Snap}{F5}{Snap}{Enter}{Snap}{F3}{Esc}");
+    ASSERT_EQ(f.snaps.size(), 4u) << f.out;
+    EXPECT_TRUE(Shows(f.snaps[0], "Preparer not found"));
+    EXPECT_EQ(f.snaps[1].cursorRow, 17);
+    EXPECT_EQ(f.snaps[1].Text(17, 24, 4), "    ");
+    EXPECT_TRUE(Shows(f.snaps[2], "Baker Tom"));
+    EXPECT_EQ(f.snaps[3].Text(17, 24, 4), "0002");
+    const std::string saved = f.Read("RETINP.DB");
+    ASSERT_EQ(saved.size(), static_cast<size_t>(ReturnRec::kLength));
+    EXPECT_EQ(saved.substr(103, 4), "0002");
+}
+
 // ---- Change status -------------------------------------------------------------------
 
 struct StatusFiles {
@@ -190,16 +210,35 @@ struct StatusFiles {
 };
 
 // Returns 0001 and 0002 of SMIT, 0001 of BAKE and 0001 of SMIT once more,
-// each with time sheets.
+// each with time sheets.  No return has a completion date.
 StatusFiles ReturnsAndTheirSheets(char returnStatus, char sheetStatus) {
     using fixtures::Return;
     using fixtures::TimeSheet;
-    return {{Return("0001", "SMIT", "Smith John", returnStatus),
-             Return("0002", "SMIT", "Smith John", returnStatus),
-             Return("0001", "BAKE", "Baker Ann", returnStatus),
-             Return("0001", "SMIT", "Smith John", returnStatus)},
-            {TimeSheet("E1", "0001", "SMIT", sheetStatus), TimeSheet("E1", "0002", "SMIT", sheetStatus),
-             TimeSheet("E2", "0001", "BAKE", sheetStatus), TimeSheet("E2", "0001", "SMIT", sheetStatus)}};
+    StatusFiles files{{Return("0001", "SMIT", "Smith John", returnStatus),
+                       Return("0002", "SMIT", "Smith John", returnStatus),
+                       Return("0001", "BAKE", "Baker Ann", returnStatus),
+                       Return("0001", "SMIT", "Smith John", returnStatus)},
+                      {TimeSheet("E1", "0001", "SMIT", sheetStatus), TimeSheet("E1", "0002", "SMIT", sheetStatus),
+                       TimeSheet("E2", "0001", "BAKE", sheetStatus), TimeSheet("E2", "0001", "SMIT", sheetStatus)}};
+    for (std::string& r : files.returns) PutBytes(r, ReturnRec::kDone, fixtures::Word(kBlankInteger));
+    return files;
+}
+
+// The status table: A, B and C, and D that finishes a return.
+void WriteStatusCodes(const practice::Folder& f) {
+    f.Write("STATUS.DB", fixtures::StatusCode('A', "Awaiting papers") + fixtures::StatusCode('B', "Being prepared") +
+                             fixtures::StatusCode('C', "Checked") + fixtures::StatusCode('D', "Done", true));
+}
+
+// The returns and time sheets of ReturnsAndTheirSheets on file, with the
+// status table and the two clients.
+StatusFiles WriteStatusPractice(const practice::Folder& f, char returnStatus, char sheetStatus) {
+    StatusFiles files = ReturnsAndTheirSheets(returnStatus, sheetStatus);
+    f.Write("RETINP.DB", files.ReturnBytes());
+    f.Write("TIMESH.DB", files.SheetBytes());
+    WriteStatusCodes(f);
+    WriteClients(f);
+    return files;
 }
 
 TEST(ChangeStatus, TheNewCodeGoesIntoEveryReturnAndTimeSheetOfTheReturn) {
@@ -212,9 +251,7 @@ TEST(ChangeStatus, TheNewCodeGoesIntoEveryReturnAndTimeSheetOfTheReturn) {
     } cases[] = {{"", ""}, {"{Enter}", " SMIT0001C"}};
     for (const auto& c : cases) {
         practice::Folder f;
-        StatusFiles files = ReturnsAndTheirSheets('A', 'A');
-        f.Write("RETINP.DB", files.ReturnBytes());
-        f.Write("TIMESH.DB", files.SheetBytes());
+        StatusFiles files = WriteStatusPractice(f, 'A', 'A');
         f.Run(EnterMenuItem(practice::kChangeStatus) + "SMIT0001C{Snap}" + c.after + "{Esc}");
         ASSERT_EQ(f.snaps.size(), 1u) << f.out;
         EXPECT_EQ(f.snaps[0].cursorRow, 15);
@@ -228,14 +265,26 @@ TEST(ChangeStatus, TheNewCodeGoesIntoEveryReturnAndTimeSheetOfTheReturn) {
     }
 }
 
+TEST(ChangeStatus, TheFormShowsTheClientThePresentStatusAndWhatChanged) {
+    practice::Folder f;
+    WriteStatusPractice(f, 'A', 'A');
+    f.Run(EnterMenuItem(practice::kChangeStatus) + "SMIT{Snap}0001{Snap}C{Snap}{Enter}{Tab}{Snap}{Esc}");
+    ASSERT_EQ(f.snaps.size(), 4u) << f.out;
+    EXPECT_EQ(TrimText(f.snaps[0].Text(9, 41, 26)), "Smith John");
+    EXPECT_EQ(TrimText(f.snaps[1].Text(11, 41, 26)), "now A Awaiting papers");
+    EXPECT_EQ(TrimText(f.snaps[2].Text(11, 41, 26)), "now C Checked");
+    EXPECT_EQ(TrimText(f.snaps[2].Text(14, 16, 49)), "Status C set: 2 returns, 2 time sheets.");
+    // The next change starts with an empty form and nothing shown.
+    EXPECT_EQ(TrimText(f.snaps[3].Text(9, 41, 26)), "");
+    EXPECT_EQ(TrimText(f.snaps[3].Text(14, 16, 49)), "");
+}
+
 TEST(ChangeStatus, AnUnchangedCodeStillGoesIntoTheTimeSheetsHoweverTheCursorLeavesIt) {
     // Leaving the code field by Tab, by Enter, by a click on the account
     // field and by Shift+Tab.
     for (const char* leave : {"{Tab}", "{Enter}", "{Click 9 36}", "{ShiftTab}"}) {
         practice::Folder f;
-        StatusFiles files = ReturnsAndTheirSheets('B', 'A');
-        f.Write("RETINP.DB", files.ReturnBytes());
-        f.Write("TIMESH.DB", files.SheetBytes());
+        StatusFiles files = WriteStatusPractice(f, 'B', 'A');
         f.Write("STATUSCH.DB", " SMIT0001C");
         // The change recorded before is retrieved and each field left as
         // it is.
@@ -246,26 +295,69 @@ TEST(ChangeStatus, AnUnchangedCodeStillGoesIntoTheTimeSheetsHoweverTheCursorLeav
     }
 }
 
-TEST(ChangeStatus, AnAccountOrNumberNoReturnCarriesIsRefused) {
+TEST(ChangeStatus, WhatDoesNotBelongTogetherIsRefusedWithNothingWrittenOrLogged) {
     const struct {
         const char* keys;
         const char* title;
-        int row;
+        int row;  // where the cursor goes back to, its field emptied
     } cases[] = {
         {"JONE", "Account not found", 9},
         {"SMIT0007", "Return not found", 11},
+        // 0002 is a return of SMIT, not of BAKE.
+        {"BAKE0002", "Return of another client", 11},
+        // No such code in the status table.
+        {"SMIT0001Z", "Status code not found", 13},
     };
     for (const auto& c : cases) {
         practice::Folder f;
-        StatusFiles files = ReturnsAndTheirSheets('A', 'A');
-        f.Write("RETINP.DB", files.ReturnBytes());
-        f.Run(EnterMenuItem(practice::kChangeStatus) + c.keys + "{Snap}O{Snap}{Esc}");
+        StatusFiles files = WriteStatusPractice(f, 'A', 'A');
+        // After the refusal, F3 would log the change: nothing is logged
+        // while the change has not been applied.
+        f.Run(EnterMenuItem(practice::kChangeStatus) + c.keys + "{Snap}O{Snap}{F3}{Esc}");
         ASSERT_EQ(f.snaps.size(), 2u) << c.keys << f.out;
         EXPECT_TRUE(Shows(f.snaps[0], c.title)) << c.keys;
         EXPECT_EQ(f.snaps[1].cursorRow, c.row) << c.keys;
-        EXPECT_EQ(f.snaps[1].Text(c.row, 36, 4), "    ") << c.keys;
-        EXPECT_EQ(Hex(f.Read("RETINP.DB")), Hex(files.ReturnBytes()));
+        EXPECT_EQ(TrimText(f.snaps[1].Text(c.row, 36, 4)), "") << c.keys;
+        EXPECT_EQ(Hex(f.Read("RETINP.DB")), Hex(files.ReturnBytes())) << c.keys;
+        EXPECT_EQ(Hex(f.Read("TIMESH.DB")), Hex(files.SheetBytes())) << c.keys;
+        EXPECT_EQ(f.Read("STATUSCH.DB"), "") << c.keys;
     }
+}
+
+TEST(ChangeStatus, ACodeThatFinishesAReturnDatesItDoneWhereItHasNoDate) {
+    practice::Folder f;
+    StatusFiles files = WriteStatusPractice(f, 'A', 'A');
+    // The second return 0001 of SMIT was finished before: its date stays.
+    const int16_t earlier = static_cast<int16_t>(DateToDays("02-27-2026"));
+    PutBytes(files.returns[3], ReturnRec::kDone, fixtures::Word(earlier));
+    f.Write("RETINP.DB", files.ReturnBytes());
+    f.Run(EnterMenuItem(practice::kChangeStatus) + "SMIT0001D{Enter}SMIT0002B{Enter}{Esc}");
+    const int16_t today = static_cast<int16_t>(DateToDays("03-02-2026"));  // the run's day
+    files.returns[0][ReturnRec::kStatus] = 'D';
+    PutBytes(files.returns[0], ReturnRec::kDone, fixtures::Word(today));
+    files.returns[3][ReturnRec::kStatus] = 'D';
+    // A code that does not finish leaves the date as it is.
+    files.returns[1][ReturnRec::kStatus] = 'B';
+    EXPECT_EQ(Hex(f.Read("RETINP.DB")), Hex(files.ReturnBytes()));
+}
+
+TEST(ChangeStatus, AFinishedReturnLeavesTheActiveReturnList) {
+    practice::Folder f;
+    WriteStatusPractice(f, 'A', 'A');
+    const auto activeList = [&] {
+        ::unlink((f.dir / "OUT.TXT").c_str());
+        testkit::WriteFile(f.dir / ".keys", "{Enter}OUT.TXT{Enter}{Wait 100}");
+        testkit::Run({testkit::Bin("VOSK-1"), "RET1"}, f.dir.path,
+                     {"VOSK_CONSOLE=headless", "VOSK_SCREEN=" + f.dir / ".snaps", "VOSK_KEYS=" + f.dir / ".keys",
+                      "VOSK_NOW=2026-03-02T10:00:00", "VOSK_HANDOVER="});
+        return f.Read("OUT.TXT");
+    };
+    const std::string before = activeList();
+    ASSERT_NE(before.find("0002  SMIT"), std::string::npos) << before;
+    f.Run(EnterMenuItem(practice::kChangeStatus) + "SMIT0002D{Enter}{Esc}");
+    const std::string after = activeList();
+    EXPECT_EQ(after.find("0002  SMIT"), std::string::npos) << after;
+    EXPECT_NE(after.find("0001  SMIT"), std::string::npos) << after;
 }
 
 TEST(ChangeStatus, WithoutReturnsTheNumbersAreNotChecked) {

@@ -94,6 +94,19 @@ TEST(TimeSheet, PicksTheEmployeeAndTheReturnFromLists) {
     EXPECT_EQ(s.Text(11, 24, 1), "B");
 }
 
+TEST(TimeSheet, TheReturnListShowsEachReturnsNumberAndAccountBesideTheName) {
+    practice::Folder f;
+    WriteOffice(f);
+    f.Write("RETINP.DB", f.Read("RETINP.DB") + fixtures::Return("0003", "SMIT", "Smith John", 'A'));
+    // Two returns of Smith: the list tells them apart, by name and then number.
+    f.Run(EnterMenuItem(practice::kTimeSheet) + "{Tab}{Tab}{F5}{Snap}{Down}{Down}{Enter}{Snap}{Esc}");
+    ASSERT_EQ(f.snaps.size(), 2u) << f.out;
+    EXPECT_TRUE(Shows(f.snaps[0], "Baker Ann        0002 BAKE"));
+    EXPECT_TRUE(Shows(f.snaps[0], "Smith John       0001 SMIT"));
+    EXPECT_TRUE(Shows(f.snaps[0], "Smith John       0003 SMIT"));
+    EXPECT_EQ(f.snaps[1].Text(8, 24, 4), "0003");
+}
+
 TEST(TimeSheet, WithoutReturnsTheCommandSaysSoAndGoesBackToTheMenu) {
     practice::Folder f;
     f.Write("EMPLOY.DB", fixtures::Employee("E1", "Doe Jane", {50}, {"01"}));

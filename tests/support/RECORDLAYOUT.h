@@ -78,9 +78,10 @@ constexpr int kDescription = 3, kDescriptionWidth = 23;
 // STATUS.DB: status codes of returns.
 namespace StatusRec {
 constexpr int kLength = 32;
-constexpr int kCodeField = 2, kMeaningField = 3;
+constexpr int kCodeField = 2, kMeaningField = 3, kFinishesField = 4;
 constexpr int kCode = 1, kCodeWidth = 1;
-constexpr int kMeaning = 2, kMeaningWidth = 30;
+constexpr int kMeaning = 2, kMeaningWidth = 29;
+constexpr int kFinishes = 31;  // 'Y': a return given this code is finished
 }  // namespace StatusRec
 
 // RETTYPE.DB: return types.
@@ -191,6 +192,7 @@ constexpr int kNumber = 1, kNumberWidth = 4;
 constexpr int kAccount = 5, kAccountWidth = 4;
 constexpr int kName = 9, kNameWidth = 26;
 constexpr int kStatus = 40;  // one-character status code
+constexpr int kDone = 107;   // the completion date, a day number
 // The service text; its first kInvoiceServiceWidth characters are the
 // service description printed on the invoice.
 constexpr int kService = 41, kServiceWidth = 48, kInvoiceServiceWidth = 24;

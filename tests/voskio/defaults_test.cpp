@@ -48,15 +48,31 @@ std::string WorkCodes(int n) {
 }
 
 TEST(WorkCodes, TheEighthIsTakenTheNinthRefusedAndOtherTablesGoOn) {
+    // The ninth code is refused as it is typed: a work code is 01 to 08.
     Program p;
     p.Write("WORKCO.DB", WorkCodes(7));
-    p.Run(std::string(kWorkCodesItem) + "08Work 8{F3}09Work 9{F3}{Snap}O" +
+    p.Run(std::string(kWorkCodesItem) + "08Work 8{F3}09{Snap}O{Snap}{Esc}" +
           // The menu is open again on its last item: up to the invoice terms.
           "{Up}{Up}{Up}{Enter}NNet 30{F3}{Esc}");
-    ASSERT_GE(p.snaps.size(), 1u);
-    EXPECT_TRUE(p.Shows(0, "Work codes full"));
+    ASSERT_GE(p.snaps.size(), 2u);
+    EXPECT_TRUE(p.Shows(0, "Work code 01 to 08"));
+    EXPECT_EQ(p.snaps[1].Text(11, 25, 2), "  ");
     EXPECT_EQ(p.Read("WORKCO.DB"), WorkCodes(8));
     EXPECT_EQ(p.Read("INVTERM.DB"), " NNet 30" + std::string(29, ' '));
+}
+
+TEST(WorkCodes, ACodeOutsideOneToEightIsRefusedAsItIsTyped) {
+    for (const char* code : {"00", "09", "AB", "1 "}) {
+        Program p;
+        p.Run(std::string(kWorkCodesItem) + code + "{Tab}{Snap}O{Snap}{F3}{Esc}");
+        ASSERT_GE(p.snaps.size(), 2u) << code;
+        EXPECT_TRUE(p.Shows(0, "Work code 01 to 08")) << code;
+        EXPECT_EQ(p.snaps[1].cursorRow, 11) << code;
+        EXPECT_EQ(p.Read("WORKCO.DB"), "") << code;
+    }
+    Program p;
+    p.Run(std::string(kWorkCodesItem) + "05Research{F3}{Esc}");
+    EXPECT_EQ(p.Read("WORKCO.DB").substr(0, 11), " 05Research");
 }
 
 TEST(WorkCodes, WithEightCodesTheCommandIsRefusedAtOnce) {

@@ -125,6 +125,7 @@ std::string Money(double v) {
 struct Code {
     const char* code;
     const char* text;
+    bool finishes = false;  // a status code that marks a return finished
 };
 
 constexpr Code kTerms[] = {{"1", "Due on receipt"},
@@ -138,7 +139,7 @@ constexpr Code kStatusCodes[] = {{"R", "Papers received"},
                                  {"V", "Ready for review"},
                                  {"S", "Waiting for client signature"},
                                  {"F", "Filed, waiting for acceptance"},
-                                 {"C", "Completed"}};
+                                 {"C", "Completed", true}};
 
 constexpr Code kReturnTypes[] = {{"1040", "Individual income tax return"},
                                  {"1040X", "Amended individual return"},
@@ -360,7 +361,11 @@ template <size_t N>
 int WriteCodes(const char* file, const char* textField, const Code (&codes)[N]) {
     RecordForm f;
     OpenTable(f, file);
-    for (const Code& c : codes) Append(f, {{"CODE", c.code}, {textField, c.text}});
+    for (const Code& c : codes) {
+        Values v{{"CODE", c.code}, {textField, c.text}};
+        if (std::string_view(file) == "STATUS") v.push_back({"FINISHES", c.finishes ? "Y" : "N"});
+        Append(f, v);
+    }
     CloseTable(f);
     return static_cast<int>(N);
 }
