@@ -171,4 +171,44 @@ TEST(PrintInvoices, APdfPrinterMakesOneFileAnInvoiceWithAPageACopy) {
     EXPECT_EQ(Marks(f.Read("INVINP.DB")), "P");
 }
 
+// Two screens are the same but for the time on row 24, which runs on.
+bool SameButClock(const testkit::Snap& a, const testkit::Snap& b) {
+    for (int r = 1; r <= 25; ++r)
+        for (int c = 1; c <= 80; ++c) {
+            if (r == 24 && c >= 69 && c <= 76) continue;
+            if (a.Text(r, c, 1) != b.Text(r, c, 1) || a.Attr(r, c) != b.Attr(r, c)) return false;
+        }
+    return true;
+}
+
+TEST(PrintInvoices, EveryWayBackToTheMenuPutsTheScreenBack) {
+    // From the Invoices menu with "Print Invoices." highlighted, each way
+    // through the command and back; then Esc closes the menu.  The menu comes
+    // back as it was left, and once closed leaves the main screen as at
+    // start-up (no box of it stays painted).
+    const std::string open = "{Right}{Right}{Right}{Down}";
+    struct Case {
+        const char* what;
+        std::string keys;
+    } cases[] = {
+        {"nothing to print, OK", "{Enter}P" + invfix::TypeDate("12-22-2026") + "{Tab}" +
+                                     invfix::TypeDate("12-31-2026") + "{F10}{Wait 100}O"},
+        {"invoices printed", "{Enter}P" + invfix::TypeDate("12-20-2026") + "{Tab}" +
+                                 invfix::TypeDate("12-20-2026") + "{F10}"},
+        {"Esc in the date dialog", "{Enter}P{Esc}"},
+        {"Esc at the question", "{Enter}{Esc}"},
+    };
+    for (const Case& c : cases) {
+        invfix::Office f;
+        WriteOffice(f, kDay);
+        f.Run("{Enter}{Snap}" + open + "{Snap}" + c.keys + "{Wait 200}{Snap}{Esc}{Wait 100}{Snap}" +
+              open + "{Left}{Snap}");
+        ASSERT_EQ(f.snaps.size(), 5u) << c.what << f.out;
+        EXPECT_TRUE(SameButClock(f.snaps[1], f.snaps[2])) << c.what;
+        EXPECT_TRUE(SameButClock(f.snaps[0], f.snaps[3])) << c.what;
+        // The menu to the left opens over the main screen alone.
+        EXPECT_FALSE(Shows(f.snaps[4], "Invoices.")) << c.what;
+    }
+}
+
 }  // namespace
