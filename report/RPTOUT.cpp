@@ -162,6 +162,43 @@ bool CloseChannel(Channel& c) {
     return !c.failed;
 }
 
+// A printer port gets every line ended by CR LF, so that a printer or a
+// spooler that takes LF as the line feed moves the paper on; a line end that
+// is CR LF already stays as it is.  The sections of the job are given these
+// line ends for the one report and put back as they were when it ends (the
+// set-up and reset codes are bytes for the printer and keep theirs).
+std::string WithPrinterLineEnds(const std::string& text) {
+    std::string out;
+    out.reserve(text.size() + 8);
+    for (size_t i = 0; i < text.size(); ++i) {
+        out += text[i];
+        if (text[i] == '\r' && (i + 1 >= text.size() || text[i + 1] != '\n')) out += '\n';
+    }
+    return out;
+}
+
+struct PrinterLineEnds {
+    ReportJob& job;
+    std::string* const sections[8] = {&job.lineEnd,     &job.pageHeader,  &job.groupHeader,
+                                      &job.dataSection, &job.groupTotals, &job.groupTrailer,
+                                      &job.reportTotals, &job.pageFooter};
+    std::string kept[8];
+    bool active = false;
+
+    explicit PrinterLineEnds(ReportJob& j) : job(j) {}
+    void Apply() {
+        for (size_t i = 0; i < 8; ++i) {
+            kept[i] = *sections[i];
+            *sections[i] = WithPrinterLineEnds(kept[i]);
+        }
+        active = true;
+    }
+    ~PrinterLineEnds() {
+        if (active)
+            for (size_t i = 0; i < 8; ++i) *sections[i] = std::move(kept[i]);
+    }
+};
+
 // Screen output: a CR alone ends the line.
 void ShowOnScreen(std::string_view text) {
     std::string shown;
@@ -705,6 +742,8 @@ ReportOutcome PrintReport(ReportJob& job, void (*statusBox)()) {
         ShowFailure(p.channel, p.channel.error);
         return {ReportEnd::Failed, p.channel.error};
     }
+    PrinterLineEnds lineEnds(job);
+    if (p.channel.kind == Channel::Port) lineEnds.Apply();
     OutputText(p, job.initCodes);
 
     // The data file as set 1 and its linked forms.

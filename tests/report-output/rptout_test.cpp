@@ -212,14 +212,14 @@ TEST_F(Output, PrinterPortsAndInitCodes) {
     job.dataSection = P6 + "\r";
     PrintAt("left on the screen", 3, 3, 7);
     EXPECT_EQ(PrintReport(job).end, ReportEnd::Done);
-    EXPECT_EQ(testkit::ReadFile("lpt2.out"), "\x1B@A     \r\x0C");
+    EXPECT_EQ(testkit::ReadFile("lpt2.out"), "\x1B@A     \r\n\x0C");
     // No printer test: the screen was cleared and no prompt shown.
     EXPECT_EQ(TrimText(ScreenRowText(3)), "");
     EXPECT_EQ(TrimText(ScreenRowText(25)), "");
     // A serial port: the name up to its colon, whatever settings follow.
     job.reportType = "Com2: 9600,N,8,1";
     EXPECT_EQ(PrintReport(job).end, ReportEnd::Done);
-    EXPECT_EQ(testkit::ReadFile("com2.out"), "\x1B@A     \r\x0C");
+    EXPECT_EQ(testkit::ReadFile("com2.out"), "\x1B@A     \r\n\x0C");
 
     // Lpt1 is not ready: the prompt, and Esc cancels before anything is sent.
     job.reportType = "Lpt1:";
@@ -228,6 +228,44 @@ TEST_F(Output, PrinterPortsAndInitCodes) {
     EXPECT_EQ(TrimText(ScreenRowText(25)), "");
     EXPECT_EQ(TrimText(ScreenRowText(3)).rfind("Printing record        of  1 matching records.", 0), 0u);
     EXPECT_FALSE(testkit::Exists("/nonexistent/lpt1"));
+    testkit::WriteFile("VOSK15.INI", "");
+    ReloadSettings();
+}
+
+// A printer port gets every line ended by CR LF, whatever the definition's
+// line end (a page of 7 lines: header, two records, three blank lines,
+// footer); the set-up codes go out as they are (ESC C 13 sets a page of 13
+// lines: its CR is a number).  A report file keeps the definition's bytes.
+TEST_F(Output, PrinterPortLinesEndWithCrLfAndFilesKeepTheirBytes) {
+    Write({{"A", "X", 1}, {"B", "X", 2}});
+    Columns({"NAME"});
+    testkit::WriteFile("VOSK15.INI", "LPT2=file:lpt2.out\n");
+    ReloadSettings();
+    struct Case {
+        const char* type;
+        const char* lineEnd;
+        std::string written;
+    } cases[] = {
+        {"Lpt2:", "\r", "\x1B" "C\rHDR\r\nA \r\nB \r\n\r\n\r\n\r\nEND\r\n\x0C"},
+        {"Lpt2:", "\r\n", "\x1B" "C\rHDR\r\nA \r\nB \r\n\r\n\r\n\r\nEND\r\n\x0C"},
+        {"OUT.TXT", "\r", "\x1B" "C\rHDR\rA \rB \r\r\r\rEND\r\x0C"},
+        {"OUT.TXT", "\r\n", "\x1B" "C\rHDR\r\nA \r\nB \r\n\r\n\r\n\r\nEND\r\n\x0C"},
+    };
+    for (const Case& c : cases) {
+        const std::string end = c.lineEnd;
+        job.reportType = c.type;
+        job.lineEnd = end;
+        job.pageSize = 7;
+        job.initCodes = "\x1B" "C\r";
+        job.uninitCodes = "\x0C";
+        job.pageHeader = "HDR" + end;
+        job.dataSection = P2 + end;
+        job.pageFooter = "END" + end;
+        ::unlink("lpt2.out");
+        EXPECT_EQ(PrintReport(job).end, ReportEnd::Done) << c.type;
+        const std::string file = job.reportType == "Lpt2:" ? "lpt2.out" : "OUT.TXT";
+        EXPECT_EQ(testkit::Hex(testkit::ReadFile(file)), testkit::Hex(c.written)) << c.type << " " << testkit::Hex(end);
+    }
     testkit::WriteFile("VOSK15.INI", "");
     ReloadSettings();
 }
