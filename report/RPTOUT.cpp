@@ -6,6 +6,7 @@
 
 #include "FILES.h"
 #include "MEMORY.h"
+#include "PAGER.h"
 #include "KEYBOARD.h"
 #include "SCREEN.h"
 #include "TEXTLIB.h"
@@ -18,7 +19,6 @@ constexpr int kCounterAttr = 112;
 constexpr int kAbandonAttr = 31;
 constexpr int kPromptAttr = 12;
 constexpr size_t kFlushBytes = 64 * 1024;
-constexpr int kScreenLines = 24;
 const char kEsc[] = "\x1B";
 
 std::string NextKey() {
@@ -199,17 +199,6 @@ struct PrinterLineEnds {
     }
 };
 
-// Screen output: a CR alone ends the line.
-void ShowOnScreen(std::string_view text) {
-    std::string shown;
-    shown.reserve(text.size() + 8);
-    for (size_t i = 0; i < text.size(); ++i) {
-        shown += text[i];
-        if (text[i] == '\r' && (i + 1 >= text.size() || text[i + 1] != '\n')) shown += '\n';
-    }
-    Print(shown);
-}
-
 // Everything one PrintReport keeps.
 struct Printer {
     ReportJob* job = nullptr;
@@ -219,8 +208,7 @@ struct Printer {
     bool screen = false;
     int page = 1;
     int used = 0;
-    int shown = 0;
-    int lineCharacters = 0;
+    ScreenPager pager;  // "Scrn:" output
     size_t formRef = 0;
     std::vector<double> grand, last, group;
     bool abandoned = false;
@@ -412,18 +400,10 @@ void ShowAbandoned() {
 bool OutputText(Printer& p, std::string_view text) {
     if (p.abandoned) return false;
     if (p.screen) {
-        int lines = ScreenLinesOf(text, p.lineCharacters);
-        if (lines + p.shown > kScreenLines) {
-            if (NextKey() == kEsc) {
-                ShowAbandoned();
-                p.abandoned = true;
-                return false;
-            }
-            p.shown = 0;
-        }
-        p.shown += lines;
-        ShowOnScreen(text);
-        return true;
+        if (ShowPaged(p.pager, text, NextKey)) return true;
+        ShowAbandoned();
+        p.abandoned = true;
+        return false;
     }
     p.channel.buffer += text;
     if (p.channel.buffer.size() >= kFlushBytes) Flush(p.channel);
@@ -443,6 +423,12 @@ std::string SpecialValue(Printer& p, const std::string& special, size_t width) {
 }
 
 bool StartPage(Printer& p) {
+    // On the screen a page after the first starts with its heading on top.
+    if (p.screen && p.page > 1 && !StartScreenPage(p.pager, NextKey)) {
+        ShowAbandoned();
+        p.abandoned = true;
+        return false;
+    }
     std::string copy = p.job->pageHeader;
     p.formRef = 0;
     size_t from = 0;
@@ -460,7 +446,8 @@ bool StartPage(Printer& p) {
 
 bool EndPage(Printer& p, int headerLines, int footerLines) {
     p.used += footerLines;
-    for (int t = p.used; t <= p.job->pageSize - headerLines - 1; ++t)
+    // The blank lines that fill a printed page are not shown on the screen.
+    for (int t = p.used; !p.screen && t <= p.job->pageSize - headerLines - 1; ++t)
         if (!OutputText(p, p.job->lineEnd)) return false;
     bool ok = OutputText(p, p.job->pageFooter);
     p.used = 0;
@@ -676,23 +663,6 @@ int BodyLimit(int pageSize, int headerLines, int footerLines, int dataLines) {
     int room = pageSize - headerLines - footerLines;
     if (dataLines > 0) return dataLines * (room / dataLines) - 1;
     return room;
-}
-
-int ScreenLinesOf(std::string_view text, int& lineCharacters) {
-    int lines = 0;
-    size_t p = 0;
-    for (;;) {
-        size_t cr = text.find('\r', p);
-        if (cr == std::string_view::npos) break;
-        lines += static_cast<int>((cr - p) / 80) + 1;
-        lineCharacters = 0;
-        p = cr + 1;
-        if (p < text.size() && text[p] == '\n') ++p;
-    }
-    lineCharacters += static_cast<int>(text.size());
-    lines += (lineCharacters - static_cast<int>(p)) / 80;
-    if (lines != 0) lineCharacters = 0;
-    return lines;
 }
 
 bool ReportFileNameAllowed(const std::string& name) {

@@ -64,24 +64,6 @@ TEST(PageArithmetic, BodyLimits) {
     for (const Case& c : cases) EXPECT_EQ(BodyLimit(c.size, c.header, c.footer, c.data), c.limit) << c.data;
 }
 
-TEST(PageArithmetic, ScreenLinesOfAPiece) {
-    struct Case {
-        std::string text;
-        int carriedIn, lines, carriedOut;
-    } cases[] = {
-        {"abc\r", 0, 1, 0},
-        {std::string(100, 'x') + "\r\n", 0, 2, 0},
-        {"abc", 0, 0, 3},
-        {std::string(80, 'x'), 3, 1, 0},
-        {"ab\rcd\r\n", 0, 2, 0},
-    };
-    for (const Case& c : cases) {
-        int carried = c.carriedIn;
-        EXPECT_EQ(ScreenLinesOf(c.text, carried), c.lines) << c.text.size();
-        EXPECT_EQ(carried, c.carriedOut) << c.text.size();
-    }
-}
-
 TEST_F(Output, EveryPageHasItsSizeAndTheLastIsFilled) {
     std::vector<std::tuple<std::string, std::string, double>> rows;
     for (int i = 0; i < 130; ++i) rows.emplace_back("N" + std::to_string(i), "X", i);
@@ -288,19 +270,20 @@ TEST_F(Output, TheScreenPausesAfterAScreenful) {
     job.lineEnd = "\r";
     for (int i = 1; i <= 30; ++i) job.pageHeader += "line " + std::to_string(i) + "\r";
     job.dataSection = P6 + "\r";
-    // A key at the pause goes on: the header is shown (scrolled) and the record
-    // follows.  The screen, already past 24 lines, pauses again before the
-    // first piece of the data line; the key between them is the look for Esc
-    // before the record.
-    StuffKeys("xxx");
+    // The screen stops once 24 lines of the header are on it, with the
+    // prompt on row 25; a key goes on: the rest of the header scrolls up and
+    // the record follows (the second key is the look for Esc before it).
+    StuffKeys("xx");
     EXPECT_EQ(PrintReport(job).end, ReportEnd::Done);
     EXPECT_EQ(TrimText(ScreenRowText(24)), "A");
     EXPECT_EQ(TrimText(ScreenRowText(23)), "line 30");
-    // Esc at the pause abandons the report before the header is shown.
+    EXPECT_EQ(TrimText(ScreenRowText(25)), "");
+    EXPECT_EQ(PeekKey(), 0);
+    // Esc at the stop abandons the report: its message takes the prompt's row.
     StuffKeys("\x1B");
     EXPECT_EQ(PrintReport(job).end, ReportEnd::Abandoned);
-    EXPECT_EQ(TrimText(ScreenRowText(1)), "Report Abandoned!");
-    EXPECT_EQ(TrimText(ScreenRowText(2)), "");
+    EXPECT_EQ(TrimText(ScreenRowText(24)), "line 24");
+    EXPECT_EQ(TrimText(ScreenRowText(25)), "Report Abandoned!");
 }
 
 TEST_F(Output, AFileIsReplacedOrAddedTo) {
