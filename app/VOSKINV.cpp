@@ -304,6 +304,7 @@ void PrintInvoice(DataForm& form) {
     p.source = InvoiceSource::Entry;
     p.amountText = form.Text(kFieldAmount);
     p.totalText = form.Text(kFieldTotal);
+    FillAdjustmentsFromInvoiceRecord(form.Buffer(), p);
     PrintTwoCopies(p);
     form.Text(kFieldPrinted) = std::string(1, kPrintedMark);
     StoreFields(form, kFieldPrinted, kFieldPrinted);

@@ -6,13 +6,16 @@
 // form feed.  The amount line and the total line differ between the two
 // printing paths: entry prints its form's field texts (columns 67 and 56),
 // the batch print the stored numbers through the printer's number images
-// (columns 65 and 57).
+// (columns 65 and 57).  A discount, other charges and sales tax print on
+// lines 19 on, in place of blank lines, so every copy keeps its 59 lines.
 #include "VOSKPRN.h"
 
 #include <bit>
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
+#include <utility>
+#include <vector>
 
 #include "FIELDVAL.h"
 #include "INVREC.h"
@@ -89,6 +92,24 @@ std::string Printable(std::string_view text, int width) {
     return RTrimText(s);
 }
 
+// An amount that prints as more than nothing at two decimals.
+bool Owed(double amount) { return amount >= 0.005 || amount <= -0.005; }
+
+// The lines under the service line that lead from the time billed to the
+// total, each a label at column 40 and an amount at column 65: on lines 19
+// on, within the seven lines that are otherwise empty.  None for an invoice
+// without a discount, other charges or sales tax.
+std::vector<std::pair<std::string, double>> AdjustmentLines(const InvoicePrint& in) {
+    std::vector<std::pair<std::string, double>> lines;
+    const bool adjusted = Owed(in.discount) || Owed(in.charges);
+    if (Owed(in.discount)) lines.emplace_back("Less discount", in.discount);
+    if (Owed(in.charges)) lines.emplace_back("Other charges", in.charges);
+    if (adjusted) lines.emplace_back("Net amount", in.net);
+    if (Owed(in.tax) || in.taxRate >= 0.0005)
+        lines.emplace_back("Sales tax at " + TrimText(NumberText(in.taxRate)) + "%", in.tax);
+    return lines;
+}
+
 // The same for a code (invoice number, account): outer blanks dropped.
 std::string PrintableCode(std::string_view text, int width) {
     return Printable(TrimText(Printable(text, static_cast<int>(text.size()))), width);
@@ -111,14 +132,28 @@ std::string NumberImage(std::string_view mask, double value) {
     return image;
 }
 
+// A number field left as blanks: a record stored before the field was used.
+bool BlankBytes(std::string_view record, InvoiceRecord::Slot slot, size_t width) {
+    return record.substr(static_cast<size_t>(slot.offset), width).find_first_not_of(' ') == std::string_view::npos;
+}
+
 double DoubleAt(std::string_view record, InvoiceRecord::Slot slot) {
-    if (record.size() < static_cast<size_t>(slot.offset + 8)) return 0;
+    if (record.size() < static_cast<size_t>(slot.offset + 8) || BlankBytes(record, slot, 8)) return 0;
     uint64_t bits = 0;
     for (int i = 7; i >= 0; --i)
         bits = bits << 8 | static_cast<unsigned char>(record[static_cast<size_t>(slot.offset + i)]);
     // An empty number field holds its blank marker: it prints as nothing owed.
     if (bits == kBlankDoubleBits) return 0;
     return std::bit_cast<double>(bits);
+}
+
+float SingleAt(std::string_view record, InvoiceRecord::Slot slot) {
+    if (record.size() < static_cast<size_t>(slot.offset + 4) || BlankBytes(record, slot, 4)) return 0;
+    uint32_t bits = 0;
+    for (int i = 3; i >= 0; --i)
+        bits = bits << 8 | static_cast<unsigned char>(record[static_cast<size_t>(slot.offset + i)]);
+    if (bits == kBlankSingleBits) return 0;
+    return std::bit_cast<float>(bits);
 }
 
 std::string TextAt(std::string_view record, InvoiceRecord::Slot slot) {
@@ -182,15 +217,28 @@ std::string InvoiceCopy(const InvoicePrint& in) {
     Text(line, std::string(kRuleWidth, kRuleCharacter));  // 16
     End(out, line);
 
+    const auto adjustments = AdjustmentLines(in);
     Codes(line, kBoldOff);  // 17
     Text(line, Printable(in.description, kDescription.width));
-    if (in.source == InvoiceSource::Entry) {
+    if (Owed(in.discount) || Owed(in.charges)) {
+        At(line, 65, AmountImage(in.billed));
+    } else if (in.source == InvoiceSource::Entry) {
         At(line, 67, Printable(in.amountText, kPaperColumns - 66));
     } else {
         At(line, 65, AmountImage(in.amount));
     }
     End(out, line);
-    EmptyLines(out, 7);  // 18-24
+    if (adjustments.empty()) {
+        EmptyLines(out, 7);  // 18-24
+    } else {
+        EmptyLines(out, 1);  // 18
+        for (const auto& [label, value] : adjustments) {  // 19 on
+            At(line, 40, label);
+            At(line, 65, AmountImage(value));
+            End(out, line);
+        }
+        EmptyLines(out, 6 - static_cast<int>(adjustments.size()));  // up to 24
+    }
 
     if (in.source == InvoiceSource::Entry) {  // 25
         At(line, 56, "Total: " + Printable(in.totalText, kPaperColumns - 62));
@@ -227,6 +275,17 @@ void FillFromInvoiceRecord(std::string_view record, InvoicePrint& invoice) {
     invoice.source = InvoiceSource::Batch;
     invoice.amount = DoubleAt(record, kAmount);
     invoice.total = DoubleAt(record, kTotal);
+    FillAdjustmentsFromInvoiceRecord(record, invoice);
+}
+
+void FillAdjustmentsFromInvoiceRecord(std::string_view record, InvoicePrint& invoice) {
+    using namespace InvoiceRecord;
+    invoice.billed = DoubleAt(record, kAddedUp);
+    invoice.net = DoubleAt(record, kAmount);
+    invoice.discount = DoubleAt(record, kDiscount);
+    invoice.charges = DoubleAt(record, kCharges);
+    invoice.taxRate = SingleAt(record, kTaxRate);
+    invoice.tax = DoubleAt(record, kTax);
 }
 
 bool SendInvoice(const InvoicePrint& invoice, std::string* errorText) {

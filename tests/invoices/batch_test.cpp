@@ -171,6 +171,34 @@ TEST(PrintInvoices, APdfPrinterMakesOneFileAnInvoiceWithAPageACopy) {
     EXPECT_EQ(Marks(f.Read("INVINP.DB")), "P");
 }
 
+// An invoice with a discount, other charges and sales tax shows each in the
+// PDF, the tax with its rate, between the amount and the total.
+TEST(PrintInvoices, APdfInvoiceShowsItsDiscountChargesAndTax) {
+    namespace I = InvoiceRecord;
+    invfix::Office f;
+    std::string record = invfix::InvoiceRecord({"12-20-2026", "0015", "BAK1", "Baker Ann", "1040EZ", 120, 122.72, ""});
+    fixtures::PutBytes(record, I::kAmount.offset, fixtures::Double(115.5));
+    fixtures::PutBytes(record, I::kDiscount.offset, fixtures::Double(10));
+    fixtures::PutBytes(record, I::kCharges.offset, fixtures::Double(5.5));
+    fixtures::PutBytes(record, I::kTaxRate.offset, fixtures::Single(6.25f));
+    fixtures::PutBytes(record, I::kTax.offset, fixtures::Double(7.22));
+    f.Write("COMPINF.DB", invfix::Company());
+    f.Write("INVINP.DB", record);
+    f.Write("VOSK15.INI", "LPT1=pdf:PDF\n");
+    f.Run(PrintRange('P', "12-20-2026", "12-20-2026"));
+    const std::string pdf = f.dir / "PDF/INV-2026-12-20-0900-0001.pdf";
+    ASSERT_TRUE(testkit::Exists(pdf)) << f.out;
+    const std::string text = testkit::Capture({"pdftotext", "-layout", pdf, "-"});
+    std::vector<std::string> order = {"1040EZ", "$120.00", "Less discount", "$10.00", "Other charges", "$5.50",
+                                      "Net amount", "$115.50", "Sales tax at 6.25%", "$7.22", "Total:", "$122.72"};
+    size_t at = 0;
+    for (const std::string& expected : order) {
+        size_t found = text.find(expected, at);
+        ASSERT_NE(found, std::string::npos) << expected << "\n" << text;
+        at = found + expected.size();
+    }
+}
+
 // Two screens are the same but for the time on row 24, which runs on.
 bool SameButClock(const testkit::Snap& a, const testkit::Snap& b) {
     for (int r = 1; r <= 25; ++r)
