@@ -39,6 +39,8 @@ void PutDefaults(DataForm& f, const ClientRun& run) {
     f.Text(kCityField) = run.city;
     f.Text(kStateField) = run.state;
     f.Text(kZipField) = run.zip;
+    // Typing over a default replaces it.
+    SetPresetTexts(f.strings, {{kCityField, run.city}, {kStateField, run.state}, {kZipField, run.zip}});
 }
 
 // The choice lists of the client type and the filing status.
