@@ -37,8 +37,9 @@ struct HelpText {
     const char* text;
 };
 constexpr HelpText kHelp[] = {
-    {0, 0, "VOSK practice management. Choose a menu with Left and Right, an item with Up and "
-           "Down or its first letter, and Enter runs it. F1 explains the highlighted item."},
+    {0, 0, "VOSK practice management. Choose a menu with Left and Right or Alt and its first "
+           "letter, an item with Up and Down or its first letter, and Enter runs it. F1 "
+           "explains the highlighted item."},
     {1, 0, "File maintenance: backups, restores, a command shell and leaving the program."},
     {2, 0, "Default information: the practice's own data and the code tables that the other "
            "commands use. Fill these in first."},
