@@ -696,12 +696,12 @@ bool TestPrinter(int port) {
 ReportOutcome PrintReport(ReportJob& job, void (*statusBox)()) {
     Printer p;
     p.job = &job;
-    int32_t m = job.matches.empty() ? 0 : job.matches[0];
+    const int32_t matchCount = job.matches.empty() ? 0 : job.matches[0];
     std::string five = job.reportType.substr(0, 5);
     bool lpt1 = Contains(five, "Lpt1:");
     if (lpt1) {
         if (statusBox) statusBox();
-        PrintAt("Printing record        of " + NumberText(m) + " matching records.", 3, 3, kStatusAttr);
+        PrintAt("Printing record        of " + NumberText(matchCount) + " matching records.", 3, 3, kStatusAttr);
         Locate(3, 19);
         if (!TestPrinter(1)) return {ReportEnd::Cancelled, ""};
     } else {
@@ -731,11 +731,12 @@ ReportOutcome PrintReport(ReportJob& job, void (*statusBox)()) {
     bool related = std::any_of(cols.columns.begin(), cols.columns.end(), [](const ReportColumn& c) { return c.field == 0; });
     if (related) ParseRelatedColumns(p.values, cols.columns);
 
-    const int H = SectionLines(job.pageHeader), GH = SectionLines(job.groupHeader),
-              D = SectionLines(job.dataSection), GT = SectionLines(job.groupTotals),
-              GTr = SectionLines(job.groupTrailer), RT = SectionLines(job.reportTotals),
-              F = SectionLines(job.pageFooter);
-    const int L = BodyLimit(job.pageSize, H, F, D);
+    // The lines of each section, and the lines the body may use on a page.
+    const int headerLines = SectionLines(job.pageHeader), groupHeaderLines = SectionLines(job.groupHeader),
+              dataLines = SectionLines(job.dataSection), groupTotalLines = SectionLines(job.groupTotals),
+              groupTrailerLines = SectionLines(job.groupTrailer), reportTotalLines = SectionLines(job.reportTotals),
+              footerLines = SectionLines(job.pageFooter);
+    const int bodyLimit = BodyLimit(job.pageSize, headerLines, footerLines, dataLines);
     std::vector<Run> dataRuns = Placeholders(job.dataSection);
     for (size_t i = 0; i < cols.columns.size(); ++i) {
         cols.columns[i].width = i < dataRuns.size() ? static_cast<int>(dataRuns[i].length) : 0;
@@ -756,7 +757,7 @@ ReportOutcome PrintReport(ReportJob& job, void (*statusBox)()) {
     p.page = 1;
     if (!StartPage(p)) return abandonedOutcome();
     p.used = 0;
-    for (int32_t q = 1; q <= m; ++q) {
+    for (int32_t q = 1; q <= matchCount; ++q) {
         if (KeyBetweenRecords() == kEsc) {
             ShowAbandoned();
             return abandonedOutcome();
@@ -766,7 +767,7 @@ ReportOutcome PrintReport(ReportJob& job, void (*statusBox)()) {
             PrintAt(std::string(count.size() < 6 ? 6 - count.size() : 0, ' ') + count, CursorRow(), CursorCol(),
                     kCounterAttr);
         }
-        p.used += D;
+        p.used += dataLines;
         // Direct lines: the copy itself; otherwise the record, put together.
         const char* copy = p.direct ? CopyOfMatch(p, q) : nullptr;
         if (copy == nullptr) ReadMatch(p, q);
@@ -777,32 +778,34 @@ ReportOutcome PrintReport(ReportJob& job, void (*statusBox)()) {
                 groupValue = value;
                 groupValueSet = true;
                 if (q > 1) {
-                    if (p.used >= L - GT - GTr) {
-                        ok = ok && NewPageBefore(p, H, F, D);
+                    if (p.used >= bodyLimit - groupTotalLines - groupTrailerLines) {
+                        ok = ok && NewPageBefore(p, headerLines, footerLines, dataLines);
                         ReadMatch(p, q - 1);
                         ok = ok && PrintGroupHeader(p);
-                        p.used += GH;
+                        p.used += groupHeaderLines;
                         ReadMatch(p, q);
                     }
                     if (totals > 0) {
                         GroupDifference(p);
                         ok = ok && PrintTotals(p, job.groupTotals, p.group);
-                        p.used += GT;
+                        p.used += groupTotalLines;
                     }
                     ok = ok && OutputText(p, job.groupTrailer);
-                    p.used += GTr;
+                    p.used += groupTrailerLines;
                 }
-                if (p.used >= L - GH - D - GT - GTr || cols.pagePerGroup) ok = ok && NewPageBefore(p, H, F, D);
+                if (p.used >= bodyLimit - groupHeaderLines - dataLines - groupTotalLines - groupTrailerLines ||
+                    cols.pagePerGroup)
+                    ok = ok && NewPageBefore(p, headerLines, footerLines, dataLines);
                 ok = ok && PrintGroupHeader(p);
-                p.used += GH;
+                p.used += groupHeaderLines;
             }
         }
         ok = ok && PrintDataLine(p, dataRuns, copy);
-        if (ok && L < p.used) {
-            ok = EndPage(p, H, F) && StartPage(p);
+        if (ok && bodyLimit < p.used) {
+            ok = EndPage(p, headerLines, footerLines) && StartPage(p);
             if (ok && grouped) {
                 ok = PrintGroupHeader(p);
-                p.used += GH;
+                p.used += groupHeaderLines;
             }
         }
         if (!ok) return abandonedOutcome();
@@ -810,23 +813,25 @@ ReportOutcome PrintReport(ReportJob& job, void (*statusBox)()) {
     }
     bool ok = !p.channel.failed;
     // The last group's totals (only when there was a group) and the report totals.
-    if (ok && grouped && m > 0) {
+    if (ok && grouped && matchCount > 0) {
         if (totals > 0) {
             for (size_t k = 0; k < totals; ++k) p.group[k] = p.grand[k] - p.last[k];
-            if (job.pageSize != 0 && job.pageSize - H - GT - GTr - RT - F < p.used)
-                ok = EndPage(p, H, F) && StartPage(p);
+            if (job.pageSize != 0 && job.pageSize - headerLines - groupTotalLines - groupTrailerLines -
+                                             reportTotalLines - footerLines < p.used)
+                ok = EndPage(p, headerLines, footerLines) && StartPage(p);
             ok = ok && PrintTotals(p, job.groupTotals, p.group);
-            p.used += GT;
+            p.used += groupTotalLines;
         }
         ok = ok && OutputText(p, job.groupTrailer);
-        p.used += GTr;
+        p.used += groupTrailerLines;
     }
-    if (ok && RT > 0) {
-        if (job.pageSize != 0 && job.pageSize - H - RT - F < p.used) ok = EndPage(p, H, F) && StartPage(p);
+    if (ok && reportTotalLines > 0) {
+        if (job.pageSize != 0 && job.pageSize - headerLines - reportTotalLines - footerLines < p.used)
+            ok = EndPage(p, headerLines, footerLines) && StartPage(p);
         ok = ok && PrintTotals(p, job.reportTotals, p.grand);
-        p.used += RT;
+        p.used += reportTotalLines;
     }
-    ok = ok && EndPage(p, H, F);
+    ok = ok && EndPage(p, headerLines, footerLines);
     if (!ok && p.abandoned) return abandonedOutcome();
     OutputText(p, job.uninitCodes);
     if (p.channel.failed) {
