@@ -14,6 +14,7 @@
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -132,28 +133,29 @@ std::string NumberImage(std::string_view mask, double value) {
     return image;
 }
 
-// A number field left as blanks: a record stored before the field was used.
-bool BlankBytes(std::string_view record, InvoiceRecord::Slot slot, size_t width) {
-    return record.substr(static_cast<size_t>(slot.offset), width).find_first_not_of(' ') == std::string_view::npos;
+// The little-endian bits of a number field of `bytes` bytes; nothing when
+// the record ends before it or the field is left as blanks (a record stored
+// before the field was used).
+std::optional<uint64_t> NumberBits(std::string_view record, InvoiceRecord::Slot slot, size_t bytes) {
+    const size_t at = static_cast<size_t>(slot.offset);
+    if (record.size() < at + bytes) return std::nullopt;
+    if (record.substr(at, bytes).find_first_not_of(' ') == std::string_view::npos) return std::nullopt;
+    uint64_t bits = 0;
+    for (size_t i = bytes; i-- > 0;) bits = bits << 8 | static_cast<unsigned char>(record[at + i]);
+    return bits;
 }
 
+// An empty number field holds its blank marker: it prints as nothing owed.
 double DoubleAt(std::string_view record, InvoiceRecord::Slot slot) {
-    if (record.size() < static_cast<size_t>(slot.offset + 8) || BlankBytes(record, slot, 8)) return 0;
-    uint64_t bits = 0;
-    for (int i = 7; i >= 0; --i)
-        bits = bits << 8 | static_cast<unsigned char>(record[static_cast<size_t>(slot.offset + i)]);
-    // An empty number field holds its blank marker: it prints as nothing owed.
-    if (bits == kBlankDoubleBits) return 0;
-    return std::bit_cast<double>(bits);
+    const std::optional<uint64_t> bits = NumberBits(record, slot, 8);
+    if (!bits || *bits == kBlankDoubleBits) return 0;
+    return std::bit_cast<double>(*bits);
 }
 
 float SingleAt(std::string_view record, InvoiceRecord::Slot slot) {
-    if (record.size() < static_cast<size_t>(slot.offset + 4) || BlankBytes(record, slot, 4)) return 0;
-    uint32_t bits = 0;
-    for (int i = 3; i >= 0; --i)
-        bits = bits << 8 | static_cast<unsigned char>(record[static_cast<size_t>(slot.offset + i)]);
-    if (bits == kBlankSingleBits) return 0;
-    return std::bit_cast<float>(bits);
+    const std::optional<uint64_t> bits = NumberBits(record, slot, 4);
+    if (!bits || *bits == kBlankSingleBits) return 0;
+    return std::bit_cast<float>(static_cast<uint32_t>(*bits));
 }
 
 std::string TextAt(std::string_view record, InvoiceRecord::Slot slot) {
