@@ -214,10 +214,11 @@ TEST(PrintInvoices, EveryWayBackToTheMenuPutsTheScreenBack) {
     // through the command and back; then Esc closes the menu.  The menu comes
     // back as it was left, and once closed leaves the main screen as at
     // start-up (no box of it stays painted).
-    const std::string open = "{Right}{Right}{Right}{Down}";
+    const std::string printItem = "{Right}{Right}{Right}{Down}";
     struct Case {
         const char* what;
         std::string keys;
+        std::string open = "{Right}{Right}{Right}{Down}";  // the item highlighted
     } cases[] = {
         {"nothing to print, OK", "{Enter}P" + invfix::TypeDate("12-22-2026") + "{Tab}" +
                                      invfix::TypeDate("12-31-2026") + "{F10}{Wait 100}O"},
@@ -225,12 +226,15 @@ TEST(PrintInvoices, EveryWayBackToTheMenuPutsTheScreenBack) {
                                  invfix::TypeDate("12-20-2026") + "{F10}"},
         {"Esc in the date dialog", "{Enter}P{Esc}"},
         {"Esc at the question", "{Enter}{Esc}"},
+        // No returns on file: the warning, and back to a main screen built
+        // afresh with the menu open where it was.
+        {"Enter Invoices without returns, OK", "{Enter}{Wait 100}O", "{Right}{Right}{Right}"},
     };
     for (const Case& c : cases) {
         invfix::Office f;
         WriteOffice(f, kDay);
-        f.Run("{Enter}{Snap}" + open + "{Snap}" + c.keys + "{Wait 200}{Snap}{Esc}{Wait 100}{Snap}" +
-              open + "{Left}{Snap}");
+        f.Run("{Enter}{Snap}" + c.open + "{Snap}" + c.keys + "{Wait 200}{Snap}{Esc}{Wait 100}{Snap}" +
+              printItem + "{Left}{Snap}");
         ASSERT_EQ(f.snaps.size(), 5u) << c.what << f.out;
         EXPECT_TRUE(SameButClock(f.snaps[1], f.snaps[2])) << c.what;
         EXPECT_TRUE(SameButClock(f.snaps[0], f.snaps[3])) << c.what;
