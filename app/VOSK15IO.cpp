@@ -48,6 +48,9 @@ void NewRecord(DataForm& form) {
     AskToSave(form);
     for (int i = 1; i <= form.FieldCount(); ++i) form.Text(i).clear();
     form.CurrentRecord = form.RecordCount + 1;
+    // A new record is typed from its first field, whatever the answer to
+    // "Save the changes?" was.
+    form.state.Current = 1;
     Action() = 1;
 }
 

@@ -38,6 +38,10 @@ void PutDefaults(DataForm& f, const ClientRun& run) {
     f.Text(run.fields.city.number) = run.city;
     f.Text(run.fields.state.number) = run.state;
     f.Text(run.fields.zip.number) = run.zip;
+    // Typing over a default replaces it.
+    SetPresetTexts(f.strings, {{run.fields.city.number, run.city},
+                               {run.fields.state.number, run.state},
+                               {run.fields.zip.number, run.zip}});
 }
 
 // The choice lists of the client type and the filing status.

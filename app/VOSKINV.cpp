@@ -185,6 +185,7 @@ void PrintInvoice(DataForm& form) {
     p.source = InvoiceSource::Entry;
     p.amountText = form.Text(f.amount.number);
     p.totalText = form.Text(f.total.number);
+    FillAdjustmentsFromInvoiceRecord(form.Buffer(), f, p);
     PrintTwoCopies(p);
     form.Text(f.printed.number) = std::string(1, InvoiceFields::kPrintedMark);
     StoreFields(form, f.printed.number, f.printed.number);

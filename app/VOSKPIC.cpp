@@ -33,20 +33,22 @@ void WaitForKey(bool clock) {
     }
 }
 
-// MenuHelp[row][menu]: row 0 the menu's title, rows 1.. its items.
+// The help of item `item` of menu `menu` (item 0: the menu's title), kept
+// in MenuHelp[item][menu] like the menu texts.
 struct HelpText {
-    int row, menu;
+    int menu, item;
     const char* text;
 };
 constexpr HelpText kHelp[] = {
     {0, 0, "VOSK practice management. Choose a menu with Left and Right or Alt and its first "
-           "letter, an item with Up and Down and Enter. F1 explains the highlighted item."},
-    {0, 1, "Backups, restores, a command shell and leaving the program."},
-    {0, 2, "The practice's own data and the code tables that the other commands use. Fill "
-           "these in first."},
-    {0, 3, "Invoices for the unbilled time of a return, and their printing."},
-    {0, 4, "Day-to-day entry: employees, clients, returns and time sheets."},
-    {0, 5, "Printed lists and reports of employees, clients, returns and invoices."},
+           "letter, an item with Up and Down or its first letter, and Enter runs it. F1 "
+           "explains the highlighted item."},
+    {1, 0, "File maintenance: backups, restores, a command shell and leaving the program."},
+    {2, 0, "Default information: the practice's own data and the code tables that the other "
+           "commands use. Fill these in first."},
+    {3, 0, "Invoices for the unbilled time of a return, and their printing."},
+    {4, 0, "Enter the day-to-day records: employees, clients, returns and time sheets."},
+    {5, 0, "Reports: printed lists of employees, clients, returns and invoices."},
     {1, 1, "Copies every data file of the practice into a dated backup archive. Run it at the "
            "end of each working day."},
     {1, 2, "Puts the data files back as they were in a backup you choose. The files as they "
@@ -63,8 +65,8 @@ constexpr HelpText kHelp[] = {
     {2, 4, "The kinds of return the office prepares, such as 1040, 1120 or 941."},
     {2, 5, "Up to eight kinds of work, coded 01 to 08. Each employee has a billing rate for "
            "each code. Enter them before the employees."},
-    {3, 1, "Makes an invoice from the unbilled time sheets of a return. Returns and time "
-           "sheets must exist first."},
+    {3, 1, "Enters an invoice made from the unbilled time sheets of a return. Returns and "
+           "time sheets must exist first."},
     {3, 2, "Prints the invoices that have not been printed yet, or prints earlier ones again "
            "for a range of dates."},
     {4, 1, "Adds employees with their billing rates for each work code. Enter the work codes "
@@ -128,8 +130,8 @@ void MainScreenPictures() {
 
 void FillMenuHelp(MenuTextTable& help) {
     for (const HelpText& h : kHelp) {
-        if (static_cast<size_t>(h.row) >= help.size()) continue;
-        std::vector<std::string>& row = help[static_cast<size_t>(h.row)];
+        if (static_cast<size_t>(h.item) >= help.size()) continue;
+        std::vector<std::string>& row = help[static_cast<size_t>(h.item)];
         if (static_cast<size_t>(h.menu) < row.size()) row[static_cast<size_t>(h.menu)] = h.text;
     }
 }

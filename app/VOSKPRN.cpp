@@ -6,13 +6,16 @@
 // form feed.  The amount line and the total line differ between the two
 // printing paths: entry prints its form's field texts (columns 67 and 56),
 // the batch print the stored numbers through the printer's number images
-// (columns 65 and 57).
+// (columns 65 and 57).  A discount, other charges and sales tax print on
+// lines 19 on, in place of blank lines, so every copy keeps its 59 lines.
 #include "VOSKPRN.h"
 
 #include <bit>
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
+#include <utility>
+#include <vector>
 
 #include "FIELDVAL.h"
 #include "RECVALUE.h"
@@ -94,6 +97,24 @@ std::string Printable(std::string_view text, int width) {
     return RTrimText(s);
 }
 
+// An amount that prints as more than nothing at two decimals.
+bool Owed(double amount) { return amount >= 0.005 || amount <= -0.005; }
+
+// The lines under the service line that lead from the time billed to the
+// total, each a label at column 40 and an amount at column 65: on lines 19
+// on, within the seven lines that are otherwise empty.  None for an invoice
+// without a discount, other charges or sales tax.
+std::vector<std::pair<std::string, double>> AdjustmentLines(const InvoicePrint& in) {
+    std::vector<std::pair<std::string, double>> lines;
+    const bool adjusted = Owed(in.discount) || Owed(in.charges);
+    if (Owed(in.discount)) lines.emplace_back("Less discount", in.discount);
+    if (Owed(in.charges)) lines.emplace_back("Other charges", in.charges);
+    if (adjusted) lines.emplace_back("Net amount", in.net);
+    if (Owed(in.tax) || in.taxRate >= 0.0005)
+        lines.emplace_back("Sales tax at " + TrimText(NumberText(in.taxRate)) + "%", in.tax);
+    return lines;
+}
+
 // The same for a code (invoice number, account): outer blanks dropped.
 std::string PrintableCode(std::string_view text, int width) {
     return Printable(TrimText(Printable(text, static_cast<int>(text.size()))), width);
@@ -116,11 +137,20 @@ std::string NumberImage(std::string_view mask, double value) {
     return image;
 }
 
-// An empty number field holds its blank marker: it prints as nothing owed,
-// as does a number cut off by the record's end.
+// A number field prints as nothing owed when it holds its blank marker,
+// when it is left as blanks (a record stored before the field was used) or
+// when the record ends before it.
+bool NoNumber(std::string_view record, const Field& field, int bytes, bool blankMarker) {
+    if (record.size() < static_cast<size_t>(field.offset + bytes)) return true;
+    return blankMarker || RecordBytes(record, field.offset, bytes).find_first_not_of(' ') == std::string::npos;
+}
+
 double AmountOf(std::string_view record, const Field& field) {
-    if (record.size() < static_cast<size_t>(field.offset + 8) || IsBlankDouble(record, field)) return 0;
-    return DoubleOf(record, field);
+    return NoNumber(record, field, 8, IsBlankDouble(record, field)) ? 0 : DoubleOf(record, field);
+}
+
+float RateOf(std::string_view record, const Field& field) {
+    return NoNumber(record, field, 4, IsBlankSingle(record, field)) ? 0 : SingleOf(record, field);
 }
 
 int DayAt(std::string_view record, const Field& field) {
@@ -176,15 +206,28 @@ std::string InvoiceCopy(const InvoicePrint& in) {
     Text(line, std::string(kRuleWidth, kRuleCharacter));  // 16
     End(out, line);
 
+    const auto adjustments = AdjustmentLines(in);
     Codes(line, kBoldOff);  // 17
     Text(line, Printable(in.description, kDescriptionWidth));
-    if (in.source == InvoiceSource::Entry) {
+    if (Owed(in.discount) || Owed(in.charges)) {
+        At(line, 65, AmountImage(in.billed));
+    } else if (in.source == InvoiceSource::Entry) {
         At(line, 67, Printable(in.amountText, kPaperColumns - 66));
     } else {
         At(line, 65, AmountImage(in.amount));
     }
     End(out, line);
-    EmptyLines(out, 7);  // 18-24
+    if (adjustments.empty()) {
+        EmptyLines(out, 7);  // 18-24
+    } else {
+        EmptyLines(out, 1);  // 18
+        for (const auto& [label, value] : adjustments) {  // 19 on
+            At(line, 40, label);
+            At(line, 65, AmountImage(value));
+            End(out, line);
+        }
+        EmptyLines(out, 6 - static_cast<int>(adjustments.size()));  // up to 24
+    }
 
     if (in.source == InvoiceSource::Entry) {  // 25
         At(line, 56, "Total: " + Printable(in.totalText, kPaperColumns - 62));
@@ -220,6 +263,16 @@ void FillFromInvoiceRecord(std::string_view record, const InvoiceFields& f, Invo
     invoice.source = InvoiceSource::Batch;
     invoice.amount = AmountOf(record, f.amount);
     invoice.total = AmountOf(record, f.total);
+    FillAdjustmentsFromInvoiceRecord(record, f, invoice);
+}
+
+void FillAdjustmentsFromInvoiceRecord(std::string_view record, const InvoiceFields& f, InvoicePrint& invoice) {
+    invoice.billed = AmountOf(record, f.addedUp);
+    invoice.net = AmountOf(record, f.amount);
+    invoice.discount = AmountOf(record, f.discount);
+    invoice.charges = AmountOf(record, f.charges);
+    invoice.taxRate = RateOf(record, f.taxRate);
+    invoice.tax = AmountOf(record, f.tax);
 }
 
 bool SendInvoice(const InvoicePrint& invoice, std::string* errorText) {

@@ -49,6 +49,18 @@ struct InvoicePrint {
     std::string totalText;   // Entry: field 11's text
     double amount = 0;       // Batch: the stored amount
     double total = 0;        // Batch: the stored total
+    // What lies between the time billed and the total (the invoice form's
+    // discount, other charges and sales tax); all 0 when the invoice has
+    // none, and it then prints as it always has.  With a discount or other
+    // charges the service line shows the time billed and the lines under it
+    // add up to the total: the discount, the charges, the net amount and the
+    // sales tax with its rate.
+    double billed = 0;
+    double net = 0;      // billed less the discount plus the charges
+    double discount = 0;
+    double charges = 0;
+    double taxRate = 0;  // percent
+    double tax = 0;
 };
 
 // The printer's number images of the batch print: right-aligned in 12
@@ -65,6 +77,11 @@ std::string InvoiceCopies(const InvoicePrint& invoice, int copies);
 // name, description, terms text, amount and total; source Batch) from a
 // stored invoice record.  A short record reads as blank where it ends.
 void FillFromInvoiceRecord(std::string_view record, const InvoiceFields& fields, InvoicePrint& invoice);
+
+// Fills only the time billed, the net amount, the discount, the other
+// charges, the tax rate and the tax from an invoice record (the invoice
+// being entered prints its other parts from its form's texts).
+void FillAdjustmentsFromInvoiceRecord(std::string_view record, const InvoiceFields& fields, InvoicePrint& invoice);
 
 // Prints two copies of the invoice on "Lpt1:" as one print job.  False,
 // with the reason, when the destination cannot be opened or written.

@@ -287,6 +287,11 @@ After Dispatch(MainMenuState& m) {
         RunGuarded(command, m);
         RestoreBlock(1, 1, kFrameRows, kScreenCols, saved);
     }
+    // The screen is back as it was with the menu open, so the menu goes on
+    // over its own box, whatever the command's forms left in the shared
+    // Action (a form restarted after a warning leaves 1, which would draw
+    // the menu afresh and take its own box for the screen under it).
+    m.Action = 2;
     if (command.after == After::ReportMenu) {
         m.Action = 5;
         PullDown(m.MenuText, m.MenuStatus, m.MenuNo, m.Choice, m.KeyText, m.Action, m.Display);

@@ -55,6 +55,7 @@ struct HelpBoxState {
     int r1 = 0, c1 = 0, r2 = 0, c2 = 0;  // saved rectangle (box and shadow)
     CellBuffer saved;
     bool blackAndWhite = false;
+    bool fieldHelp = false;  // opened by F1 on a field: the next key only closes it
 };
 HelpBoxState gHelp;
 
@@ -69,6 +70,7 @@ struct EditorState {
     char toggleFirst = ' ', toggleSecond = ' ';
     bool firstKey = false;
     bool presetCentury = false;  // a date's century is the editor's preset, not yet edited
+    bool presetText = false;   // the field holds the text the application preset for it
     bool memo = false;         // the current field is in the memo editor
     bool reenter = false;      // commit the current field and enter it afresh
     int lastCursor = 1;
@@ -94,6 +96,14 @@ struct EditorState {
 EditorState gEd;
 
 ChoiceListTable gChoiceLists;
+
+// The texts the application preset in fields of one form (defaults of a new
+// record), by field index.
+struct PresetTexts {
+    const FieldStrings* form = nullptr;
+    std::vector<std::pair<int, std::string>> fields;
+};
+PresetTexts gPresets;
 
 // ---- Small helpers ---------------------------------------------------------
 
@@ -367,6 +377,10 @@ bool EnterField(Call& c) {
     // A date entered without its year's digits has the preset century.
     const std::string& text = c.Text(cur);
     gEd.presetCentury = IsDate(gEd.type) && text.size() >= 10 && text[8] == ' ' && text[9] == ' ';
+    gEd.presetText = false;
+    if (gPresets.form == &c.strings && !TrimText(text).empty())
+        for (const auto& [field, preset] : gPresets.fields)
+            if (field == cur && RTrimText(preset.substr(0, text.size())) == RTrimText(text)) gEd.presetText = true;
     gEd.lastCursor = c.st.CursorPos;
     if (gEd.type == Memo) OpenMemo(c, cur);
     gEd.reenter = false;
@@ -500,12 +514,19 @@ bool TypeKey(Call& c, int code) {
     const int cur = c.st.Current;
     FieldInfo& f = c.Field(cur);
     std::string& text = c.Text(cur);
-    if (gEd.firstKey && IsNumeric(gEd.type)) {
+    // The first key typed into a number, or at the start of a text the
+    // application preset, replaces the old text.
+    if (gEd.firstKey && (IsNumeric(gEd.type) || (gEd.presetText && c.st.CursorPos == 1))) {
         text.assign(text.size(), ' ');
         c.st.CursorPos = 1;
     }
     if (gEd.editClass == kClassButton) return true;  // returned, never inserted
     const int pos = c.st.CursorPos;
+    // The last field of the form is full: nothing more fits.
+    if (static_cast<size_t>(pos) > text.size()) {
+        Bell();
+        return true;
+    }
     if (pos >= 1 && static_cast<size_t>(pos) <= text.size()) {
         if (c.st.InsertMode != 0)
             InsertAt(text, pos, ch);
@@ -523,6 +544,14 @@ bool TypeKey(Call& c, int code) {
     return true;
 }
 
+// The first position of the current field that takes a character (after
+// the punctuation a template opens with).
+int FirstInputPosition() {
+    int pos = 1;
+    while (IsPunct(pos)) ++pos;
+    return pos;
+}
+
 // Step 11: the key dispatch.  False when the call ends at once.
 bool Dispatch(Call& c) {
     const int key = c.st.KeyCode;
@@ -538,6 +567,9 @@ bool Dispatch(Call& c) {
         switch (key) {
             case kBackspace:
                 if (!editable) break;
+                // At the field's first input position Backspace has nothing
+                // to take back: it stays in the field.
+                if (c.st.CursorPos <= FirstInputPosition()) break;
                 c.st.CursorPos = static_cast<int16_t>(c.st.CursorPos - 1);
                 if (c.st.CursorPos >= 1 && static_cast<size_t>(c.st.CursorPos) <= text.size() &&
                     !IsPunct(c.st.CursorPos)) {
@@ -597,6 +629,7 @@ bool Dispatch(Call& c) {
                 if (!gHelp.open) {
                     const std::string& help = c.strings[static_cast<size_t>(cur)][kHelpText];
                     HelpBox(help.empty() ? std::string(kNoHelp) : help);
+                    gHelp.fieldHelp = true;
                 }
                 break;
             default:
@@ -608,6 +641,16 @@ bool Dispatch(Call& c) {
     return true;
 }
 
+// No field after the current one takes input: none later on its page and
+// no page after it.
+bool LastFieldOfForm(Call& c) {
+    for (int i = c.st.Current + 1; i <= gEd.lastField; ++i)
+        if (c.Field(i).Protect == 0 && c.Field(i).FieldType != Header) return false;
+    const int next = c.st.PageStart + std::max<int>(0, c.Field(c.st.PageStart).FieldCount()) + 1;
+    return !(next < static_cast<int>(c.table.size()) && c.Field(next).FieldCount() != 0 &&
+             c.Field(next).FieldType == Header);
+}
+
 // Step 12: the cursor steps over punctuation; leaving the text at either end
 // moves to the next or previous field.
 void MoveCursor(Call& c) {
@@ -616,6 +659,13 @@ void MoveCursor(Call& c) {
     if (step != 0) {
         for (int guard = 0; guard < 64; ++guard) {
             if (c.st.CursorPos > static_cast<int>(text.size())) {
+                // After the last field of the form the cursor stays behind
+                // its text (typing there is refused), rather than coming
+                // round to the field's start.
+                if (LastFieldOfForm(c)) {
+                    c.st.CursorPos = static_cast<int16_t>(text.size() + 1);
+                    break;
+                }
                 c.SetCurrent(c.st.Current + 1);
                 c.st.CursorPos = 1;
                 break;
@@ -882,6 +932,14 @@ void EditForm(FieldStrings& strings, FieldTable& table, FormState& state,
         }
     }
 
+    // A field's help box opened by F1 is closed by the next key, which does
+    // nothing else (it is not typed into the field).
+    if (state.KeyCode != 0 && gHelp.open && gHelp.fieldHelp && !gEd.memo && state.ListOpen == 0 &&
+        state.Current == state.Previous) {
+        CloseHelp();
+        state.KeyCode = 0;
+    }
+
     // Step 11: the dispatch.
     if (state.KeyCode != 0 && !gEd.memo && state.ListOpen == 0) {
         if (state.Current != state.Previous) {
@@ -906,6 +964,11 @@ void EditForm(FieldStrings& strings, FieldTable& table, FormState& state,
 }
 
 ChoiceListTable& ChoiceLists() { return gChoiceLists; }
+
+void SetPresetTexts(const FieldStrings& form, std::vector<std::pair<int, std::string>> fields) {
+    gPresets.form = &form;
+    gPresets.fields = std::move(fields);
+}
 
 bool OpenChoiceList(FieldStrings& strings, FieldTable& table, FormState& state) {
     const int cur = state.Current;
@@ -975,6 +1038,7 @@ void HelpBox(const std::string& text) {
         gHelp.saved.clear();
         gHelp.text.clear();
         gHelp.open = false;
+        gHelp.fieldHelp = false;
         return;
     }
     if (gHelp.open) return;

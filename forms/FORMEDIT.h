@@ -19,6 +19,7 @@
 // or re-enters its current field with EditAction 2.
 #pragma once
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "FORMTYPES.h"
@@ -37,6 +38,13 @@ void EditForm(FieldStrings& strings, FieldTable& table, FormState& state,
 // 1, 2 ... hold the items, ending at the first empty one.
 using ChoiceListTable = std::vector<std::vector<std::string>>;
 ChoiceListTable& ChoiceLists();
+
+// The texts the application has preset in fields of the form `form` (the
+// defaults of a new record, by field index).  A field entered while it still
+// holds its preset text has it replaced by the first character typed at its
+// start, as a number field always has; any other key first (a cursor move)
+// keeps the text for editing.  The last call wins.
+void SetPresetTexts(const FieldStrings& form, std::vector<std::pair<int, std::string>> fields);
 
 // Opens the choice list of the current field: finds the first list naming
 // state.Current, places it beside the field (or below it when there is no

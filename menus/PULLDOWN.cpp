@@ -8,6 +8,9 @@
 // HighlightColor.  A box that would pass column 80 is moved left so that its
 // frame ends in column 80.
 //
+// Alt + a letter at the bar (no box open) opens the menu whose title begins
+// with it; with a box open it picks the box's entry of that letter.
+//
 // Everything the bar and the box cover is saved first (row 1, and the box
 // rectangle with its shadow), so closing the menu or switching to another
 // menu puts back every covered cell exactly.
@@ -394,6 +397,26 @@ void LetterSearch(const Call& c, bool alt) {
     Highlight(c);
 }
 
+// Alt + a letter while no box is open (at the bar): the menu whose title
+// begins with that letter opens, its first entry selected; nothing is chosen.
+// True when one did.
+bool OpenMenuOfLetter(const Call& c) {
+    unsigned char key = static_cast<unsigned char>(c.KeyText[0]);
+    if (key >= 'a' && key <= 'z') key = static_cast<unsigned char>(key - 'a' + 'A');
+    if (key < 'A' || key > 'Z') return false;
+    for (int k = 0; k <= LastMenuIndex(c); ++k) {
+        const std::string& title = Entry(c, 0, k);
+        if (title.empty() || static_cast<unsigned char>(title[0]) != key) continue;
+        c.MenuNo = k;
+        c.Choice = 0;
+        gState.LastChoice = 0;
+        DrawMenu(c);
+        Highlight(c);
+        return true;
+    }
+    return false;
+}
+
 // One pass over keyboard and mouse.  Returns true when the call must return
 // at once (Enter or Esc).
 bool Poll(const Call& c) {
@@ -435,6 +458,7 @@ bool Poll(const Call& c) {
             }
             return true;
         }
+        if (alt && s.Width == 0 && OpenMenuOfLetter(c)) return false;
         if (c.KeyText != "-" && s.Width > 0 && s.AnyEnabled) LetterSearch(c, alt);
     } else if (c.KeyText.size() == 2 && c.KeyText[0] == '\0') {
         int scan = static_cast<unsigned char>(c.KeyText[1]);

@@ -58,6 +58,18 @@ bool IsBlankDouble(std::string_view record, const Field& f) {
     return bits == kBlankDoubleBits;
 }
 
+float SingleOf(std::string_view record, const Field& f) {
+    float value;
+    RawBytes(record, f.offset, &value, sizeof value);
+    return value;
+}
+
+bool IsBlankSingle(std::string_view record, const Field& f) {
+    uint32_t bits = 0;
+    RawBytes(record, f.offset, &bits, sizeof bits);
+    return bits == kBlankSingleBits;
+}
+
 char MarkOf(std::string_view record, const Field& f) { return RecordBytes(record, f.offset, 1)[0]; }
 
 std::string StoredDateText(std::string_view record, const Field& f) {

@@ -34,6 +34,8 @@ std::string CodeOf(std::string_view record, const Field& field);     // without 
 int16_t DayOf(std::string_view record, const Field& field);          // a date's day number
 double DoubleOf(std::string_view record, const Field& field);        // a Double or Money field
 bool IsBlankDouble(std::string_view record, const Field& field);     // holds the blank marker
+float SingleOf(std::string_view record, const Field& field);         // a Single field
+bool IsBlankSingle(std::string_view record, const Field& field);     // holds the blank marker
 char MarkOf(std::string_view record, const Field& field);            // its first character
 // A date field as a date text; empty for a day number of 0 or less.
 std::string StoredDateText(std::string_view record, const Field& field);

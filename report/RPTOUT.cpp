@@ -6,6 +6,7 @@
 
 #include "FILES.h"
 #include "MEMORY.h"
+#include "PAGER.h"
 #include "KEYBOARD.h"
 #include "SCREEN.h"
 #include "TEXTLIB.h"
@@ -18,7 +19,6 @@ constexpr int kCounterAttr = 112;
 constexpr int kAbandonAttr = 31;
 constexpr int kPromptAttr = 12;
 constexpr size_t kFlushBytes = 64 * 1024;
-constexpr int kScreenLines = 24;
 const char kEsc[] = "\x1B";
 
 std::string NextKey() {
@@ -162,16 +162,42 @@ bool CloseChannel(Channel& c) {
     return !c.failed;
 }
 
-// Screen output: a CR alone ends the line.
-void ShowOnScreen(std::string_view text) {
-    std::string shown;
-    shown.reserve(text.size() + 8);
+// A printer port gets every line ended by CR LF, so that a printer or a
+// spooler that takes LF as the line feed moves the paper on; a line end that
+// is CR LF already stays as it is.  The sections of the job are given these
+// line ends for the one report and put back as they were when it ends (the
+// set-up and reset codes are bytes for the printer and keep theirs).
+std::string WithPrinterLineEnds(const std::string& text) {
+    std::string out;
+    out.reserve(text.size() + 8);
     for (size_t i = 0; i < text.size(); ++i) {
-        shown += text[i];
-        if (text[i] == '\r' && (i + 1 >= text.size() || text[i + 1] != '\n')) shown += '\n';
+        out += text[i];
+        if (text[i] == '\r' && (i + 1 >= text.size() || text[i + 1] != '\n')) out += '\n';
     }
-    Print(shown);
+    return out;
 }
+
+struct PrinterLineEnds {
+    ReportJob& job;
+    std::string* const sections[8] = {&job.lineEnd,     &job.pageHeader,  &job.groupHeader,
+                                      &job.dataSection, &job.groupTotals, &job.groupTrailer,
+                                      &job.reportTotals, &job.pageFooter};
+    std::string kept[8];
+    bool active = false;
+
+    explicit PrinterLineEnds(ReportJob& j) : job(j) {}
+    void Apply() {
+        for (size_t i = 0; i < 8; ++i) {
+            kept[i] = *sections[i];
+            *sections[i] = WithPrinterLineEnds(kept[i]);
+        }
+        active = true;
+    }
+    ~PrinterLineEnds() {
+        if (active)
+            for (size_t i = 0; i < 8; ++i) *sections[i] = std::move(kept[i]);
+    }
+};
 
 // Everything one PrintReport keeps.
 struct Printer {
@@ -182,8 +208,7 @@ struct Printer {
     bool screen = false;
     int page = 1;
     int used = 0;
-    int shown = 0;
-    int lineCharacters = 0;
+    ScreenPager pager;  // "Scrn:" output
     size_t formRef = 0;
     std::vector<double> grand, last, group;
     bool abandoned = false;
@@ -375,18 +400,10 @@ void ShowAbandoned() {
 bool OutputText(Printer& p, std::string_view text) {
     if (p.abandoned) return false;
     if (p.screen) {
-        int lines = ScreenLinesOf(text, p.lineCharacters);
-        if (lines + p.shown > kScreenLines) {
-            if (NextKey() == kEsc) {
-                ShowAbandoned();
-                p.abandoned = true;
-                return false;
-            }
-            p.shown = 0;
-        }
-        p.shown += lines;
-        ShowOnScreen(text);
-        return true;
+        if (ShowPaged(p.pager, text, NextKey)) return true;
+        ShowAbandoned();
+        p.abandoned = true;
+        return false;
     }
     p.channel.buffer += text;
     if (p.channel.buffer.size() >= kFlushBytes) Flush(p.channel);
@@ -406,6 +423,12 @@ std::string SpecialValue(Printer& p, const std::string& special, size_t width) {
 }
 
 bool StartPage(Printer& p) {
+    // On the screen a page after the first starts with its heading on top.
+    if (p.screen && p.page > 1 && !StartScreenPage(p.pager, NextKey)) {
+        ShowAbandoned();
+        p.abandoned = true;
+        return false;
+    }
     std::string copy = p.job->pageHeader;
     p.formRef = 0;
     size_t from = 0;
@@ -423,7 +446,8 @@ bool StartPage(Printer& p) {
 
 bool EndPage(Printer& p, int headerLines, int footerLines) {
     p.used += footerLines;
-    for (int t = p.used; t <= p.job->pageSize - headerLines - 1; ++t)
+    // The blank lines that fill a printed page are not shown on the screen.
+    for (int t = p.used; !p.screen && t <= p.job->pageSize - headerLines - 1; ++t)
         if (!OutputText(p, p.job->lineEnd)) return false;
     bool ok = OutputText(p, p.job->pageFooter);
     p.used = 0;
@@ -641,23 +665,6 @@ int BodyLimit(int pageSize, int headerLines, int footerLines, int dataLines) {
     return room;
 }
 
-int ScreenLinesOf(std::string_view text, int& lineCharacters) {
-    int lines = 0;
-    size_t p = 0;
-    for (;;) {
-        size_t cr = text.find('\r', p);
-        if (cr == std::string_view::npos) break;
-        lines += static_cast<int>((cr - p) / 80) + 1;
-        lineCharacters = 0;
-        p = cr + 1;
-        if (p < text.size() && text[p] == '\n') ++p;
-    }
-    lineCharacters += static_cast<int>(text.size());
-    lines += (lineCharacters - static_cast<int>(p)) / 80;
-    if (lines != 0) lineCharacters = 0;
-    return lines;
-}
-
 bool ReportFileNameAllowed(const std::string& name) { return NameInsideFolder(name); }
 
 bool TestPrinter(int port) {
@@ -675,12 +682,12 @@ bool TestPrinter(int port) {
 ReportOutcome PrintReport(ReportJob& job, void (*statusBox)()) {
     Printer p;
     p.job = &job;
-    int32_t m = job.matches.empty() ? 0 : job.matches[0];
+    const int32_t matchCount = job.matches.empty() ? 0 : job.matches[0];
     std::string five = job.reportType.substr(0, 5);
     bool lpt1 = Contains(five, "Lpt1:");
     if (lpt1) {
         if (statusBox) statusBox();
-        PrintAt("Printing record        of " + NumberText(m) + " matching records.", 3, 3, kStatusAttr);
+        PrintAt("Printing record        of " + NumberText(matchCount) + " matching records.", 3, 3, kStatusAttr);
         Locate(3, 19);
         if (!TestPrinter(1)) return {ReportEnd::Cancelled, ""};
     } else {
@@ -691,6 +698,8 @@ ReportOutcome PrintReport(ReportJob& job, void (*statusBox)()) {
         ShowFailure(p.channel, p.channel.error);
         return {ReportEnd::Failed, p.channel.error};
     }
+    PrinterLineEnds lineEnds(job);
+    if (p.channel.kind == Channel::Port) lineEnds.Apply();
     OutputText(p, job.initCodes);
 
     // The data file as set 1 and its linked forms.
@@ -708,11 +717,12 @@ ReportOutcome PrintReport(ReportJob& job, void (*statusBox)()) {
     bool related = std::any_of(cols.columns.begin(), cols.columns.end(), [](const ReportColumn& c) { return c.field == 0; });
     if (related) ParseRelatedColumns(p.values, cols.columns);
 
-    const int H = SectionLines(job.pageHeader), GH = SectionLines(job.groupHeader),
-              D = SectionLines(job.dataSection), GT = SectionLines(job.groupTotals),
-              GTr = SectionLines(job.groupTrailer), RT = SectionLines(job.reportTotals),
-              F = SectionLines(job.pageFooter);
-    const int L = BodyLimit(job.pageSize, H, F, D);
+    // The lines of each section, and the lines the body may use on a page.
+    const int headerLines = SectionLines(job.pageHeader), groupHeaderLines = SectionLines(job.groupHeader),
+              dataLines = SectionLines(job.dataSection), groupTotalLines = SectionLines(job.groupTotals),
+              groupTrailerLines = SectionLines(job.groupTrailer), reportTotalLines = SectionLines(job.reportTotals),
+              footerLines = SectionLines(job.pageFooter);
+    const int bodyLimit = BodyLimit(job.pageSize, headerLines, footerLines, dataLines);
     std::vector<Run> dataRuns = Placeholders(job.dataSection);
     for (size_t i = 0; i < cols.columns.size(); ++i) {
         cols.columns[i].width = i < dataRuns.size() ? static_cast<int>(dataRuns[i].length) : 0;
@@ -733,7 +743,7 @@ ReportOutcome PrintReport(ReportJob& job, void (*statusBox)()) {
     p.page = 1;
     if (!StartPage(p)) return abandonedOutcome();
     p.used = 0;
-    for (int32_t q = 1; q <= m; ++q) {
+    for (int32_t q = 1; q <= matchCount; ++q) {
         if (KeyBetweenRecords() == kEsc) {
             ShowAbandoned();
             return abandonedOutcome();
@@ -743,7 +753,7 @@ ReportOutcome PrintReport(ReportJob& job, void (*statusBox)()) {
             PrintAt(std::string(count.size() < 6 ? 6 - count.size() : 0, ' ') + count, CursorRow(), CursorCol(),
                     kCounterAttr);
         }
-        p.used += D;
+        p.used += dataLines;
         // Direct lines: the copy itself; otherwise the record, put together.
         const char* copy = p.direct ? CopyOfMatch(p, q) : nullptr;
         if (copy == nullptr) ReadMatch(p, q);
@@ -754,32 +764,34 @@ ReportOutcome PrintReport(ReportJob& job, void (*statusBox)()) {
                 groupValue = value;
                 groupValueSet = true;
                 if (q > 1) {
-                    if (p.used >= L - GT - GTr) {
-                        ok = ok && NewPageBefore(p, H, F, D);
+                    if (p.used >= bodyLimit - groupTotalLines - groupTrailerLines) {
+                        ok = ok && NewPageBefore(p, headerLines, footerLines, dataLines);
                         ReadMatch(p, q - 1);
                         ok = ok && PrintGroupHeader(p);
-                        p.used += GH;
+                        p.used += groupHeaderLines;
                         ReadMatch(p, q);
                     }
                     if (totals > 0) {
                         GroupDifference(p);
                         ok = ok && PrintTotals(p, job.groupTotals, p.group);
-                        p.used += GT;
+                        p.used += groupTotalLines;
                     }
                     ok = ok && OutputText(p, job.groupTrailer);
-                    p.used += GTr;
+                    p.used += groupTrailerLines;
                 }
-                if (p.used >= L - GH - D - GT - GTr || cols.pagePerGroup) ok = ok && NewPageBefore(p, H, F, D);
+                if (p.used >= bodyLimit - groupHeaderLines - dataLines - groupTotalLines - groupTrailerLines ||
+                    cols.pagePerGroup)
+                    ok = ok && NewPageBefore(p, headerLines, footerLines, dataLines);
                 ok = ok && PrintGroupHeader(p);
-                p.used += GH;
+                p.used += groupHeaderLines;
             }
         }
         ok = ok && PrintDataLine(p, dataRuns, copy);
-        if (ok && L < p.used) {
-            ok = EndPage(p, H, F) && StartPage(p);
+        if (ok && bodyLimit < p.used) {
+            ok = EndPage(p, headerLines, footerLines) && StartPage(p);
             if (ok && grouped) {
                 ok = PrintGroupHeader(p);
-                p.used += GH;
+                p.used += groupHeaderLines;
             }
         }
         if (!ok) return abandonedOutcome();
@@ -787,23 +799,25 @@ ReportOutcome PrintReport(ReportJob& job, void (*statusBox)()) {
     }
     bool ok = !p.channel.failed;
     // The last group's totals (only when there was a group) and the report totals.
-    if (ok && grouped && m > 0) {
+    if (ok && grouped && matchCount > 0) {
         if (totals > 0) {
             for (size_t k = 0; k < totals; ++k) p.group[k] = p.grand[k] - p.last[k];
-            if (job.pageSize != 0 && job.pageSize - H - GT - GTr - RT - F < p.used)
-                ok = EndPage(p, H, F) && StartPage(p);
+            if (job.pageSize != 0 && job.pageSize - headerLines - groupTotalLines - groupTrailerLines -
+                                             reportTotalLines - footerLines < p.used)
+                ok = EndPage(p, headerLines, footerLines) && StartPage(p);
             ok = ok && PrintTotals(p, job.groupTotals, p.group);
-            p.used += GT;
+            p.used += groupTotalLines;
         }
         ok = ok && OutputText(p, job.groupTrailer);
-        p.used += GTr;
+        p.used += groupTrailerLines;
     }
-    if (ok && RT > 0) {
-        if (job.pageSize != 0 && job.pageSize - H - RT - F < p.used) ok = EndPage(p, H, F) && StartPage(p);
+    if (ok && reportTotalLines > 0) {
+        if (job.pageSize != 0 && job.pageSize - headerLines - reportTotalLines - footerLines < p.used)
+            ok = EndPage(p, headerLines, footerLines) && StartPage(p);
         ok = ok && PrintTotals(p, job.reportTotals, p.grand);
-        p.used += RT;
+        p.used += reportTotalLines;
     }
-    ok = ok && EndPage(p, H, F);
+    ok = ok && EndPage(p, headerLines, footerLines);
     if (!ok && p.abandoned) return abandonedOutcome();
     OutputText(p, job.uninitCodes);
     if (p.channel.failed) {

@@ -11,7 +11,7 @@
 // running totals; a total too wide for its placeholder grows to the left.
 //
 // The output is collected in one buffer and written in large pieces (screen
-// output goes to the screen model, pausing every screenful).  This module
+// output goes to the screen through the pager of PAGER.h).  This module
 // never ends the run itself: PrintReport returns how the report ended and the
 // caller shows what follows (the closing line).
 #pragma once
@@ -62,10 +62,6 @@ int BodyLimit(int pageSize, int headerLines, int footerLines, int dataLines);
 // The printer test of port n: true when ready; otherwise the prompt on row
 // 25, a key, and a new test; false when the user pressed Esc.
 bool TestPrinter(int port);
-
-// The screen lines a piece of text takes on an 80-column screen, with the
-// characters on the current screen line carried between pieces.
-int ScreenLinesOf(std::string_view text, int& lineCharacters);
 
 // A report file name stays inside the practice folder: no absolute path, no
 // ".." component, and no symbolic link on the way (NameInsideFolder).

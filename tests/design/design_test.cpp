@@ -349,3 +349,55 @@ TEST_F(Design, ShowTakesALibraryFarDownTheTree) {
 }
 
 }  // namespace
+
+namespace {
+
+// A cell that may stand beside the side of a frame: a blank or a frame's own
+// line (a side, a joint, a bar along it).
+bool BesideTheFrame(int code) {
+    switch (code) {
+        case ' ': case 0xB3: case 0xBA: case 0xC4: case 0xCD: case 0xC7: case 0xB6: case 0xC3:
+        case 0xB4: case 0xC9: case 0xBB: case 0xC8: case 0xBC: case 0xDA: case 0xBF: case 0xC0:
+        case 0xD9: case 0xD5: case 0xB8: case 0xD4: case 0xBE: case 0xD6: case 0xB7: case 0xD3: case 0xBD:
+            return true;
+        default:
+            return false;
+    }
+}
+
+}  // namespace
+
+// Every screen of the application library keeps a blank between its frame's
+// sides and what is written inside: no label or hint touches the frame.
+TEST_F(Design, NoTextOfAnApplicationScreenTouchesItsFrame) {
+    const std::string lib = testkit::LibDir() + "/VOSK15";
+    std::string output;
+    ASSERT_EQ(RunCommand(BinDir() + "/vosk-design dump " + lib + ".QSL", output), 0) << output;
+    std::vector<std::string> names;
+    std::istringstream list(output);
+    for (std::string line; std::getline(list, line);) {
+        std::istringstream words(line);
+        std::string number, name;
+        if (words >> number >> name && !number.empty() && std::isdigit(static_cast<unsigned char>(number[0])))
+            names.push_back(name);
+    }
+    ASSERT_GT(names.size(), 40u) << output;
+    for (const std::string& name : names) {
+        Color(7, 0);
+        Cls();
+        int mode = 0, code = 0;
+        ShowLibraryScreen(lib, name, 0, mode, code);
+        ASSERT_EQ(code, 0) << name;
+        for (int r = 1; r <= 25; ++r) {
+            int left = 0, right = 0;
+            for (int c = 1; c <= 80; ++c)
+                if (ScreenChar(r, c) == 0xBA || ScreenChar(r, c) == 0xB3) {
+                    if (left == 0) left = c;
+                    right = c;
+                }
+            if (left == 0 || left == right) continue;
+            EXPECT_TRUE(BesideTheFrame(ScreenChar(r, left + 1))) << name << " row " << r << ": " << ScreenRowText(r);
+            EXPECT_TRUE(BesideTheFrame(ScreenChar(r, right - 1))) << name << " row " << r << ": " << ScreenRowText(r);
+        }
+    }
+}

@@ -1,10 +1,12 @@
 // Runs the form editor on the headless console for the form editor tests.
 //
 //   formedit_driver --log FILE --form FILE.Frm [--form FILE.Frm ...]
-//                   [--value N=TEXT ...] [--list FIELDS|ITEM|ITEM...] [--insert]
+//                   [--value N=TEXT ...] [--preset N=TEXT ...]
+//                   [--list FIELDS|ITEM|ITEM...] [--insert]
 //
 // Each --form is loaded as one page after the pages before it.  --value sets
-// a field's value text before the first page is started; --list adds a
+// a field's value text before the first page is started, --preset too and
+// marks it as a text the application preset (SetPresetTexts); --list adds a
 // choice list (its field numbers, then its items); --insert starts in
 // insert mode.  Every page is shown on a plain screen: blue background,
 // each field in black on white with its name to its left, buttons drawn as
@@ -73,6 +75,7 @@ int main(int argc, char** argv) {
     std::string logPath;
     std::vector<std::string> forms;
     std::vector<std::pair<int, std::string>> values;
+    std::vector<std::pair<int, std::string>> presets;
     bool insert = false;
     for (int i = 1; i < argc; ++i) {
         std::string a = argv[i];
@@ -81,11 +84,12 @@ int main(int argc, char** argv) {
             logPath = next();
         } else if (a == "--form") {
             forms.push_back(next());
-        } else if (a == "--value") {
+        } else if (a == "--value" || a == "--preset") {
             std::string v = next();
             size_t eq = v.find('=');
-            if (eq == std::string::npos) return Fail("bad --value");
+            if (eq == std::string::npos) return Fail("bad " + a);
             values.emplace_back(std::atoi(v.substr(0, eq).c_str()), Utf8ToCp437(v.substr(eq + 1)));
+            if (a == "--preset") presets.push_back(values.back());
         } else if (a == "--list") {
             std::string v = Utf8ToCp437(next());
             std::vector<std::string> list;
@@ -125,6 +129,7 @@ int main(int argc, char** argv) {
     }
     for (const auto& [index, text] : values)
         if (index >= 1 && index < total) strings[index][kValueText] = text;
+    SetPresetTexts(strings, presets);
 
     ConsoleOpen();
     DisplayConfig config;

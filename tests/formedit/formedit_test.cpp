@@ -481,9 +481,9 @@ TEST(FormEdit, ToggleBlankFlipsAndLetterMovesOn) {
 TEST(FormEdit, HelpBoxOnF1) {
     std::vector<Field> form{F(Text, "A", 3, 20, 10),
                             F(Text, "B", 5, 20, 10).Help("Type the name as it is written.")};
-    Result r = RunForm(form, "{F1}{Snap}{F1}{Snap}{Tab}{F1}{Snap}{Esc}");
+    Result r = RunForm(form, "{F1}{Snap}x{Snap}{F1}{F1}{Snap}{Tab}{F1}{Snap}{Esc}{Esc}");
     ASSERT_EQ(r.status, 0) << r.log;
-    ASSERT_GE(r.snaps.size(), 3u);
+    ASSERT_GE(r.snaps.size(), 4u);
     const Snap& none = r.snaps[0];
     // Below the cursor row, centred on column 40: a box of 25 columns.
     EXPECT_EQ(ColumnOf(none.rows[4], "No help for this field."), 29);
@@ -492,12 +492,51 @@ TEST(FormEdit, HelpBoxOnF1) {
     EXPECT_EQ(none.Attr(4, 28), 0x31);
     EXPECT_EQ(none.Attr(5, 53), 0x08);  // shadow right of the box
     EXPECT_EQ(none.Attr(7, 30), 0x08);  // and below it
-    // F1 again while the box is open changes nothing.
-    EXPECT_EQ(r.snaps[1].rows, none.rows);
-    EXPECT_EQ(r.snaps[1].attrs, none.attrs);
-    // Leaving the field closes the box; the next field's help is its own.
+    // The next key only closes the box: it is not typed into the field.
+    EXPECT_FALSE(ScreenHas(r.snaps[1], "No help"));
+    EXPECT_EQ(r.snaps[1].rows[2].substr(19, 10), std::string(10, ' '));
+    // F1 opens it again and F1 closes it.
     EXPECT_FALSE(ScreenHas(r.snaps[2], "No help"));
-    EXPECT_TRUE(ScreenHas(r.snaps[2], "Type the name as it is written."));
+    // The next field's help is its own.
+    EXPECT_TRUE(ScreenHas(r.snaps[3], "Type the name as it is written."));
+    EXPECT_EQ(r.values[1], std::string(10, ' '));
+}
+
+// The editor's rough edges, each with the key script that used to show it.
+// A (10 columns) and B (16 columns, the form's last field) are text fields.
+TEST(FormEdit, RoughEdges) {
+    struct Case {
+        const char* what;
+        std::vector<std::string> args;
+        std::string script;
+        std::string a, b;  // the texts at the end
+        int bells;
+    } cases[] = {
+        {"typing past the end of the last field is refused with the bell", {},
+         "{Tab}Plumbing contractor{Esc}", "", "Plumbing contrac", 3},
+        {"a full field that is not the last moves on to the next", {}, "Springfield{Esc}", "Springfiel", "d", 0},
+        {"a preset text is replaced by the first character typed", {"--preset", "1=Springfield"},
+         "Chatham{Esc}", "Chatham", "", 0},
+        {"a cursor move first keeps the preset text for editing", {"--preset", "1=Spring"}, "{End}s{Esc}",
+         "Springs", "", 0},
+        {"a text typed by the user is typed over", {"--value", "1=Springfield"}, "Chat{Esc}", "Chatngfiel", "", 0},
+        {"Backspace at the start of a field stays in it", {"--value", "1=Springfield"}, "{Tab}{Bksp}{Bksp}x{Esc}",
+         "Springfiel", "x", 0},
+        {"the key that closes the help box is not typed", {}, "{F1}xy{Esc}", "y", "", 0},
+    };
+    for (const Case& c : cases) {
+        Session run;
+        run.args = c.args;
+        std::vector<Field> form{F(Text, "A", 3, 20, 10), F(Text, "B", 5, 20, 16)};
+        Result r = run.Go({form}, c.script);
+        ASSERT_EQ(r.status, 0) << c.what << "\n" << r.log;
+        EXPECT_EQ(testkit::RTrim(r.values[1]), c.a) << c.what;
+        EXPECT_EQ(testkit::RTrim(r.values[2]), c.b) << c.what;
+        const std::string snaps = ReadFile(run.dir / "snaps.txt");
+        int bells = 0;
+        for (size_t at = 0; (at = snaps.find("--- bell", at)) != std::string::npos; ++at) ++bells;
+        EXPECT_EQ(bells, c.bells) << c.what;
+    }
 }
 
 TEST(FormEdit, UpAndDownByRows) {

@@ -189,4 +189,76 @@ TEST(PrintInvoices, APdfPrinterMakesOneFileAnInvoiceWithAPageACopy) {
     EXPECT_EQ(Marks(f.Read("INVINP.DB")), "P");
 }
 
+// An invoice with a discount, other charges and sales tax shows each in the
+// PDF, the tax with its rate, between the amount and the total.
+TEST(PrintInvoices, APdfInvoiceShowsItsDiscountChargesAndTax) {
+    namespace I = InvoiceRecord;
+    invfix::Office f;
+    std::string record = invfix::InvoiceRecord({"12-20-2026", "0015", "BAK1", "Baker Ann", "1040EZ", 120, 122.72, ""});
+    fixtures::PutBytes(record, I::kAmount.offset, fixtures::Double(115.5));
+    fixtures::PutBytes(record, I::kDiscount.offset, fixtures::Double(10));
+    fixtures::PutBytes(record, I::kCharges.offset, fixtures::Double(5.5));
+    fixtures::PutBytes(record, I::kTaxRate.offset, fixtures::Single(6.25f));
+    fixtures::PutBytes(record, I::kTax.offset, fixtures::Double(7.22));
+    f.Write("COMPINF.DB", invfix::Company());
+    f.Write("INVINP.DB", record);
+    f.Write("VOSK15.INI", "LPT1=pdf:PDF\n");
+    f.Run(PrintRange('P', "12-20-2026", "12-20-2026"));
+    const std::string pdf = f.dir / "PDF/INV-2026-12-20-0900-0001.pdf";
+    ASSERT_TRUE(testkit::Exists(pdf)) << f.out;
+    const std::string text = testkit::Capture({"pdftotext", "-layout", pdf, "-"});
+    std::vector<std::string> order = {"1040EZ", "$120.00", "Less discount", "$10.00", "Other charges", "$5.50",
+                                      "Net amount", "$115.50", "Sales tax at 6.25%", "$7.22", "Total:", "$122.72"};
+    size_t at = 0;
+    for (const std::string& expected : order) {
+        size_t found = text.find(expected, at);
+        ASSERT_NE(found, std::string::npos) << expected << "\n" << text;
+        at = found + expected.size();
+    }
+}
+
+// Two screens are the same but for the time on row 24, which runs on.
+bool SameButClock(const testkit::Snap& a, const testkit::Snap& b) {
+    for (int r = 1; r <= 25; ++r)
+        for (int c = 1; c <= 80; ++c) {
+            if (r == 24 && c >= 69 && c <= 76) continue;
+            if (a.Text(r, c, 1) != b.Text(r, c, 1) || a.Attr(r, c) != b.Attr(r, c)) return false;
+        }
+    return true;
+}
+
+TEST(PrintInvoices, EveryWayBackToTheMenuPutsTheScreenBack) {
+    // From the Invoices menu with "Print Invoices." highlighted, each way
+    // through the command and back; then Esc closes the menu.  The menu comes
+    // back as it was left, and once closed leaves the main screen as at
+    // start-up (no box of it stays painted).
+    const std::string printItem = "{Right}{Right}{Right}{Down}";
+    struct Case {
+        const char* what;
+        std::string keys;
+        std::string open = "{Right}{Right}{Right}{Down}";  // the item highlighted
+    } cases[] = {
+        {"nothing to print, OK", "{Enter}P" + invfix::TypeDate("12-22-2026") + "{Tab}" +
+                                     invfix::TypeDate("12-31-2026") + "{F10}{Wait 100}O"},
+        {"invoices printed", "{Enter}P" + invfix::TypeDate("12-20-2026") + "{Tab}" +
+                                 invfix::TypeDate("12-20-2026") + "{F10}"},
+        {"Esc in the date dialog", "{Enter}P{Esc}"},
+        {"Esc at the question", "{Enter}{Esc}"},
+        // No returns on file: the warning, and back to a main screen built
+        // afresh with the menu open where it was.
+        {"Enter Invoices without returns, OK", "{Enter}{Wait 100}O", "{Right}{Right}{Right}"},
+    };
+    for (const Case& c : cases) {
+        invfix::Office f;
+        WriteOffice(f, kDay);
+        f.Run("{Enter}{Snap}" + c.open + "{Snap}" + c.keys + "{Wait 200}{Snap}{Esc}{Wait 100}{Snap}" +
+              printItem + "{Left}{Snap}");
+        ASSERT_EQ(f.snaps.size(), 5u) << c.what << f.out;
+        EXPECT_TRUE(SameButClock(f.snaps[1], f.snaps[2])) << c.what;
+        EXPECT_TRUE(SameButClock(f.snaps[0], f.snaps[3])) << c.what;
+        // The menu to the left opens over the main screen alone.
+        EXPECT_FALSE(Shows(f.snaps[4], "Invoices.")) << c.what;
+    }
+}
+
 }  // namespace

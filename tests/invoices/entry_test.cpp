@@ -56,7 +56,7 @@ TEST(EnterInvoices, F10PrintsTwoCopiesAsLaidOutAndSavesThePrintedInvoice) {
     // After F10 a new invoice stands ready, dated today.
     EXPECT_EQ(f.snaps[2].Text(4, 24, 10), "12-20-2026");
     EXPECT_EQ(f.snaps[2].Text(4, 60, 4), "    ");
-    EXPECT_EQ(Hex(f.Printed()), Hex(invfix::PrintFixture("invoice-entry.txt")));
+    EXPECT_EQ(Hex(f.Printed()), Hex(invfix::PrintFixture("invoice-entry-tax.txt")));
 
     const std::string saved = f.Read("INVINP.DB");
     ASSERT_EQ(saved.size(), static_cast<size_t>(I::kLength));
@@ -82,7 +82,7 @@ TEST(EnterInvoices, F10PrintsTwoCopiesAsLaidOutAndSavesThePrintedInvoice) {
     f.Run(invfix::PrintRange('P', "12-20-2026", "12-20-2026") + "{Snap}O");
     ASSERT_EQ(f.snaps.size(), 1u) << f.out;
     EXPECT_TRUE(Shows(f.snaps[0], "No Invoices Printed"));
-    EXPECT_EQ(Hex(f.Printed()), Hex(invfix::PrintFixture("invoice-entry.txt")));
+    EXPECT_EQ(Hex(f.Printed()), Hex(invfix::PrintFixture("invoice-entry-tax.txt")));
     EXPECT_EQ(Hex(f.Read("INVINP.DB")), Hex(saved));
 }
 

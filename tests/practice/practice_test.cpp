@@ -164,15 +164,21 @@ TEST(DemoPractice, PassesTheCheckerAndHoldsWholeConsistentRecords) {
     // due within two weeks; status codes for "needs more information" and
     // "completed" among the codes.
     const int today = DateToDays("03-02-2026");
-    std::string completed;
-    bool needsMore = false;
+    std::string completed, needsMore;
     for (const std::string& s : files["STATUS"]) {
         const std::string meaning = Field(s, StatusRec::kMeaning, StatusRec::kMeaningWidth);
         if (meaning == "Completed") completed = Field(s, StatusRec::kCode, StatusRec::kCodeWidth);
-        needsMore = needsMore || meaning == "Needs more information";
+        if (meaning == "Needs more information") needsMore = Field(s, StatusRec::kCode, StatusRec::kCodeWidth);
     }
-    EXPECT_TRUE(needsMore);
+    ASSERT_FALSE(needsMore.empty());
     ASSERT_FALSE(completed.empty());
+    // RET4 ("Returns That need more Info") selects that code, and the guide
+    // names the same one.
+    EXPECT_NE(demo.Read("RET4.RPT").find("RSTATUS=" + needsMore + " "), std::string::npos);
+    const std::string guide = testkit::ReadFile(std::string(VOSK_SOURCE_DIR) + "/docs/guide.md");
+    const size_t row = guide.find("| RET4 |");
+    ASSERT_NE(row, std::string::npos);
+    EXPECT_NE(guide.substr(row, guide.find('\n', row) - row).find("status is " + needsMore + " "), std::string::npos);
     int pastDue = 0, soon = 0;
     for (const std::string& r : files["RETINP"]) {
         if (Field(r, ReturnRec::kStatus, 1) == completed) continue;

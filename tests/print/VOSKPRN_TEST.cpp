@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <bit>
 #include <cctype>
 #include <cstring>
 #include <filesystem>
@@ -147,6 +148,53 @@ TEST_F(PrintedInvoice, BatchCopyFromTheStoredRecord) {
 
     FillFromInvoiceRecord(record, fields, p);
     EXPECT_EQ(Paper(InvoiceCopy(p))[1].substr(59), "Invoice #: 17");
+}
+
+// A stored invoice with a discount, other charges or sales tax: lines 19 on
+// lead from the time billed on the service line to the total, labels at
+// column 40 and amounts at column 65; the copy keeps its 59 lines.
+TEST_F(PrintedInvoice, DiscountChargesAndSalesTaxPrintBetweenTheAmountAndTheTotal) {
+    const std::string at40(39, ' ');
+    auto amountLine = [&](const std::string& label, const std::string& image) {
+        return at40 + label + std::string(64 - 39 - label.size(), ' ') + image;
+    };
+    struct Case {
+        const char* what;
+        double billed, discount, charges, net;
+        float rate;
+        double tax, total;
+        std::string service;  // the amount on line 17
+        std::vector<std::string> lines;  // 19 on
+    } cases[] = {
+        {"all three", 120, 10, 5.5, 115.5, 6.25f, 7.22, 122.72, "     $120.00",
+         {amountLine("Less discount", "      $10.00"), amountLine("Other charges", "       $5.50"),
+          amountLine("Net amount", "     $115.50"), amountLine("Sales tax at 6.25%", "       $7.22")}},
+        {"sales tax alone", 80, 0, 0, 80, 8, 6.4, 86.4, "      $80.00", {amountLine("Sales tax at 8%", "       $6.40")}},
+        {"a discount alone", 80, 20, 0, 60, 0, 0, 60, "      $80.00",
+         {amountLine("Less discount", "      $20.00"), amountLine("Net amount", "      $60.00")}},
+    };
+    const InvoiceFields fields = InvoiceFields::Load(testkit::LibDir() + "/VOSK15.QSL");
+    for (const Case& c : cases) {
+        std::string record(262, ' ');
+        Put(record, 38, "Bookkeeping, quarter");
+        PutDouble(record, 62, c.billed);
+        PutDouble(record, 70, c.net);
+        PutDouble(record, 114, c.total);
+        PutDouble(record, 213, c.discount);
+        PutDouble(record, 221, c.charges);
+        uint32_t bits = std::bit_cast<uint32_t>(c.rate);
+        for (int i = 0; i < 4; ++i) record[static_cast<size_t>(229 + i)] = static_cast<char>(bits >> (8 * i));
+        PutDouble(record, 233, c.tax);
+        InvoicePrint p = Practice();
+        FillFromInvoiceRecord(record, fields, p);
+        const std::vector<std::string> paper = Paper(InvoiceCopy(p));
+        ASSERT_EQ(paper.size(), 59u) << c.what;
+        EXPECT_EQ(paper[16].substr(64), c.service) << c.what;
+        EXPECT_EQ(paper[17], "") << c.what;
+        for (size_t i = 0; i < 6; ++i)
+            EXPECT_EQ(paper[18 + i], i < c.lines.size() ? c.lines[i] : "") << c.what << " line " << 19 + i;
+        EXPECT_EQ(paper[24].substr(56), "Total: " + TotalImage(c.total)) << c.what;
+    }
 }
 
 TEST(NumberImages, RightAlignedWithTheDollarBeforeTheFirstDigit) {

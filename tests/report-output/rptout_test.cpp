@@ -66,24 +66,6 @@ TEST(PageArithmetic, BodyLimits) {
     for (const Case& c : cases) EXPECT_EQ(BodyLimit(c.size, c.header, c.footer, c.data), c.limit) << c.data;
 }
 
-TEST(PageArithmetic, ScreenLinesOfAPiece) {
-    struct Case {
-        std::string text;
-        int carriedIn, lines, carriedOut;
-    } cases[] = {
-        {"abc\r", 0, 1, 0},
-        {std::string(100, 'x') + "\r\n", 0, 2, 0},
-        {"abc", 0, 0, 3},
-        {std::string(80, 'x'), 3, 1, 0},
-        {"ab\rcd\r\n", 0, 2, 0},
-    };
-    for (const Case& c : cases) {
-        int carried = c.carriedIn;
-        EXPECT_EQ(ScreenLinesOf(c.text, carried), c.lines) << c.text.size();
-        EXPECT_EQ(carried, c.carriedOut) << c.text.size();
-    }
-}
-
 TEST_F(Output, EveryPageHasItsSizeAndTheLastIsFilled) {
     std::vector<std::tuple<std::string, std::string, double>> rows;
     for (int i = 0; i < 130; ++i) rows.emplace_back("N" + std::to_string(i), "X", i);
@@ -214,14 +196,14 @@ TEST_F(Output, PrinterPortsAndInitCodes) {
     job.dataSection = P6 + "\r";
     PrintAt("left on the screen", 3, 3, 7);
     EXPECT_EQ(PrintReport(job).end, ReportEnd::Done);
-    EXPECT_EQ(testkit::ReadFile("lpt2.out"), "\x1B@A     \r\x0C");
+    EXPECT_EQ(testkit::ReadFile("lpt2.out"), "\x1B@A     \r\n\x0C");
     // No printer test: the screen was cleared and no prompt shown.
     EXPECT_EQ(TrimText(ScreenRowText(3)), "");
     EXPECT_EQ(TrimText(ScreenRowText(25)), "");
     // A serial port: the name up to its colon, whatever settings follow.
     job.reportType = "Com2: 9600,N,8,1";
     EXPECT_EQ(PrintReport(job).end, ReportEnd::Done);
-    EXPECT_EQ(testkit::ReadFile("com2.out"), "\x1B@A     \r\x0C");
+    EXPECT_EQ(testkit::ReadFile("com2.out"), "\x1B@A     \r\n\x0C");
 
     // Lpt1 is not ready: the prompt, and Esc cancels before anything is sent.
     job.reportType = "Lpt1:";
@@ -230,6 +212,44 @@ TEST_F(Output, PrinterPortsAndInitCodes) {
     EXPECT_EQ(TrimText(ScreenRowText(25)), "");
     EXPECT_EQ(TrimText(ScreenRowText(3)).rfind("Printing record        of  1 matching records.", 0), 0u);
     EXPECT_FALSE(testkit::Exists("/nonexistent/lpt1"));
+    testkit::WriteFile("VOSK15.INI", "");
+    ReloadSettings();
+}
+
+// A printer port gets every line ended by CR LF, whatever the definition's
+// line end (a page of 7 lines: header, two records, three blank lines,
+// footer); the set-up codes go out as they are (ESC C 13 sets a page of 13
+// lines: its CR is a number).  A report file keeps the definition's bytes.
+TEST_F(Output, PrinterPortLinesEndWithCrLfAndFilesKeepTheirBytes) {
+    Write({{"A", "X", 1}, {"B", "X", 2}});
+    Columns({"NAME"});
+    testkit::WriteFile("VOSK15.INI", "LPT2=file:lpt2.out\n");
+    ReloadSettings();
+    struct Case {
+        const char* type;
+        const char* lineEnd;
+        std::string written;
+    } cases[] = {
+        {"Lpt2:", "\r", "\x1B" "C\rHDR\r\nA \r\nB \r\n\r\n\r\n\r\nEND\r\n\x0C"},
+        {"Lpt2:", "\r\n", "\x1B" "C\rHDR\r\nA \r\nB \r\n\r\n\r\n\r\nEND\r\n\x0C"},
+        {"OUT.TXT", "\r", "\x1B" "C\rHDR\rA \rB \r\r\r\rEND\r\x0C"},
+        {"OUT.TXT", "\r\n", "\x1B" "C\rHDR\r\nA \r\nB \r\n\r\n\r\n\r\nEND\r\n\x0C"},
+    };
+    for (const Case& c : cases) {
+        const std::string end = c.lineEnd;
+        job.reportType = c.type;
+        job.lineEnd = end;
+        job.pageSize = 7;
+        job.initCodes = "\x1B" "C\r";
+        job.uninitCodes = "\x0C";
+        job.pageHeader = "HDR" + end;
+        job.dataSection = P2 + end;
+        job.pageFooter = "END" + end;
+        ::unlink("lpt2.out");
+        EXPECT_EQ(PrintReport(job).end, ReportEnd::Done) << c.type;
+        const std::string file = job.reportType == "Lpt2:" ? "lpt2.out" : "OUT.TXT";
+        EXPECT_EQ(testkit::Hex(testkit::ReadFile(file)), testkit::Hex(c.written)) << c.type << " " << testkit::Hex(end);
+    }
     testkit::WriteFile("VOSK15.INI", "");
     ReloadSettings();
 }
@@ -252,19 +272,20 @@ TEST_F(Output, TheScreenPausesAfterAScreenful) {
     job.lineEnd = "\r";
     for (int i = 1; i <= 30; ++i) job.pageHeader += "line " + std::to_string(i) + "\r";
     job.dataSection = P6 + "\r";
-    // A key at the pause goes on: the header is shown (scrolled) and the record
-    // follows.  The screen, already past 24 lines, pauses again before the
-    // first piece of the data line; the key between them is the look for Esc
-    // before the record.
-    StuffKeys("xxx");
+    // The screen stops once 24 lines of the header are on it, with the
+    // prompt on row 25; a key goes on: the rest of the header scrolls up and
+    // the record follows (the second key is the look for Esc before it).
+    StuffKeys("xx");
     EXPECT_EQ(PrintReport(job).end, ReportEnd::Done);
     EXPECT_EQ(TrimText(ScreenRowText(24)), "A");
     EXPECT_EQ(TrimText(ScreenRowText(23)), "line 30");
-    // Esc at the pause abandons the report before the header is shown.
+    EXPECT_EQ(TrimText(ScreenRowText(25)), "");
+    EXPECT_EQ(PeekKey(), 0);
+    // Esc at the stop abandons the report: its message takes the prompt's row.
     StuffKeys("\x1B");
     EXPECT_EQ(PrintReport(job).end, ReportEnd::Abandoned);
-    EXPECT_EQ(TrimText(ScreenRowText(1)), "Report Abandoned!");
-    EXPECT_EQ(TrimText(ScreenRowText(2)), "");
+    EXPECT_EQ(TrimText(ScreenRowText(24)), "line 24");
+    EXPECT_EQ(TrimText(ScreenRowText(25)), "Report Abandoned!");
 }
 
 TEST_F(Output, AFileIsReplacedOrAddedTo) {

@@ -176,3 +176,86 @@ TEST(Vosk1Report, APrinterPortSetToPdfGetsTheReportAsAPdfFile) {
 }
 
 }  // namespace
+
+namespace {
+
+// One definition of 66-line pages (a heading exactly 80 columns wide, a
+// column line, 70 names, a footer) run on the screen and to a file.
+struct PagedList {
+    testkit::TempDir dir;
+    std::string heading;
+    PagedList() {
+        std::string bytes = outkit::LayoutBytes({FieldSpec("NAME", FieldKind::Text, 8)});
+        testkit::WriteFile(dir / "EMP.AFF", bytes);
+        Layout layout;
+        DecodeLayout(bytes, layout);
+        std::string data;
+        for (int i = 1; i <= 70; ++i) data += RecordBuilder(layout).Put("NAME", "N" + std::to_string(i)).bytes;
+        testkit::WriteFile(dir / "EMP.DB", data);
+        heading = "Staff list" + std::string(62, ' ') + "Page " + std::string(3, '\xF0');
+    }
+    testkit::RunResult Run(const std::string& type, const std::string& keys) {
+        testkit::WriteFile(dir / "NAMES.RPT", "File: EMP\r\nType: " + type + "\r\nPagesize: 66\r\nFields: Page\r\n"
+                                              "Fields: NAME\r\n.Enddef\r\n" + heading + "\r\nName\r\n.Data\r\n" +
+                                              std::string(8, '\xF0') + "\r\n.Enddata\r\n-- end of page --\r\n");
+        testkit::WriteFile(dir / ".keys", keys);
+        return testkit::Run({testkit::Bin("VOSK-1"), "NAMES"}, dir.path,
+                            {"VOSK_CONSOLE=headless", "VOSK_SCREEN=" + dir / ".snaps", "VOSK_KEYS=" + dir / ".keys",
+                             "VOSK_NOW=2026-03-15T10:00:00", "VOSK_HANDOVER="});
+    }
+};
+
+// On the screen every stop shows report text and the prompt on the bottom
+// row, never a screen of blanks (the blank lines that fill a printed page
+// are left out), the 80-column heading takes one row, and each page starts
+// with its heading on top.
+TEST(Vosk1Report, AReportOnTheScreenStopsAtEveryScreenfulWithAPrompt) {
+    PagedList list;
+    std::string keys;
+    for (int i = 0; i < 6; ++i) keys += "{Snap}x";
+    list.Run("Scrn:", keys);
+    std::vector<testkit::Snap> snaps = testkit::ReadSnaps(list.dir / ".snaps");
+    // Page 1 (63 names) stops twice on its way and once at its end, before
+    // page 2 starts.
+    ASSERT_GE(snaps.size(), 4u);
+    for (size_t k = 0; k < 3; ++k) {
+        const testkit::Snap& s = snaps[k];
+        EXPECT_EQ(testkit::Trim(s.Row(25)), "More: any key, Esc stops") << k;
+        bool blank = true;
+        for (int r = 1; r <= 24; ++r) blank = blank && testkit::Trim(s.Row(r)).empty();
+        EXPECT_FALSE(blank) << k;
+    }
+    EXPECT_EQ(snaps[0].Row(1), "Staff list" + std::string(62, ' ') + "Page  1 ");
+    EXPECT_EQ(testkit::Trim(snaps[0].Row(2)), "Name");
+    EXPECT_EQ(testkit::Trim(snaps[0].Row(3)), "N1");
+    EXPECT_EQ(testkit::Trim(snaps[0].Row(24)), "N22");
+    EXPECT_EQ(testkit::Trim(snaps[1].Row(24)), "N46");
+    // The footer follows the last name of the page directly; the next page
+    // starts on a cleared screen.
+    const testkit::Snap& endOfPage = snaps[2];
+    EXPECT_EQ(testkit::Trim(endOfPage.Row(24)), "-- end of page --");
+    EXPECT_EQ(testkit::Trim(endOfPage.Row(23)), "N63");
+    EXPECT_EQ(snaps[3].Row(1), "Staff list" + std::string(62, ' ') + "Page  2 ");
+    EXPECT_EQ(testkit::Trim(snaps[3].Row(3)), "N64");
+    EXPECT_EQ(testkit::Trim(snaps[3].Row(10)), "-- end of page --");
+}
+
+// The same report to a file keeps every byte: pages of exactly 66 lines.
+TEST(Vosk1Report, AReportToAFileKeepsItsPagesOfBlankLines) {
+    PagedList list;
+    list.Run("NAMES.TXT", "");
+    const std::string text = testkit::ReadFile(list.dir / "NAMES.TXT");
+    std::string expected;
+    // A page: the heading, the column line, at most 63 names, blank lines
+    // and the footer.
+    for (int page = 1; page <= 2; ++page) {
+        expected += "Staff list" + std::string(62, ' ') + "Page  " + std::to_string(page) + " \r\nName\r\n";
+        const int first = 1 + 63 * (page - 1), last = std::min(70, 63 * page);
+        for (int i = first; i <= last; ++i) expected += Pad("N" + std::to_string(i), 8) + "\r\n";
+        for (int i = last - first + 1; i < 63; ++i) expected += "\r\n";
+        expected += "-- end of page --\r\n";
+    }
+    EXPECT_EQ(text, expected);
+}
+
+}  // namespace

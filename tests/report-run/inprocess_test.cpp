@@ -72,7 +72,8 @@ TEST_F(InProcessRun, RunsEndedEarlyAndRunsToTheEndFollowOneAnother) {
                               ".Data", "\xF0\xF0\xF0\xF0"});
     std::sort(names.begin(), names.end());
     std::string expected;
-    for (const std::string& n : names) expected += n.substr(0, 4) + "\r";
+    // A printer port gets CR LF line ends.
+    for (const std::string& n : names) expected += n.substr(0, 4) + "\r\n";
     for (int round = 1; round <= 2; ++round) {
         for (const char* tail : {"NOSUCH", "BADCOL"}) {
             EXPECT_EQ(Run(tail), 0) << tail << " round " << round;

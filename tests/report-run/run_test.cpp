@@ -223,7 +223,7 @@ TEST_F(RunTest, UnattendedRunOverManyRecordsGoesToItsEnd) {
     EXPECT_EQ(v.Last().Row(25), kClosing);
     // Every record was printed: "Lpt2:" is the file LPT2.PRN by default.
     std::string expected;
-    for (int i = 0; i < n; ++i) expected += "SMIT\r";
+    for (int i = 0; i < n; ++i) expected += "SMIT\r\n";  // a port ends lines with CR LF
     EXPECT_TRUE(ReadFile(dir / "LPT2.PRN") == expected);
 }
 

@@ -54,6 +54,24 @@ TEST(Returns, EachReturnGetsTheNumberAfterTheCounter) {
     }
 }
 
+// F2 on a return with changes asks "Save the changes?"; answered No, the new
+// return starts on the first field, where a fresh start puts the cursor.
+TEST(Returns, ANewReturnAfterNoToSaveStartsOnTheFirstField) {
+    practice::Folder f;
+    WriteClients(f);
+    f.Write("RETNUM.DB", "0009");
+    f.Run(EnterMenuItem(practice::kReturns) + "{Snap}{Tab}SMIT{Snap}2025{Tab}{Tab}{F2}{Snap}N{Snap}");
+    ASSERT_EQ(f.snaps.size(), 4u) << f.out;
+    EXPECT_TRUE(Shows(f.snaps[2], "Save the changes?"));
+    const testkit::Snap& fresh = f.snaps[0];
+    const testkit::Snap& after = f.snaps[3];
+    EXPECT_NE(f.snaps[1].cursorRow, fresh.cursorRow);
+    EXPECT_EQ(after.cursorRow, fresh.cursorRow);
+    EXPECT_EQ(after.cursorCol, fresh.cursorCol);
+    EXPECT_EQ(after.Text(6, 24, 4), "    ");  // the new return is empty
+    EXPECT_EQ(f.Read("RETINP.DB"), "");
+}
+
 TEST(Returns, ASaveBeforeTheClientFieldWasLeftNumbersTheReturnThen) {
     practice::Folder f;
     WriteClients(f);

@@ -61,7 +61,7 @@ TEST(ReturnsInATerminal, AReturnAndTwoTimeSheetsForIt) {
     t.Type("Papers complete.");
     t.Expect("Papers complete.");
     t.Keys("F3");
-    t.Expect("Tax year ..........      ");
+    t.Expect("Tax year .........       ");
     t.Keys("Escape");
     t.Expect("Time Sheet........");
 
@@ -82,7 +82,7 @@ TEST(ReturnsInATerminal, AReturnAndTwoTimeSheetsForIt) {
     t.Expect("$213.75");
     t.Type("Prepared return");
     t.Keys("F3");
-    t.Expect("Employee number ...      ");
+    t.Expect("Employee number ..       ");
 
     t.Type("E1");
     t.Keys("Tab");
@@ -94,7 +94,7 @@ TEST(ReturnsInATerminal, AReturnAndTwoTimeSheetsForIt) {
     t.Keys("Tab");
     t.Expect("$50.00");
     t.Keys("F3");
-    t.Expect("Employee number ...      ");
+    t.Expect("Employee number ..       ");
     t.Keys("Escape");
     t.Expect("Next Return Number");
     ASSERT_TRUE(t.ok);

@@ -219,6 +219,13 @@ TEST(Backup, WritesADatedArchiveOfTheDataFilesAndRestoreBringsThemBack) {
     EXPECT_NE(r.out.find("1  03-15-2024 14:02:11  4 files    VOSK-20240315-140211.tar.gz"),
               std::string::npos)
         << r.out;
+    // The question names the backup by its date and time, on one line of
+    // the 80 columns (the prompt before it ends with the typed answer).
+    const size_t question = r.out.find("Restore the backup");
+    ASSERT_NE(question, std::string::npos) << r.out;
+    const std::string line = r.out.substr(question, r.out.find('\n', question) - question);
+    EXPECT_NE(line.find("03-15-2024 14:02:11"), std::string::npos) << line;
+    EXPECT_LE(line.size(), 80u) << line;
     std::map<std::string, std::string> now = DataFiles(dir.path);
     now.erase("README.TXT");
     EXPECT_EQ(now, original);

@@ -191,6 +191,42 @@ TEST(MainProgram, AfterACancelTheMenuWorksAsAtStartUp) {
     EXPECT_TRUE(SameButClock(s.snaps[3], s.snaps[4]));
 }
 
+// Alt and a title's first letter at the bar open that menu with its first
+// entry selected, and letting go of Alt runs nothing.
+TEST(MainProgram, AltAndALetterAtTheBarOpenThatMenu) {
+    struct Case {
+        const char* keys;
+        const char* title;  // highlighted on the bar
+        const char* item;   // selected in the box
+    } cases[] = {
+        {"{Alt+E}", "Enter", "Employees........."},
+        {"{Alt+r}", "Reports", "Employee......."},
+        {"{Alt+D}", "Default Information", "Company Information....."},
+    };
+    // The screen column where text starts in a row (the rows are UTF-8).
+    auto column = [](const std::string& row, const std::string& text) {
+        const size_t at = row.find(text);
+        if (at == std::string::npos) return 0;
+        int col = 1;
+        for (size_t i = 0; i < at; ++i) col += (static_cast<unsigned char>(row[i]) & 0xC0) != 0x80;
+        return col;
+    };
+    for (const Case& c : cases) {
+        Session s;
+        s.Run(std::string(c.keys) + "{Wait 200}{Snap}");
+        ASSERT_GE(s.snaps.size(), 1u) << c.keys << s.out;
+        const Snap& snap = s.snaps[0];
+        const int title = column(snap.Row(1), c.title);
+        ASSERT_GT(title, 1) << c.keys;
+        EXPECT_EQ(snap.Attr(1, title - 1), 0x0B) << c.keys;  // the title highlighted, one blank before it
+        bool selected = false;
+        for (int r = 3; r <= 9; ++r)
+            if (const int col = column(snap.Row(r), c.item); col > 0) selected = snap.Attr(r, col) == 0x1F;
+        EXPECT_TRUE(selected) << c.keys;
+        EXPECT_EQ(s.status, 3) << c.keys;  // nothing ran or ended the program
+    }
+}
+
 TEST(MainProgram, BackupPutsTheScreenBackExactly) {
     Session s;
     s.Run("{Right}{Snap}{Enter}{Wait 100}{Snap}");

@@ -66,6 +66,16 @@ TEST(Clients, ANewClientGetsTheInstallationDefaultsAndIsSavedByteForByte) {
     EXPECT_EQ(p.snaps[0].Text(5, 19, 12), std::string(12, ' '));
 }
 
+TEST(Clients, TypingOverADefaultCityReplacesIt) {
+    Program p;
+    p.Write("VOSK15.INI", "CITY=Springfield\nSTATE=IL\nZIP=62701\n");
+    // The city field (row 10, from column 19) is reached with a click.
+    p.Run(std::string(kClientsItem) + "{Tab}C1{Tab}{Tab}carter{Click 10 19}Chatham{Snap}{F3}{Esc}");
+    ASSERT_GE(p.snaps.size(), 1u);
+    EXPECT_EQ(p.snaps[0].Text(10, 19, 13), "Chatham      ");
+    EXPECT_EQ(p.Read("CLIENT.DB").substr(kCity, 13), "Chatham      ");
+}
+
 TEST(Clients, ADuplicateAccountIsRefusedAndNothingIsSavedWithIt) {
     Program p;
     Client onFile;

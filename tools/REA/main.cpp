@@ -114,9 +114,11 @@ Answer ChooseArchive(const std::vector<ArchiveInfo>& archives, size_t& chosen) {
 
 Answer Confirm(const ArchiveInfo& a) {
     for (;;) {
-        std::printf("Replace the current data files with the %s of the backup of %s?\n"
-                    "The current data files are saved first. (Y/N): ",
-                    Plural(a.files.size(), "file").c_str(), StampText(a.stamp).c_str());
+        // Each line of the question fits in 80 columns, so the date and time
+        // of the backup stay together on one line.
+        std::printf("Restore the backup of %s (%s)?\n"
+                    "The current data files are saved in a backup first, then replaced. (Y/N): ",
+                    StampText(a.stamp).c_str(), Plural(a.files.size(), "file").c_str());
         std::fflush(stdout);
         std::string line;
         if (!ReadLine(line)) {
