@@ -50,11 +50,14 @@ constexpr int OutOfMemory = 7, DivisionByZero = 11, OutOfStringSpace = 14, Print
 }
 std::string ErrorScreenFor(int number);
 
-// A failure that ends the command in progress.
+// A failure that ends the command in progress.  screen, when given, is the
+// error screen shown instead of the number's own (a save that says what it
+// kept of itself).
 struct VoskError : std::runtime_error {
     int number;
-    explicit VoskError(int n, const std::string& what = "")
-        : std::runtime_error(what.empty() ? "error " + std::to_string(n) : what), number(n) {}
+    std::string screen;
+    explicit VoskError(int n, const std::string& what = "", const std::string& errorScreen = "")
+        : std::runtime_error(what.empty() ? "error " + std::to_string(n) : what), number(n), screen(errorScreen) {}
 };
 
 [[noreturn]] void RaiseError(int number);
@@ -68,7 +71,7 @@ int FileErrorNumber(int dosErrorCode);
 // sign, then the digits, blank-padded to 3).  A log that cannot be written
 // is passed over.
 void LogError(int number);
-// The handler: LogError, close every file, show the EC screen and wait for
-// its answer, close every file again.  The caller then rebuilds the main
-// screen.
-void HandleError(int number);
+// The handler: LogError, close every file, show the EC screen (or the
+// screen given) and wait for its answer, close every file again.  The
+// caller then rebuilds the main screen.
+void HandleError(int number, const std::string& screen = "");

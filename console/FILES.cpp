@@ -23,6 +23,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <csignal>
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/file.h>
@@ -64,6 +65,7 @@ struct OpenFile {
     bool dirty = false;
     bool written = false;
     bool scratch = false;  // never flushed to disk
+    std::string path;      // the path it was opened under
 };
 std::vector<OpenFile> gFiles;
 
@@ -105,15 +107,18 @@ void MarkWritten(int handle) {
     if (OpenFile* f = EntryOf(handle)) f->dirty = f->written = true;
 }
 
-int AddHandle(int fd) {
+int AddHandle(int fd, const std::string& path) {
+    OpenFile entry;
+    entry.fd = fd;
+    entry.path = path;
     for (size_t i = 0; i < gFiles.size(); ++i) {
         if (gFiles[i].fd < 0) {
-            gFiles[i] = OpenFile{fd};
+            gFiles[i] = entry;
             return static_cast<int>(i) + kFirstHandle;
         }
     }
     if (gFiles.size() >= static_cast<size_t>(kMaxHandle - kFirstHandle + 1)) return -1;
-    gFiles.push_back(OpenFile{fd});
+    gFiles.push_back(entry);
     return static_cast<int>(gFiles.size()) - 1 + kFirstHandle;
 }
 
@@ -278,7 +283,10 @@ constexpr NamedErrno kFaultErrnos[] = {
     {"ENOSPC", ENOSPC}, {"EIO", EIO},       {"EACCES", EACCES}, {"EROFS", EROFS},
     {"EDQUOT", EDQUOT}, {"EMFILE", EMFILE}, {"ENOENT", ENOENT}, {"EBUSY", EBUSY},
     {"EXDEV", EXDEV},   {"EPERM", EPERM},   {"EINTR", EINTR},   {"EFBIG", EFBIG},
+    {"KILL", -1},
 };
+// The "error" KILL: the process ends itself with SIGKILL at that operation.
+constexpr int kKillProcess = -1;
 
 struct FaultRule {
     FaultOp op;
@@ -385,8 +393,15 @@ int InjectedFault(FaultOp op) {
     if (!gFaults.loaded) LoadFaultSwitch();
     if (gFaults.rules.empty() && gFaults.countsFile.empty()) return 0;
     long n = ++gFaults.counts[static_cast<int>(op)];
-    for (const FaultRule& r : gFaults.rules)
-        if (r.op == op && (n == r.at || (r.onward && n > r.at))) return r.err;
+    for (const FaultRule& r : gFaults.rules) {
+        if (r.op != op || (n != r.at && !(r.onward && n > r.at))) continue;
+        if (r.err == kKillProcess) {
+            // Killed as a power cut would find it: nothing after this runs.
+            ::kill(::getpid(), SIGKILL);
+            std::_Exit(137);
+        }
+        return r.err;
+    }
     return 0;
 }
 
@@ -404,8 +419,8 @@ int OpenPath(const std::string& path, int flags, mode_t mode) {
 
 // The handle of an open descriptor: -1 (the descriptor closed, the error
 // state set) when no handle is free.
-int HandleOf(int fd) {
-    int handle = AddHandle(fd);
+int HandleOf(int fd, const std::string& path) {
+    int handle = AddHandle(fd, path);
     if (handle < 0) {
         Fail(EMFILE);
         close(fd);
@@ -458,7 +473,7 @@ int OpenChecked(const std::string& path, int flags) {
         close(fd);
         return -1;
     }
-    return HandleOf(fd);
+    return HandleOf(fd, path);
 }
 
 // OpenChecked for a name.  exact: the name is used as spelled, with no look
@@ -843,7 +858,7 @@ void FileCreateFresh(std::string_view name, int& handle) {
                     close(fd);
                     return;
                 }
-                handle = HandleOf(fd);
+                handle = HandleOf(fd, path);
                 return;
             }
             if (errno != EEXIST) return;  // the error state is set
@@ -867,7 +882,7 @@ void FileCreateExact(std::string_view name, int& handle) {
     std::string path(name);
     int fd = OpenPath(path, O_RDWR | O_CREAT | O_EXCL, 0666);
     if (fd >= 0) {
-        handle = HandleOf(fd);
+        handle = HandleOf(fd, path);
         return;
     }
     if (gError != EEXIST) return;
@@ -1017,6 +1032,49 @@ void FileFlush(int handle) {
     if (file->dirty && !file->scratch && SyncFd(fd)) file->dirty = false;
 }
 
+std::string FileNameOf(int handle) {
+    OpenFile* f = EntryOf(handle);
+    return f ? f->path : std::string();
+}
+
+void FileReadAt(int handle, int32_t position, void* address, int32_t count) {
+    gError = 0;
+    int fd = CheckedFd(handle);
+    if (fd < 0) return;
+    if (position < 0 || count <= 0 || address == nullptr) {
+        Fail(count <= 0 || address == nullptr ? EmptyBuffer : BadArgument);
+        return;
+    }
+    size_t got = 0;
+    if (ReadLoop(fd, static_cast<char*>(address), static_cast<size_t>(count), position, &got) < 0) {
+        FailErrno();
+        return;
+    }
+    if (got < static_cast<size_t>(count)) Fail(ShortRead);
+}
+
+void FileWriteAt(int handle, int32_t position, std::string_view data) {
+    gError = 0;
+    int fd = CheckedFd(handle);
+    if (fd < 0) return;
+    if (position < 0) {
+        Fail(BadArgument);
+        return;
+    }
+    MarkWritten(handle);
+    const off_t at = position;
+    WriteFully(fd, data.data(), data.size(), &at);
+}
+
+void FileFlushFolder(std::string_view folder) {
+    gError = 0;
+    const std::string path = folder.empty() ? std::string(".") : std::string(folder);
+    int fd = OpenPath(path, O_RDONLY | O_DIRECTORY, 0);
+    if (fd < 0) return;
+    SyncFd(fd);
+    close(fd);
+}
+
 void FileMarkScratch(int handle) {
     gError = 0;
     if (CheckedFd(handle) < 0) return;
@@ -1107,6 +1165,19 @@ int FileLock(int handle) {
         Fail(kFileInUse);
     else
         FailErrno();
+    return 0;
+}
+
+int FileLockWait(int handle) {
+    gError = 0;
+    int fd = CheckedFd(handle);
+    if (fd < 0) return 0;
+    int r;
+    do {
+        r = flock(fd, LOCK_EX);
+    } while (r != 0 && errno == EINTR);
+    if (r == 0) return -1;
+    FailErrno();
     return 0;
 }
 

@@ -14,10 +14,13 @@
 //     N      the Nth operation of that kind in the process, counted from 1
 //     N+     the Nth and every later one (a disk that stays full)
 //     ERRNO  the error to fail with, by name (ENOSPC, EIO, EACCES, EROFS,
-//            EDQUOT, EMFILE, ENOENT, EBUSY, EXDEV, EPERM, EINTR, EFBIG);
+//            EDQUOT, EMFILE, ENOENT, EBUSY, EXDEV, EPERM, EINTR, EFBIG),
+//            or KILL: the process kills itself with SIGKILL at that
+//            operation, before it is made (a power cut between two writes);
 //            without it: write ENOSPC, read EIO, open EACCES, flush EIO,
 //            rename EACCES
 //   e.g. VOSK_FAIL=write:3   VOSK_FAIL=open:2,rename:1   VOSK_FAIL=flush:1+:EIO
+//        VOSK_FAIL=write:4:KILL
 //   VOSK_FAIL_WRITE=N is the same as VOSK_FAIL=write:N (both may be given).
 //   VOSK_FAIL_COUNTS=FILE writes, when the process ends normally, how many
 //   operations of each kind it made ("read N" ... "rename N", one a line),
@@ -96,6 +99,17 @@ void FileDelete(std::string_view name);
 void FileRename(std::string_view from, std::string_view to);
 // Flushes to disk (nothing for a scratch file).
 void FileFlush(int handle);
+// The path a handle was opened under ("" for no open handle).
+std::string FileNameOf(int handle);
+// Reads count bytes at a position (counted from 0) without moving the
+// position of FileRead and FileWrite; fewer bytes left set the error state.
+void FileReadAt(int handle, int32_t position, void* address, int32_t count);
+// Writes at a position, straight to the file, without moving the position.
+void FileWriteAt(int handle, int32_t position, std::string_view data);
+// Flushes a folder's list of names to disk ("" the current folder), so that
+// a file made, renamed or deleted there stays so after a power cut.  Counted
+// as a flush by the fault switch.
+void FileFlushFolder(std::string_view folder);
 // Marks an open file as scratch: its contents need not survive a crash
 // (temporary files, report output), so flushing or closing it never waits
 // for the disk.
@@ -126,6 +140,8 @@ void FileUnmap(const char* address, int32_t length);
 // holds a lock (error state kFileInUse) or the lock failed (error state set).
 constexpr int kFileInUse = 1012;
 int FileLock(int handle);
+// As FileLock, but waits while another open of the file holds its lock.
+int FileLockWait(int handle);
 // Whether a file could be locked exclusively right now: -1 yes (or the file
 // does not exist), 0 when another open of it holds a lock.  Nothing is kept.
 int FileLockFree(std::string_view name);

@@ -22,6 +22,7 @@
 #include "FILES.h"
 #include "FORMLIB.h"
 #include "INVREC.h"
+#include "JOURNAL.h"
 #include "RETREC.h"
 #include "TEXTLIB.h"
 #include "TIMEREC.h"
@@ -438,7 +439,16 @@ int CheckPractice(const std::string& dir) {
         return 2;
     }
     int status = 0;
-    if (FileExists(kAppLibrary) == 0 || LibraryFormSize(kAppLibrary, "CLIENT") <= 0) {
+    // As every program of the practice does, a save cut off part way is
+    // undone first: what is checked is what the programs will find.
+    const GroupRecovery left = RecoverWriteGroups(true);
+    if (left.undone > 0)
+        std::printf("%s: undid %d save%s cut off part way (a program stopped while it wrote).\n", dir.c_str(),
+                    left.undone, left.undone == 1 ? "" : "s");
+    if (!left.problem.empty()) {
+        std::printf("%s: %s.\n", dir.c_str(), left.problem.c_str());
+        status = 2;
+    } else if (FileExists(kAppLibrary) == 0 || LibraryFormSize(kAppLibrary, "CLIENT") <= 0) {
         std::printf("%s: there is no usable compiled library %s, so the records cannot be measured.\n",
                     dir.c_str(), kAppLibrary);
         status = 2;

@@ -1,7 +1,9 @@
 // The data checker of a practice folder: vosk-practice check DIR.
 //
-// Reads (never writes) the data files of the practice in dir and prints one
-// line per finding, then a summary line:
+// Undoes a save that a program which stopped left half made (as every
+// program of the practice does when it starts; a line says so), then reads
+// (never writes) the data files of the practice in dir and prints one line
+// per finding, then a summary line:
 //
 //   FILE: what is wrong                  a finding about a whole file
 //   FILE record N: what is wrong         a finding about record N (from 1)
