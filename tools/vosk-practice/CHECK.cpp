@@ -8,7 +8,9 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <map>
@@ -19,6 +21,7 @@
 #include "CLIENTREC.h"
 #include "CODEREC.h"
 #include "EMPLOYREC.h"
+#include "FIELDVAL.h"
 #include "FILES.h"
 #include "FORMLIB.h"
 #include "INVREC.h"
@@ -28,6 +31,7 @@
 #include "TIMEREC.h"
 #include "VOSK15IO.h"
 #include "VOSKDLG.h"
+#include "VOSKTIM.h"
 
 namespace {
 
@@ -57,8 +61,6 @@ std::string Shown(const std::string& s) {
     }
     return out;
 }
-
-std::string Quoted(const std::string& s) { return "\"" + Shown(RTrimText(s)) + "\""; }
 
 // The whole file, or false when it is missing or cannot be read.
 bool ReadWhole(const std::string& name, std::string& bytes, bool& present) {
@@ -244,106 +246,79 @@ void CheckReference(const DataFile& from, const Reference& ref, const DataFile& 
 
 // ---- Indexes ----------------------------------------------------------------------
 
-// A name index (CLIENT.NDX, EMPLOY.NDX, RETINP.NDX): every record of data
-// once, with its code and name, in name order.  entryLength and the offsets
-// of the record number, code and name in an entry; zeroAt the offset of four
-// bytes that must be 0, or -1.
-struct NameIndexLayout {
-    const char* file;
-    int entryLength, recordAt, codeAt, nameAt, zeroAt;
-    bool required;
-};
-
-void CheckNameIndex(const NameIndexLayout& layout, const DataFile& data, int codeAt, int codeWidth,
-                    int nameAt, int nameWidth) {
-    if (!data.present || data.length == 0) return;
-    const std::string name = layout.file;
+// The name indexes (CLIENT.NDX, EMPLOY.NDX, RETINP.NDX, TIMESH.NDX) are
+// rebuilt from their data files by every command that reads them, when it
+// starts, whenever they do not match: one that is missing, short, long or
+// out of date gives no wrong result and loses nothing, so it is no finding.
+// One that cannot be read stops the command that must rebuild it.
+void CheckIndexReadable(const std::string& name) {
     std::string bytes;
     bool present = false;
-    const bool readable = ReadWhole(name, bytes, present);
-    if (!present) {
-        if (layout.required && !data.records.empty())
-            Find(name, "missing, while " + data.name + " has " + std::to_string(data.records.size()) +
-                           " records");
-        return;
-    }
-    if (!readable) {
-        Find(name, "could not be read");
-        return;
-    }
-    const size_t length = static_cast<size_t>(layout.entryLength);
-    const size_t entries = bytes.size() / length;
-    if (bytes.size() % length != 0)
-        Find(name, std::to_string(bytes.size()) + " bytes are not a whole number of " +
-                       std::to_string(length) + "-byte entries");
-    if (entries != data.records.size())
-        Find(name, std::to_string(entries) + " entries for the " + std::to_string(data.records.size()) +
-                       " records of " + data.name);
-    std::vector<bool> seen(data.records.size(), false);
-    std::string previousName;
-    for (size_t i = 0; i < entries; ++i) {
-        const std::string entry = bytes.substr(i * length, length);
-        const int32_t r = RecordLong(entry, layout.recordAt);
-        const std::string code = RecordBytes(entry, layout.codeAt, 4);
-        const std::string entryName = RecordBytes(entry, layout.nameAt, kNameEntryBytes - 8);
-        if (layout.zeroAt >= 0 && RecordLong(entry, layout.zeroAt) != 0)
-            Find(name, i + 1, "bytes " + std::to_string(layout.zeroAt + 1) + " to " +
-                                  std::to_string(layout.zeroAt + 4) + " are not 0");
-        if (r < 1 || static_cast<size_t>(r) > data.records.size()) {
-            Find(name, i + 1, "names record " + std::to_string(r) + ", which " + data.name + " does not have");
-        } else {
-            const std::string& record = data.records[static_cast<size_t>(r - 1)];
-            if (seen[static_cast<size_t>(r - 1)])
-                Find(name, i + 1, "names record " + std::to_string(r) + " a second time");
-            seen[static_cast<size_t>(r - 1)] = true;
-            if (TrimText(code) != Code(record, codeAt, codeWidth) ||
-                TrimText(entryName) != Code(record, nameAt, nameWidth))
-                Find(name, i + 1, "says record " + std::to_string(r) + " is " + Shown(TrimText(code)) + " " +
-                                      Quoted(TrimText(entryName)) + ", but " + data.name + " holds " +
-                                      Shown(Code(record, codeAt, codeWidth)) + " " +
-                                      Quoted(Code(record, nameAt, nameWidth)));
-        }
-        if (i > 0 && entryName < previousName) Find(name, i + 1, "out of name order");
-        previousName = entryName;
-    }
-    for (size_t k = 0; k < seen.size(); ++k)
-        if (!seen[k] && entries > 0) Find(name, data.name + " record " + std::to_string(k + 1) + " has no entry");
+    if (!ReadWhole(name, bytes, present) && present) Find(name, "could not be read");
 }
 
-// TIMESH.NDX: entry i is time sheet i, its employee and its return.
-void CheckTimeIndex(const DataFile& sheets) {
+// ---- Billed time ---------------------------------------------------------------------
+
+// An invoice adds up the unbilled time of its return (time sheets of work
+// codes 01 to 08) and marks every time sheet of the return billed when it
+// is saved.  So for each return, what its invoices added up is time that is
+// billed; where the invoices added up more than the billed time sheets
+// hold, an invoice was saved without all of its marks, and the return's
+// unbilled time sheets would be billed a second time by the next invoice.
+// Time entered after an invoice is unbilled and no finding, and so is time
+// worked after the return's last invoice was dated (billed time sheets
+// purged by a Delete job leave their invoices adding up more than is
+// billed; what is worked later is the next invoice's).
+void CheckBilledTime(const DataFile& invoices, const DataFile& sheets) {
+    namespace I = InvoiceRecord;
     namespace T = TimeSheetRec;
-    namespace X = TimeIndexRec;
-    if (!sheets.present || sheets.length == 0) return;
-    const std::string name = X::kFile;
-    std::string bytes;
-    bool present = false;
-    const bool readable = ReadWhole(name, bytes, present);
-    if (!present) return;
-    if (!readable) {
-        Find(name, "could not be read");
-        return;
+    auto amount = [](const std::string& record, int offset, double& value) {
+        uint64_t bits = 0;
+        const std::string b = RecordBytes(record, offset, 8);
+        std::memcpy(&bits, b.data(), 8);
+        value = RecordDouble(record, offset);
+        return bits != kBlankDoubleBits && std::isfinite(value);
+    };
+    struct Billing {
+        double invoiced = 0, billed = 0;
+        size_t invoice = 0;  // the first invoice of the return
+        int16_t latest = 0;  // the day number of its last invoice
+    };
+    int workDateAt = -1, workDateWidth = 0;
+    FieldSlot(T::kForm, "WORKDATE", workDateAt, workDateWidth);
+    std::map<std::string, Billing> returns;
+    for (size_t k = 0; k < invoices.records.size(); ++k) {
+        double value = 0;
+        if (invoices.Deleted(k) || !amount(invoices.records[k], I::kAddedUp.offset, value)) continue;
+        Billing& b = returns[Code(invoices.records[k], I::kNumber.offset, I::kNumber.width)];
+        b.invoiced += value;
+        if (b.invoice == 0) b.invoice = k + 1;
+        b.latest = std::max(b.latest, RecordWord(invoices.records[k], I::kDate.offset));
     }
-    const size_t length = X::kLength, entries = bytes.size() / length;
-    if (bytes.size() % length != 0)
-        Find(name, std::to_string(bytes.size()) + " bytes are not a whole number of " +
-                       std::to_string(length) + "-byte entries");
-    if (entries != sheets.records.size())
-        Find(name, std::to_string(entries) + " entries for the " + std::to_string(sheets.records.size()) +
-                       " records of " + sheets.name);
-    for (size_t i = 0; i < entries && i < sheets.records.size(); ++i) {
-        const std::string entry = bytes.substr(i * length, length);
-        const std::string& sheet = sheets.records[i];
-        const int32_t r = RecordLong(entry, X::kRecord);
-        const std::string employee = RecordBytes(entry, X::kEmployee, 4), ret = RecordBytes(entry, X::kReturn, 4);
-        if (r != static_cast<int32_t>(i + 1) ||
-            employee != RecordBytes(sheet, T::kEmployee, T::kEmployeeWidth) ||
-            ret != RecordBytes(sheet, T::kReturn, T::kReturnWidth))
-            Find(name, i + 1, "says record " + std::to_string(r) + ", employee " + Shown(TrimText(employee)) +
-                                  ", return " + Shown(TrimText(ret)) + ", but " + sheets.name + " record " +
-                                  std::to_string(i + 1) + " has employee " +
-                                  Shown(Code(sheet, T::kEmployee, T::kEmployeeWidth)) + ", return " +
-                                  Shown(Code(sheet, T::kReturn, T::kReturnWidth)));
+    std::map<std::string, std::vector<size_t>> unbilled;
+    for (size_t j = 0; j < sheets.records.size(); ++j) {
+        const std::string& sheet = sheets.records[j];
+        double value = 0;
+        if (sheets.Deleted(j) || RateSlotForWorkCode(RecordBytes(sheet, T::kWorkCode, T::kWorkCodeWidth)) == 0 ||
+            !amount(sheet, T::kAmount, value))
+            continue;
+        const std::string number = Code(sheet, T::kReturn, T::kReturnWidth);
+        auto b = returns.find(number);
+        if (b == returns.end()) continue;
+        if (RecordBytes(sheet, T::kBilled, 1)[0] == T::kBilledMark)
+            b->second.billed += value;
+        else if (workDateAt < 0 || RecordWord(sheet, workDateAt) <= b->second.latest)
+            unbilled[number].push_back(j + 1);
+    }
+    for (const auto& [number, b] : returns) {
+        // Amounts are added up in single precision.
+        if (b.invoiced - b.billed <= 0.005 + 1e-6 * std::fabs(b.invoiced)) continue;
+        // Billed time sheets removed since (a Delete job) leave nothing to
+        // bill twice: only the unbilled ones are reported.
+        for (size_t j : unbilled[number])
+            Find(sheets.name, j,
+                 "return " + Shown(number) + " is invoiced (" + invoices.name + " record " +
+                     std::to_string(b.invoice) + "), but this time sheet is not billed");
     }
 }
 
@@ -415,16 +390,9 @@ void CheckFolder() {
                        workCodes, workCodeSet);
     }
 
-    // Indexes.
-    CheckNameIndex({"CLIENT.NDX", kNameEntryBytes, 0, 4, 8, -1, true}, clients, ClientRec::kAccount,
-                   ClientRec::kAccountWidth, ClientRec::kName, ClientRec::kNameWidth);
-    CheckNameIndex({"EMPLOY.NDX", kNameEntryBytes, 0, 4, 8, -1, true}, employees, EmployRec::kNumber,
-                   EmployRec::kNumberWidth, EmployRec::kName, EmployRec::kNameWidth);
-    CheckNameIndex({ReturnIndexRec::kFile, ReturnIndexRec::kLength, ReturnIndexRec::kRecord,
-                    ReturnIndexRec::kAccount, ReturnIndexRec::kName, ReturnIndexRec::kZero, false},
-                   clients, ClientRec::kAccount, ClientRec::kAccountWidth, ClientRec::kName,
-                   ClientRec::kNameWidth);
-    CheckTimeIndex(sheets);
+    for (const char* index : {"CLIENT.NDX", "EMPLOY.NDX", ReturnIndexRec::kFile, TimeIndexRec::kFile})
+        CheckIndexReadable(index);
+    CheckBilledTime(invoices, sheets);
 }
 
 }  // namespace
