@@ -641,7 +641,8 @@ TEST(CrashTest, KilledWhileRewritingInPlaceLeavesEveryRecordOldOrNew) {
 // SIGKILL at one write, flush or rename of the run after another, each in a
 // fresh copy of the practice.  Whatever the kill left, VOSK15 started again
 // (with no keys) leaves either the invoice and all its billed marks or none
-// of them, no intent file, and nothing for vosk-practice check to find.
+// of them, no intent file, and nothing for vosk-practice check to find; a
+// backup (BUA) taken of what a kill left holds none of a half-made save.
 
 TEST(CrashTest, AnInvoiceSaveKilledAtEachWriteIsWholeOrUndoneAtTheNextStart) {
     testkit::TempDir scratch;
@@ -693,7 +694,20 @@ TEST(CrashTest, AnInvoiceSaveKilledAtEachWriteIsWholeOrUndoneAtTheNextStart) {
             ++kills;
             const State left = ReadState(dir, findings);
             ASSERT_EQ(findings, "");
-            if (!same(left, plan.start) && !same(left, after)) ++halfMade;
+            if (!same(left, plan.start) && !same(left, after)) {
+                ++halfMade;
+                // A backup taken now holds none of the half-made save.
+                const std::string backup = scratch / "backup";
+                std::filesystem::remove_all(backup);
+                std::filesystem::copy(dir, backup, std::filesystem::copy_options::recursive);
+                int status = -1;
+                const std::string out = testkit::Shell("cd " + testkit::Quote(backup) + " && " + testkit::Quote(testkit::Bin("BUA")) +
+                                   " 2>&1 && mkdir unpacked && tar -xzf BACKUP/*.tar.gz -C unpacked",
+                               &status);
+                ASSERT_EQ(status, 0) << out;
+                EXPECT_TRUE(same(ReadState(backup + "/unpacked", findings), plan.start))
+                    << "the backup holds half an invoice's save";
+            }
             RunKilled(dir, "", -1, killed);
             const State now = ReadState(dir, findings);
             ASSERT_EQ(findings, "");
