@@ -582,6 +582,37 @@ int CheckedFd(int handle) {
     return fd;
 }
 
+// The descriptor of a handle about to be written at (or cut to) a position,
+// marked as written; -1 with the error state set for a handle that is not
+// open or a negative position.
+int FdToWriteAt(int handle, int32_t position) {
+    int fd = CheckedFd(handle);
+    if (fd < 0) return -1;
+    if (position < 0) {
+        Fail(BadArgument);
+        return -1;
+    }
+    MarkWritten(handle);
+    return fd;
+}
+
+// Reads exactly count bytes into address, at a position (or the current one
+// when at is negative); fewer bytes left set the error state.
+void ReadExactly(int handle, void* address, int32_t count, off_t at) {
+    int fd = CheckedFd(handle);
+    if (fd < 0) return;
+    if (count <= 0 || address == nullptr) {
+        Fail(EmptyBuffer);
+        return;
+    }
+    size_t got = 0;
+    if (ReadLoop(fd, static_cast<char*>(address), static_cast<size_t>(count), at, &got) < 0) {
+        FailErrno();
+        return;
+    }
+    if (got < static_cast<size_t>(count)) Fail(ShortRead);
+}
+
 }  // namespace
 
 // ---- The error state ------------------------------------------------------
@@ -724,18 +755,7 @@ void FileRead(int handle, std::string& buffer) {
 
 void FileReadFar(int handle, void* address, int32_t count) {
     gError = 0;
-    int fd = CheckedFd(handle);
-    if (fd < 0) return;
-    if (count <= 0 || address == nullptr) {
-        Fail(EmptyBuffer);
-        return;
-    }
-    size_t got = 0;
-    if (ReadFully(fd, static_cast<char*>(address), static_cast<size_t>(count), &got) < 0) {
-        FailErrno();
-        return;
-    }
-    if (got < static_cast<size_t>(count)) Fail(ShortRead);
+    ReadExactly(handle, address, count, -1);
 }
 
 int32_t FileLength(int handle) {
@@ -921,13 +941,8 @@ int32_t FilePosition(int handle) {
 
 void FileTruncate(int handle, int32_t length) {
     gError = 0;
-    int fd = CheckedFd(handle);
+    int fd = FdToWriteAt(handle, length);
     if (fd < 0) return;
-    if (length < 0) {
-        Fail(BadArgument);
-        return;
-    }
-    MarkWritten(handle);
     int r;
     do {
         r = ftruncate(fd, length);
@@ -1039,29 +1054,17 @@ std::string FileNameOf(int handle) {
 
 void FileReadAt(int handle, int32_t position, void* address, int32_t count) {
     gError = 0;
-    int fd = CheckedFd(handle);
-    if (fd < 0) return;
-    if (position < 0 || count <= 0 || address == nullptr) {
-        Fail(count <= 0 || address == nullptr ? EmptyBuffer : BadArgument);
-        return;
-    }
-    size_t got = 0;
-    if (ReadLoop(fd, static_cast<char*>(address), static_cast<size_t>(count), position, &got) < 0) {
-        FailErrno();
-        return;
-    }
-    if (got < static_cast<size_t>(count)) Fail(ShortRead);
-}
-
-void FileWriteAt(int handle, int32_t position, std::string_view data) {
-    gError = 0;
-    int fd = CheckedFd(handle);
-    if (fd < 0) return;
     if (position < 0) {
         Fail(BadArgument);
         return;
     }
-    MarkWritten(handle);
+    ReadExactly(handle, address, count, position);
+}
+
+void FileWriteAt(int handle, int32_t position, std::string_view data) {
+    gError = 0;
+    int fd = FdToWriteAt(handle, position);
+    if (fd < 0) return;
     const off_t at = position;
     WriteFully(fd, data.data(), data.size(), &at);
 }
@@ -1152,13 +1155,17 @@ void FileUnmap(const char* address, int32_t length) {
     }
 }
 
-int FileLock(int handle) {
+namespace {
+
+// flock(LOCK_EX), waiting or not: -1 when taken, 0 with the error state set
+// (kFileInUse when another open holds it and wait is false).
+int LockHandle(int handle, bool wait) {
     gError = 0;
     int fd = CheckedFd(handle);
     if (fd < 0) return 0;
     int r;
     do {
-        r = flock(fd, LOCK_EX | LOCK_NB);
+        r = flock(fd, wait ? LOCK_EX : LOCK_EX | LOCK_NB);
     } while (r != 0 && errno == EINTR);
     if (r == 0) return -1;
     if (errno == EWOULDBLOCK)
@@ -1168,18 +1175,11 @@ int FileLock(int handle) {
     return 0;
 }
 
-int FileLockWait(int handle) {
-    gError = 0;
-    int fd = CheckedFd(handle);
-    if (fd < 0) return 0;
-    int r;
-    do {
-        r = flock(fd, LOCK_EX);
-    } while (r != 0 && errno == EINTR);
-    if (r == 0) return -1;
-    FailErrno();
-    return 0;
-}
+}  // namespace
+
+int FileLock(int handle) { return LockHandle(handle, false); }
+
+int FileLockWait(int handle) { return LockHandle(handle, true); }
 
 int FileLockFree(std::string_view name) {
     gError = 0;

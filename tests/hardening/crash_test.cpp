@@ -501,19 +501,26 @@ void WriteState(const std::string& dir, const State& s, const char* name) {
     testkit::WriteFile(dir + "/" + name, bytes);
 }
 
+// Makes the demo practice in dir (dated 2026-03-02) and reads its data
+// files into start; the findings about them, or why it was not made.
+std::string MakeDemo(const std::string& dir, State& start) {
+    testkit::RunResult made =
+        testkit::Run({testkit::Bin("vosk-practice"), "new", dir, "--demo"}, ".", {"VOSK_NOW=2026-03-02T10:00:00"});
+    if (made.status != 0) return made.out;
+    std::string findings;
+    start = ReadState(dir, findings);
+    return findings;
+}
+
 TEST(CrashTest, KilledWhileRewritingInPlaceLeavesEveryRecordOldOrNew) {
     const int total = CrashRecords();
     const unsigned seed = CrashSeed();
     std::mt19937 random(seed);
     testkit::TempDir scratch;
     const std::string dir = scratch / "practice";
-    testkit::RunResult made = testkit::Run({testkit::Bin("vosk-practice"), "new", dir, "--demo"}, scratch.path,
-                                           {"VOSK_NOW=2026-03-02T10:00:00"});
-    ASSERT_EQ(made.status, 0) << made.out;
     std::string findings;
     Plan plan;
-    plan.start = ReadState(dir, findings);
-    ASSERT_EQ(findings, "");
+    ASSERT_EQ(MakeDemo(dir, plan.start), "");
     const size_t returns = plan.start[ReturnRec::kDataFile].size(), invoices = plan.start["INVINP.DB"].size();
     ASSERT_GE(returns, 10u);
     ASSERT_GE(invoices, 2u);
@@ -647,12 +654,9 @@ TEST(CrashTest, KilledWhileRewritingInPlaceLeavesEveryRecordOldOrNew) {
 TEST(CrashTest, AnInvoiceSaveKilledAtEachWriteIsWholeOrUndoneAtTheNextStart) {
     testkit::TempDir scratch;
     const std::string start = scratch / "start";
-    testkit::RunResult made = testkit::Run({testkit::Bin("vosk-practice"), "new", start, "--demo"}, scratch.path,
-                                           {"VOSK_NOW=2026-03-02T10:00:00"});
-    ASSERT_EQ(made.status, 0) << made.out;
     std::string findings;
     Plan plan;
-    plan.start = ReadState(start, findings);
+    ASSERT_EQ(MakeDemo(start, plan.start), "");
     const std::vector<int> toBill = ReturnsToBill(plan.start);
     ASSERT_FALSE(toBill.empty());
     const std::vector<Change> bill{{Kind::Invoice, toBill.front()}};
