@@ -5,6 +5,7 @@
 //   entry count                    4
 //   per entry:  name length        2
 //               name               (a file of the folder)
+//               identity           8   (its inode number)
 //               old file length    4
 //               position           4
 //               old byte count     4
@@ -12,7 +13,9 @@
 //   checksum (FNV-1a, 64 bits, of every byte before it)   8
 // An entry holds the bytes one write replaces that the file had (none for a
 // write wholly past the old end); undoing writes them back, last entry
-// first, and cuts every file to its old length.
+// first, and cuts every file to its old length.  A file that is no longer
+// the one written (another put under its name since: a backup taken back
+// by hand with tar) is left as it is: nothing of the group is in it.
 #include "JOURNAL.h"
 
 #include <unistd.h>
@@ -29,6 +32,7 @@ constexpr const char* kPart = ".part";
 
 struct Entry {
     std::string name;
+    uint64_t identity = 0;
     int32_t oldLength = 0;
     int32_t position = 0;
     std::string oldBytes;
@@ -62,6 +66,7 @@ std::string IntentBytes(const std::vector<Entry>& entries) {
     for (const Entry& e : entries) {
         PutNumber(out, e.name.size(), 2);
         out += e.name;
+        PutNumber(out, e.identity, 8);
         PutNumber(out, static_cast<uint32_t>(e.oldLength), 4);
         PutNumber(out, static_cast<uint32_t>(e.position), 4);
         PutNumber(out, e.oldBytes.size(), 4);
@@ -96,7 +101,7 @@ bool ParseIntent(std::string_view in, std::vector<Entry>& entries) {
         Entry e;
         e.name = std::string(in.substr(at, nameLength));
         at += nameLength;
-        if (!TakeNumber(in, at, 4, oldLength) || !TakeNumber(in, at, 4, position) || !TakeNumber(in, at, 4, oldCount))
+        if (!TakeNumber(in, at, 8, e.identity) || !TakeNumber(in, at, 4, oldLength) || !TakeNumber(in, at, 4, position) || !TakeNumber(in, at, 4, oldCount))
             return false;
         if (oldLength > INT32_MAX || position > INT32_MAX || body - std::min(body, at) < oldCount) return false;
         e.oldLength = static_cast<int32_t>(oldLength);
@@ -176,6 +181,7 @@ GroupOutcome CommitWriteGroup(WriteGroup& group) {
     std::vector<Entry> entries;
     std::map<std::string, int> handles;
     std::map<int, int32_t> lengths;
+    std::map<int, uint64_t> identities;
     for (const GroupedWrite& w : writes) {
         std::string name = FileNameOf(w.handle);
         if (name.rfind("./", 0) == 0) name.erase(0, 2);
@@ -189,8 +195,10 @@ GroupOutcome CommitWriteGroup(WriteGroup& group) {
             const int32_t length = FileLength(w.handle);
             if (DosError() != 0) return GroupOutcome::NotWritten;
             lengths[w.handle] = length;
+            identities[w.handle] = FileIdentity(w.handle);
+            if (DosError() != 0) return GroupOutcome::NotWritten;
         }
-        Entry e{name, lengths[w.handle], w.position, {}};
+        Entry e{name, identities[w.handle], lengths[w.handle], w.position, {}};
         const int32_t old = lengths[w.handle];
         if (w.position < old && !w.bytes.empty()) {
             e.oldBytes.resize(static_cast<size_t>(std::min<int64_t>(old - w.position, static_cast<int64_t>(w.bytes.size()))));
@@ -306,24 +314,36 @@ void RecoverOne(const std::string& name, bool wait, GroupRecovery& report) {
         return;
     }
     std::map<std::string, int> handles;
+    std::vector<Entry> toUndo;
     bool ok = true, busy = false;
     for (const Entry& e : entries) {
-        if (handles.count(e.name) != 0) continue;
-        int h = -1;
-        FileOpen(e.name, h);
-        if (DosError() != 0) {
-            ok = false;
-            break;
+        if (handles.count(e.name) == 0) {
+            int h = -1;
+            FileOpen(e.name, h);
+            if (DosError() != 0) {
+                // Gone since: none of the group is left in it.
+                handles[e.name] = -1;
+                if (DosErrorCode() == ENOENT) continue;
+                ok = false;
+                break;
+            }
+            handles[e.name] = h;
+            if (FileLock(h) == 0) {
+                busy = DosErrorCode() == kFileInUse;
+                ok = false;
+                break;
+            }
+            // Another file under the name since: left as it is.
+            if (FileIdentity(h) != e.identity) {
+                FileClose(h);
+                handles[e.name] = -1;
+            }
         }
-        handles[e.name] = h;
-        if (FileLock(h) == 0) {
-            busy = DosErrorCode() == kFileInUse;
-            ok = false;
-            break;
-        }
+        if (handles[e.name] >= 0) toUndo.push_back(e);
     }
-    if (ok) ok = UndoEntries(entries, handles);
-    for (const auto& [file, h] : handles) FileClose(h);
+    if (ok) ok = UndoEntries(toUndo, handles);
+    for (const auto& [file, h] : handles)
+        if (h >= 0) FileClose(h);
     if (ok) ok = DeleteIntent(name);
     FileClose(intent);
     if (ok) {

@@ -184,4 +184,20 @@ TEST_F(JournalTest, AGroupInUseElsewhereIsLeftAloneUntilItIsFree) {
     }
 }
 
+TEST_F(JournalTest, AFileReplacedSinceTheKillIsLeftAsItIs) {
+    // A.DB taken back by hand from a backup (a new file under its name)
+    // after a kill left the group half made: the undo leaves it alone and
+    // puts only B.DB back.
+    Prepare();
+    ASSERT_TRUE(CommitKilled("flush:3:KILL"));  // every write made, none flushed
+    ASSERT_EQ(Now(), kAfter);
+    Write("A.NEW", "from the backup");
+    fs::rename("A.NEW", "A.DB");
+    const GroupRecovery report = RecoverWriteGroups();
+    EXPECT_EQ(report.undone, 1);
+    EXPECT_EQ(Read("A.DB"), "from the backup");
+    EXPECT_EQ(Read("B.DB"), kBefore.at("B.DB"));
+    EXPECT_EQ(Intents(), std::vector<std::string>{});
+}
+
 }  // namespace
