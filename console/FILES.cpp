@@ -771,26 +771,6 @@ int32_t FileLength(int handle) {
     return static_cast<int32_t>(length);
 }
 
-uint64_t FileIdentity(int handle) {
-    gError = 0;
-    int fd = CheckedFd(handle);
-    if (fd < 0) return 0;
-    // The inode number and, where the file system keeps it, the moment the
-    // file was made: a file made under the name later may get the inode
-    // number back, but not its birth.
-    struct statx st;
-    if (statx(fd, "", AT_EMPTY_PATH, STATX_INO | STATX_BTIME, &st) != 0) {
-        FailErrno();
-        return 0;
-    }
-    uint64_t id = st.stx_ino;
-    if ((st.stx_mask & STATX_BTIME) != 0) {
-        for (uint64_t part : {static_cast<uint64_t>(st.stx_btime.tv_sec), static_cast<uint64_t>(st.stx_btime.tv_nsec)})
-            id = (id ^ part) * 0x100000001B3ull + (id >> 29);
-    }
-    return id == 0 ? 1 : id;
-}
-
 std::string FileLineInput(int handle, std::string& buffer) {
     gError = 0;
     int fd = CheckedFd(handle);

@@ -65,9 +65,6 @@ void FileReadVar(int handle, T& variable, int32_t count = sizeof(T)) {
     FileReadFar(handle, &variable, count);
 }
 int32_t FileLength(int handle);
-// What tells this file from one put under its name later (its inode number
-// and the moment it was made); 0 with the error state set on failure.
-uint64_t FileIdentity(int handle);
 std::string FileLineInput(int handle, std::string& buffer);
 // Skips the 7-byte memory-image header and reads the rest (at most 65535
 // bytes) into memory, which is resized to what was read.

@@ -5,17 +5,20 @@
 //   entry count                    4
 //   per entry:  name length        2
 //               name               (a file of the folder)
-//               identity           8   (its inode number)
 //               old file length    4
 //               position           4
 //               old byte count     4
 //               old bytes
+//               new byte count     4
+//               new bytes          (what the write puts there)
 //   checksum (FNV-1a, 64 bits, of every byte before it)   8
 // An entry holds the bytes one write replaces that the file had (none for a
 // write wholly past the old end); undoing writes them back, last entry
 // first, and cuts every file to its old length.  A file that is no longer
 // the one written (another put under its name since: a backup taken back
-// by hand with tar) is left as it is: nothing of the group is in it.
+// by hand with tar) is left as it is: it is undone only while its length is
+// the old or the new one and every part the group writes holds its old or
+// its new bytes.  The writes of one group never overlap in a file.
 #include "JOURNAL.h"
 
 #include <unistd.h>
@@ -32,10 +35,10 @@ constexpr const char* kPart = ".part";
 
 struct Entry {
     std::string name;
-    uint64_t identity = 0;
     int32_t oldLength = 0;
     int32_t position = 0;
     std::string oldBytes;
+    std::string newBytes;
 };
 
 uint64_t Checksum(std::string_view bytes) {
@@ -66,11 +69,12 @@ std::string IntentBytes(const std::vector<Entry>& entries) {
     for (const Entry& e : entries) {
         PutNumber(out, e.name.size(), 2);
         out += e.name;
-        PutNumber(out, e.identity, 8);
         PutNumber(out, static_cast<uint32_t>(e.oldLength), 4);
         PutNumber(out, static_cast<uint32_t>(e.position), 4);
         PutNumber(out, e.oldBytes.size(), 4);
         out += e.oldBytes;
+        PutNumber(out, e.newBytes.size(), 4);
+        out += e.newBytes;
     }
     PutNumber(out, Checksum(out), 8);
     return out;
@@ -101,13 +105,17 @@ bool ParseIntent(std::string_view in, std::vector<Entry>& entries) {
         Entry e;
         e.name = std::string(in.substr(at, nameLength));
         at += nameLength;
-        if (!TakeNumber(in, at, 8, e.identity) || !TakeNumber(in, at, 4, oldLength) || !TakeNumber(in, at, 4, position) || !TakeNumber(in, at, 4, oldCount))
+        if (!TakeNumber(in, at, 4, oldLength) || !TakeNumber(in, at, 4, position) || !TakeNumber(in, at, 4, oldCount))
             return false;
         if (oldLength > INT32_MAX || position > INT32_MAX || body - std::min(body, at) < oldCount) return false;
         e.oldLength = static_cast<int32_t>(oldLength);
         e.position = static_cast<int32_t>(position);
         e.oldBytes = std::string(in.substr(at, oldCount));
         at += oldCount;
+        uint64_t newCount = 0;
+        if (!TakeNumber(in, at, 4, newCount) || body - std::min(body, at) < newCount) return false;
+        e.newBytes = std::string(in.substr(at, newCount));
+        at += newCount;
         if (!FolderFileName(e.name)) return false;
         entries.push_back(std::move(e));
     }
@@ -181,7 +189,6 @@ GroupOutcome CommitWriteGroup(WriteGroup& group) {
     std::vector<Entry> entries;
     std::map<std::string, int> handles;
     std::map<int, int32_t> lengths;
-    std::map<int, uint64_t> identities;
     for (const GroupedWrite& w : writes) {
         std::string name = FileNameOf(w.handle);
         if (name.rfind("./", 0) == 0) name.erase(0, 2);
@@ -190,15 +197,19 @@ GroupOutcome CommitWriteGroup(WriteGroup& group) {
             SetDosError(EINVAL);
             return GroupOutcome::NotWritten;
         }
+        for (const Entry& before : entries)
+            if (before.name == name && w.position < before.position + static_cast<int64_t>(before.newBytes.size()) &&
+                before.position < w.position + static_cast<int64_t>(w.bytes.size())) {
+                SetDosError(EINVAL);  // two writes of one part of a file
+                return GroupOutcome::NotWritten;
+            }
         handles[name] = w.handle;
         if (lengths.count(w.handle) == 0) {
             const int32_t length = FileLength(w.handle);
             if (DosError() != 0) return GroupOutcome::NotWritten;
             lengths[w.handle] = length;
-            identities[w.handle] = FileIdentity(w.handle);
-            if (DosError() != 0) return GroupOutcome::NotWritten;
         }
-        Entry e{name, identities[w.handle], lengths[w.handle], w.position, {}};
+        Entry e{name, lengths[w.handle], w.position, {}, w.bytes};
         const int32_t old = lengths[w.handle];
         if (w.position < old && !w.bytes.empty()) {
             e.oldBytes.resize(static_cast<size_t>(std::min<int64_t>(old - w.position, static_cast<int64_t>(w.bytes.size()))));
@@ -267,6 +278,34 @@ GroupOutcome CommitWriteGroup(WriteGroup& group) {
 
 namespace {
 
+// Whether the open file of that name is still as the group left it: its
+// length the old or the new one, each part the group writes holding its old
+// or its new bytes.
+bool StillTheGroupsFile(int handle, const std::string& name, const std::vector<Entry>& entries) {
+    const int32_t length = FileLength(handle);
+    if (DosError() != 0) return false;
+    int32_t oldLength = -1, newLength = 0;
+    for (const Entry& e : entries) {
+        if (e.name != name) continue;
+        oldLength = e.oldLength;
+        newLength = std::max<int32_t>(newLength, e.position + static_cast<int32_t>(e.newBytes.size()));
+    }
+    newLength = std::max(newLength, oldLength);
+    if (length != oldLength && length != newLength) return false;
+    for (const Entry& e : entries) {
+        if (e.name != name || e.newBytes.empty()) continue;
+        std::string now;
+        if (e.position < length) {
+            now.resize(static_cast<size_t>(std::min<int64_t>(length - e.position, static_cast<int64_t>(e.newBytes.size()))));
+            FileReadAt(handle, e.position, now.data(), static_cast<int32_t>(now.size()));
+            if (DosError() != 0) return false;
+        }
+        const bool isNew = now.size() == e.newBytes.size() && now == e.newBytes;
+        if (!isNew && now != e.oldBytes) return false;
+    }
+    return true;
+}
+
 // Undoes or deletes one intent file.  Adds to the report.
 void RecoverOne(const std::string& name, bool wait, GroupRecovery& report) {
     int intent = -1;
@@ -334,7 +373,7 @@ void RecoverOne(const std::string& name, bool wait, GroupRecovery& report) {
                 break;
             }
             // Another file under the name since: left as it is.
-            if (FileIdentity(h) != e.identity) {
+            if (!StillTheGroupsFile(h, e.name, entries)) {
                 FileClose(h);
                 handles[e.name] = -1;
             }

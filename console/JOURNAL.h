@@ -32,9 +32,15 @@
 // (or, when asked, waited for); so is a group one of whose files another
 // program has locked.
 //
+// A file put under its name since a program stopped (a backup taken back by
+// hand) is not undone into: a file is undone only while its length is its
+// old or its new one and each part the group writes holds the old or the new
+// bytes (the intent file holds both).
+//
 // The files of a group must be files of the practice folder opened through
-// the file layer (a name without a folder).  Positions are 32-bit, as
-// everywhere in the file layer.
+// the file layer (a name without a folder), and its writes must not overlap
+// (a commit with two writes to one part of a file writes nothing).
+// Positions are 32-bit, as everywhere in the file layer.
 #pragma once
 #include <cstdint>
 #include <string>

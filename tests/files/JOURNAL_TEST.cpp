@@ -185,18 +185,33 @@ TEST_F(JournalTest, AGroupInUseElsewhereIsLeftAloneUntilItIsFree) {
 }
 
 TEST_F(JournalTest, AFileReplacedSinceTheKillIsLeftAsItIs) {
-    // A.DB taken back by hand from a backup (a new file under its name)
-    // after a kill left the group half made: the undo leaves it alone and
-    // puts only B.DB back.
+    // A.DB taken back by hand from a backup after a kill left the group
+    // half made: the undo leaves it alone and puts only B.DB back.
+    for (const char* backup : {"from an old backup", "zzzzzzzzzzzzzzzz"}) {
+        SCOPED_TRACE(backup);
+        Prepare();
+        ASSERT_TRUE(CommitKilled("flush:3:KILL"));  // every write made, none flushed
+        ASSERT_EQ(Now(), kAfter);
+        Write("A.NEW", backup);
+        fs::rename("A.NEW", "A.DB");
+        const GroupRecovery report = RecoverWriteGroups();
+        EXPECT_EQ(report.undone, 1);
+        EXPECT_EQ(Read("A.DB"), backup);
+        EXPECT_EQ(Read("B.DB"), kBefore.at("B.DB"));
+        EXPECT_EQ(Intents(), std::vector<std::string>{});
+    }
+}
+
+TEST_F(JournalTest, TwoWritesToOnePartOfAFileAreRefusedBeforeAnyWrite) {
     Prepare();
-    ASSERT_TRUE(CommitKilled("flush:3:KILL"));  // every write made, none flushed
-    ASSERT_EQ(Now(), kAfter);
-    Write("A.NEW", "from the backup");
-    fs::rename("A.NEW", "A.DB");
-    const GroupRecovery report = RecoverWriteGroups();
-    EXPECT_EQ(report.undone, 1);
-    EXPECT_EQ(Read("A.DB"), "from the backup");
-    EXPECT_EQ(Read("B.DB"), kBefore.at("B.DB"));
+    RecordFile a;
+    ASSERT_TRUE(OpenRecordFile(a, "A.DB", 4));
+    WriteGroup group;
+    GroupWriteRecord(group, a, 2, "BBBB");
+    GroupWrite(group, a.handle, 6, "XY");
+    EXPECT_EQ(CommitWriteGroup(group), GroupOutcome::NotWritten);
+    CloseAllFiles();
+    EXPECT_EQ(Now(), kBefore);
     EXPECT_EQ(Intents(), std::vector<std::string>{});
 }
 
