@@ -649,7 +649,8 @@ TEST(CrashTest, KilledWhileRewritingInPlaceLeavesEveryRecordOldOrNew) {
 // fresh copy of the practice.  Whatever the kill left, VOSK15 started again
 // (with no keys) leaves either the invoice and all its billed marks or none
 // of them, no intent file, and nothing for vosk-practice check to find; a
-// backup (BUA) taken of what a kill left holds none of a half-made save.
+// backup (BUA) taken of what a kill left holds none of a half-made save,
+// and REA started on it puts the save back before anything else.
 
 TEST(CrashTest, AnInvoiceSaveKilledAtEachWriteIsWholeOrUndoneAtTheNextStart) {
     testkit::TempDir scratch;
@@ -700,17 +701,32 @@ TEST(CrashTest, AnInvoiceSaveKilledAtEachWriteIsWholeOrUndoneAtTheNextStart) {
             ASSERT_EQ(findings, "");
             if (!same(left, plan.start) && !same(left, after)) {
                 ++halfMade;
-                // A backup taken now holds none of the half-made save.
-                const std::string backup = scratch / "backup";
-                std::filesystem::remove_all(backup);
-                std::filesystem::copy(dir, backup, std::filesystem::copy_options::recursive);
-                int status = -1;
-                const std::string out = testkit::Shell("cd " + testkit::Quote(backup) + " && " + testkit::Quote(testkit::Bin("BUA")) +
-                                   " 2>&1 && mkdir unpacked && tar -xzf BACKUP/*.tar.gz -C unpacked",
-                               &status);
-                ASSERT_EQ(status, 0) << out;
-                EXPECT_TRUE(same(ReadState(backup + "/unpacked", findings), plan.start))
-                    << "the backup holds half an invoice's save";
+                // Each program of the practice started on what the kill
+                // left first puts the save back: a backup taken now holds
+                // none of it, and a restore (answered with nothing) or the
+                // checker leaves the files as before the save.
+                struct Start {
+                    const char* program;
+                    const char* then;  // what the test does after it, in the folder
+                    const char* checked;  // the folder whose files must be as at the start
+                } starts[] = {
+                    {"BUA", " && mkdir unpacked && tar -xzf BACKUP/*.tar.gz -C unpacked", "unpacked"},
+                    {"REA", "", "."},
+                };
+                for (const Start& start : starts) {
+                    SCOPED_TRACE(start.program);
+                    const std::string other = scratch / "other";
+                    std::filesystem::remove_all(other);
+                    std::filesystem::copy(dir, other, std::filesystem::copy_options::recursive);
+                    int status = -1;
+                    const std::string out = testkit::Shell("cd " + testkit::Quote(other) + " && { " +
+                                                               testkit::Quote(testkit::Bin(start.program)) +
+                                                               " </dev/null 2>&1; true; }" + start.then,
+                                                           &status);
+                    ASSERT_EQ(status, 0) << out;
+                    EXPECT_TRUE(same(ReadState(other + "/" + start.checked, findings), plan.start))
+                        << "half an invoice's save is left:\n" << out;
+                }
             }
             RunKilled(dir, "", -1, killed);
             const State now = ReadState(dir, findings);
