@@ -174,13 +174,13 @@ void LogError(int number) {
     SetDosError(0);
 }
 
-void HandleError(int number) {
+void HandleError(int number, const std::string& screen) {
     LogError(number);
     CloseAllFiles();
     {
         // Shown without raising: an error screen that cannot be loaded
         // leaves the error logged only.
-        Dialog d(kAppLibrary, ErrorScreenFor(number));
+        Dialog d(kAppLibrary, screen.empty() ? ErrorScreenFor(number) : screen);
         if (d.loaded) Choose(d, {});
     }
     CloseAllFiles();

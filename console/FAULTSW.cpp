@@ -8,6 +8,7 @@
 #include "FILEBASE.h"
 
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
@@ -30,7 +31,10 @@ constexpr NamedErrno kFaultErrnos[] = {
     {"ENOSPC", ENOSPC}, {"EIO", EIO},       {"EACCES", EACCES}, {"EROFS", EROFS},
     {"EDQUOT", EDQUOT}, {"EMFILE", EMFILE}, {"ENOENT", ENOENT}, {"EBUSY", EBUSY},
     {"EXDEV", EXDEV},   {"EPERM", EPERM},   {"EINTR", EINTR},   {"EFBIG", EFBIG},
+    {"KILL", -1},
 };
+// The "error" KILL: the process ends itself with SIGKILL at that operation.
+constexpr int kKillProcess = -1;
 
 struct FaultRule {
     FaultOp op;
@@ -141,8 +145,15 @@ int InjectedFault(FaultOp op) {
     if (!gFaults.loaded) LoadFaultSwitch();
     if (gFaults.rules.empty() && gFaults.countsFile.empty()) return 0;
     long n = ++gFaults.counts[static_cast<int>(op)];
-    for (const FaultRule& r : gFaults.rules)
-        if (r.op == op && (n == r.at || (r.onward && n > r.at))) return r.err;
+    for (const FaultRule& r : gFaults.rules) {
+        if (r.op != op || (n != r.at && !(r.onward && n > r.at))) continue;
+        if (r.err == kKillProcess) {
+            // Killed as a power cut would find it: nothing after this runs.
+            ::kill(::getpid(), SIGKILL);
+            std::_Exit(137);
+        }
+        return r.err;
+    }
     return 0;
 }
 

@@ -1,6 +1,7 @@
 // Locks between sessions of one practice: an exclusive flock on an open
-// file, taken without waiting, and the question whether a file could be
-// locked now.  A lock lasts until its handle is closed; nothing waits.
+// file, taken without waiting (or, for FileLockWait, waiting while another
+// open holds it), and the question whether a file could be locked now.  A
+// lock lasts until its handle is closed.
 #include "FILEBASE.h"
 #include "FILELOCK.h"
 #include "FILENAME.h"
@@ -12,13 +13,17 @@
 
 using namespace filebase;
 
-int FileLock(int handle) {
+namespace {
+
+// flock(LOCK_EX), waiting or not: -1 when taken, 0 with the error state set
+// (kFileInUse when another open holds it and wait is false).
+int LockHandle(int handle, bool wait) {
     gError = 0;
     int fd = CheckedFd(handle);
     if (fd < 0) return 0;
     int r;
     do {
-        r = flock(fd, LOCK_EX | LOCK_NB);
+        r = flock(fd, wait ? LOCK_EX : LOCK_EX | LOCK_NB);
     } while (r != 0 && errno == EINTR);
     if (r == 0) return -1;
     if (errno == EWOULDBLOCK)
@@ -27,6 +32,12 @@ int FileLock(int handle) {
         FailErrno();
     return 0;
 }
+
+}  // namespace
+
+int FileLock(int handle) { return LockHandle(handle, false); }
+
+int FileLockWait(int handle) { return LockHandle(handle, true); }
 
 int FileLockFree(std::string_view name) {
     gError = 0;

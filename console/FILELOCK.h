@@ -1,4 +1,5 @@
-// Locks between sessions: an exclusive flock per open file, never waited for.
+// Locks between sessions: an exclusive flock per open file, taken without
+// waiting unless FileLockWait is asked.
 #pragma once
 #include <string_view>
 
@@ -7,6 +8,8 @@
 // holds a lock (error state kFileInUse) or the lock failed (error state set).
 constexpr int kFileInUse = 1012;
 int FileLock(int handle);
+// As FileLock, but waits while another open of the file holds its lock.
+int FileLockWait(int handle);
 // Whether a file could be locked exclusively right now: -1 yes (or the file
 // does not exist), 0 when another open of it holds a lock.  Nothing is kept.
 int FileLockFree(std::string_view name);
