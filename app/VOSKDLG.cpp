@@ -180,16 +180,16 @@ void LogError(int number) {
 // The width of the file name's field on "File cannot be used".
 constexpr size_t kFileNameWidth = 50;
 
-void HandleError(int number) {
+void HandleError(int number, const std::string& screen) {
     LogError(number);
     CloseAllFiles();
     {
         // Shown without raising: an error screen that cannot be loaded
         // leaves the error logged only.
-        Dialog d(kAppLibrary, ErrorScreenFor(number));
+        Dialog d(kAppLibrary, screen.empty() ? ErrorScreenFor(number) : screen);
         // "File cannot be used" says which file, centred under its text.
         std::string file;
-        if (number == ErrorNumbers::PathAccess && !FailedOpenName().empty()) {
+        if (screen.empty() && number == ErrorNumbers::PathAccess && !FailedOpenName().empty()) {
             file = FailedOpenName().substr(0, kFileNameWidth);
             file.insert(0, (kFileNameWidth - file.size()) / 2, ' ');
         }

@@ -81,7 +81,7 @@ std::string ErrorScreenFor(int number);
 // sign, then the digits, blank-padded to 3).  A log that cannot be written
 // is passed over.
 void LogError(int number);
-// The handler: LogError, close every file, show the EC screen and wait for
-// its answer, close every file again.  The caller then rebuilds the main
-// screen.
-void HandleError(int number);
+// The handler: LogError, close every file, show the EC screen (or the
+// screen given) and wait for its answer, close every file again.  The
+// caller then rebuilds the main screen.
+void HandleError(int number, const std::string& screen = "");

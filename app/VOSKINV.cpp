@@ -14,6 +14,7 @@
 
 #include "FIELDVAL.h"
 #include "FILES.h"
+#include "JOURNAL.h"
 #include "LOOKUPS.h"
 #include "NAMEINDX.h"
 #include "QSCALC.h"
@@ -154,18 +155,31 @@ void RefuseOverLimit(DataForm& form) {
     if (form.limit.most > 0 && form.limit.count + 1 > form.limit.most) SaveRecord(form);
 }
 
-// Marks the time sheets of return number billed.  Called once the invoice
-// is on file: a save that fails (a full disk) or never ends (a power cut)
-// then leaves the time unbilled, to be invoiced again, rather than billed
-// with no invoice that bills it.
-void BillTime(const std::string& number) { MarkTimeSheetsBilled(gInv.timeSheets, gInv.sheetFields, number); }
+// Saves the invoice on the form and marks the time sheets of its return
+// billed, as one group of writes: either the invoice and every mark reach
+// the files or none of them does (a full disk, a device error or a kill in
+// the middle leaves the files as they were), so no time is billed without
+// its invoice and no invoice stands with its time still to bill.  The
+// limit was checked before (RefuseOverLimit).
+void SaveWithBilledMarks(DataForm& form, const std::string& number) {
+    WriteGroup group;
+    GroupWriteRecord(group, form.data, form.CurrentRecord, form.Buffer());
+    MarkTimeSheetsBilled(group, gInv.timeSheets, gInv.sheetFields, number);
+    // On failure nothing of the save is kept: the screen says so, and the
+    // invoice can be entered again.
+    if (CommitWriteGroup(group) != GroupOutcome::Written)
+        throw VoskError(FileErrorNumber(DosErrorCode()), "invoice not saved", "INVUNDO");
+    if (form.limit.most > 0) ++form.limit.count;
+    if (form.CurrentRecord > form.RecordCount) form.RecordCount = form.CurrentRecord;
+    form.state.RecordTouched = 0;
+    NewRecord(form);
+    form.state.Current = 1;
+}
 
 void SaveInvoice(DataForm& form) {
     if (!TimeAddedUp(form)) return;
     RefuseOverLimit(form);
-    const std::string number = TrimText(form.Text(gInv.fields.number.number));
-    SaveRecord(form);
-    BillTime(number);
+    SaveWithBilledMarks(form, TrimText(form.Text(gInv.fields.number.number)));
     StartBlankInvoice(form);
 }
 
@@ -189,8 +203,7 @@ void PrintInvoice(DataForm& form) {
     PrintTwoCopies(p);
     form.Text(f.printed.number) = std::string(1, InvoiceFields::kPrintedMark);
     StoreFields(form, f.printed.number, f.printed.number);
-    SaveRecord(form);
-    BillTime(p.invoiceNumber);
+    SaveWithBilledMarks(form, p.invoiceNumber);
     StartBlankInvoice(form);
 }
 

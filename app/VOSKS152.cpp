@@ -24,6 +24,7 @@
 #include <vector>
 
 #include "FILES.h"
+#include "JOURNAL.h"
 #include "KEYBOARD.h"
 #include "MOUSE.h"
 #include "PROCESS.h"
@@ -163,6 +164,10 @@ void ChooseColours(DisplayConfig& d, bool colour) {
 }
 
 void StartUp(MainMenuState& m, int argc, char** argv) {
+    // Saves left half made by a program that stopped are undone before
+    // anything is read; one that cannot be is reported when a command is
+    // chosen.
+    RecoverWriteGroups(true);
     int present = 0;
     MouseReset(present);
     m.Display.MousePresent = present != 0 ? -1 : 0;
@@ -248,12 +253,22 @@ void Quit(MainMenuState&) {
     CloseAllFiles();
 }
 
+// A save that a program which stopped part way through left half made
+// (or this one, when putting it back failed at the time) is undone before a
+// command reads the files; one that cannot be undone stops the command.
+void UndoLeftSaves() {
+    const GroupRecovery left = RecoverWriteGroups(true);
+    if (!left.problem.empty()) throw VoskError(99, left.problem);
+}
+
 // Runs a command under the error handler: a failure anywhere in it is
 // logged and shown, every file is closed and the main screen is rebuilt.
 void RunGuarded(const Command& command, MainMenuState& m) {
     int number = 0;
+    std::string screen;
     try {
         try {
+            if (command.framed) UndoLeftSaves();
             command.run(m);
             return;
         } catch (const FileInUse& e) {
@@ -262,6 +277,7 @@ void RunGuarded(const Command& command, MainMenuState& m) {
         }
     } catch (const VoskError& e) {
         number = e.number;
+        screen = e.screen;
     } catch (const std::bad_alloc&) {
         number = ErrorNumbers::OutOfMemory;
     } catch (const std::length_error&) {
@@ -269,7 +285,7 @@ void RunGuarded(const Command& command, MainMenuState& m) {
     } catch (const std::exception&) {
         number = 99;
     }
-    HandleError(number);
+    HandleError(number, screen);
     throw ReturnToMainMenu{};
 }
 

@@ -8,6 +8,7 @@
 #include "FILEBASE.h"
 
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
@@ -22,6 +23,10 @@ namespace {
 constexpr const char* kFaultOpNames[] = {"read", "write", "open", "flush", "rename"};
 constexpr int kFaultDefaultErrno[] = {EIO, ENOSPC, EACCES, EIO, EACCES};
 
+// The "error" KILL: the process ends itself with SIGKILL at that operation
+// (a value apart from every errno and from kShortWriteFault).
+constexpr int kKillProcess = -2;
+
 struct NamedErrno {
     const char* name;
     int value;
@@ -30,6 +35,7 @@ constexpr NamedErrno kFaultErrnos[] = {
     {"ENOSPC", ENOSPC}, {"EIO", EIO},       {"EACCES", EACCES}, {"EROFS", EROFS},
     {"EDQUOT", EDQUOT}, {"EMFILE", EMFILE}, {"ENOENT", ENOENT}, {"EBUSY", EBUSY},
     {"EXDEV", EXDEV},   {"EPERM", EPERM},   {"EINTR", EINTR},   {"EFBIG", EFBIG},
+    {"KILL", kKillProcess},
 };
 
 struct FaultRule {
@@ -145,8 +151,15 @@ int InjectedFault(FaultOp op) {
     if (!gFaults.loaded) LoadFaultSwitch();
     if (gFaults.rules.empty() && gFaults.countsFile.empty()) return 0;
     long n = ++gFaults.counts[static_cast<int>(op)];
-    for (const FaultRule& r : gFaults.rules)
-        if (r.op == op && (n == r.at || (r.onward && n > r.at))) return r.err;
+    for (const FaultRule& r : gFaults.rules) {
+        if (r.op != op || (n != r.at && !(r.onward && n > r.at))) continue;
+        if (r.err == kKillProcess) {
+            // Killed as a power cut would find it: nothing after this runs.
+            ::kill(::getpid(), SIGKILL);
+            std::_Exit(137);
+        }
+        return r.err;
+    }
     return 0;
 }
 

@@ -4,7 +4,9 @@
 //     N      the Nth operation of that kind in the process, counted from 1
 //     N+     the Nth and every later one (a disk that stays full)
 //     ERRNO  the error to fail with, by name (ENOSPC, EIO, EACCES, EROFS,
-//            EDQUOT, EMFILE, ENOENT, EBUSY, EXDEV, EPERM, EINTR, EFBIG);
+//            EDQUOT, EMFILE, ENOENT, EBUSY, EXDEV, EPERM, EINTR, EFBIG),
+//            or KILL: the process kills itself with SIGKILL at that
+//            operation, before it is made (a power cut between two writes);
 //            without it: write ENOSPC, read EIO, open EACCES, flush EIO,
 //            rename EACCES; for a write also SHORT, a disk that fills
 //            during the write: the bytes within the file's length and half
@@ -13,7 +15,7 @@
 //            write writes half and returns the short count, and the next
 //            one to the same descriptor fails with ENOSPC)
 //   e.g. VOSK_FAIL=write:3   VOSK_FAIL=open:2,rename:1   VOSK_FAIL=flush:1+:EIO
-//        VOSK_FAIL=write:4:SHORT
+//        VOSK_FAIL=write:4:SHORT   VOSK_FAIL=write:4:KILL
 //   VOSK_FAIL_WRITE=N is the same as VOSK_FAIL=write:N (both may be given).
 //   VOSK_FAIL_COUNTS=FILE writes, when the process ends normally, how many
 //   operations of each kind it made ("read N" ... "rename N", one a line),

@@ -47,6 +47,7 @@ struct OpenFile {
     bool dirty = false;
     bool written = false;
     bool scratch = false;  // never flushed to disk
+    std::string path;      // the path it was opened under
 };
 extern std::vector<OpenFile> gFiles;
 
@@ -104,7 +105,7 @@ int InjectedFault(FaultOp op);
 int OpenPath(const std::string& path, int flags, mode_t mode);
 // The handle of an open descriptor: -1 (the descriptor closed, the error
 // state set) when no handle is free.
-int HandleOf(int fd);
+int HandleOf(int fd, const std::string& path);
 // Whether a name may be opened at all: false (the error state set) for an
 // unusable name, or when the fault switch fails this open.
 bool MayOpen(std::string_view name, size_t nameLimit);

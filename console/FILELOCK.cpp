@@ -1,6 +1,8 @@
 // Locks between sessions of one practice: an exclusive (writer) or shared
-// (reader) flock on an open file, taken without waiting, and the question whether a file could be
-// locked now.  A lock lasts until its handle is closed; nothing waits.
+// (reader) flock on an open file, taken without waiting (or, for
+// FileLockWait, waiting while another open holds it), and the question
+// whether a file could be locked now.  A lock lasts until its handle is
+// closed.
 #include "FILEBASE.h"
 #include "FILELOCK.h"
 #include "FILENAME.h"
@@ -14,14 +16,15 @@ using namespace filebase;
 
 namespace {
 
-// flock without waiting: -1 taken, 0 held elsewhere (kFileInUse) or failed.
-int LockWithoutWaiting(int handle, int operation) {
+// flock, waiting or not: -1 when taken, 0 with the error state set
+// (kFileInUse when another open holds it and wait is false).
+int LockHandle(int handle, int operation, bool wait) {
     gError = 0;
     int fd = CheckedFd(handle);
     if (fd < 0) return 0;
     int r;
     do {
-        r = flock(fd, operation | LOCK_NB);
+        r = flock(fd, wait ? operation : operation | LOCK_NB);
     } while (r != 0 && errno == EINTR);
     if (r == 0) return -1;
     if (errno == EWOULDBLOCK)
@@ -33,9 +36,11 @@ int LockWithoutWaiting(int handle, int operation) {
 
 }  // namespace
 
-int FileLock(int handle) { return LockWithoutWaiting(handle, LOCK_EX); }
+int FileLock(int handle) { return LockHandle(handle, LOCK_EX, false); }
 
-int FileLockShared(int handle) { return LockWithoutWaiting(handle, LOCK_SH); }
+int FileLockShared(int handle) { return LockHandle(handle, LOCK_SH, false); }
+
+int FileLockWait(int handle) { return LockHandle(handle, LOCK_EX, true); }
 
 int FileLockFree(std::string_view name) {
     gError = 0;

@@ -1,5 +1,5 @@
 // Locks between sessions: an exclusive or a shared flock per open file,
-// never waited for.
+// taken without waiting unless FileLockWait is asked.
 #pragma once
 #include <string_view>
 
@@ -12,6 +12,8 @@ int FileLock(int handle);
 // file unchanged while it reads: any number of readers hold one together,
 // and a writer's FileLock is refused meanwhile.  Returns as FileLock does.
 int FileLockShared(int handle);
+// As FileLock, but waits while another open of the file holds its lock.
+int FileLockWait(int handle);
 // Whether a file could be locked exclusively right now: -1 yes (or the file
 // does not exist), 0 when another open of it holds a lock.  Nothing is kept.
 int FileLockFree(std::string_view name);

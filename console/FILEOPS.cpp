@@ -48,15 +48,18 @@ void RefuseOpen(std::string_view name, int code) {
 
 namespace {
 
-int AddHandle(int fd) {
+int AddHandle(int fd, const std::string& path) {
+    OpenFile entry;
+    entry.fd = fd;
+    entry.path = path;
     for (size_t i = 0; i < gFiles.size(); ++i) {
         if (gFiles[i].fd < 0) {
-            gFiles[i] = OpenFile{fd};
+            gFiles[i] = entry;
             return static_cast<int>(i) + kFirstHandle;
         }
     }
     if (gFiles.size() >= static_cast<size_t>(kMaxHandle - kFirstHandle + 1)) return -1;
-    gFiles.push_back(OpenFile{fd});
+    gFiles.push_back(entry);
     return static_cast<int>(gFiles.size()) - 1 + kFirstHandle;
 }
 
@@ -82,8 +85,8 @@ int OpenPath(const std::string& path, int flags, mode_t mode) {
 
 // The handle of an open descriptor: -1 (the descriptor closed, the error
 // state set) when no handle is free.
-int HandleOf(int fd) {
-    int handle = AddHandle(fd);
+int HandleOf(int fd, const std::string& path) {
+    int handle = AddHandle(fd, path);
     if (handle < 0) {
         Fail(EMFILE);
         close(fd);
@@ -136,7 +139,7 @@ int OpenChecked(const std::string& path, int flags) {
         close(fd);
         return -1;
     }
-    return HandleOf(fd);
+    return HandleOf(fd, path);
 }
 
 // OpenChecked for a name.  exact: the name is used as spelled, with no look
@@ -291,6 +294,41 @@ bool LengthOf(int fd, off_t& length) {
 
 }  // namespace filebase
 
+namespace {
+
+// The descriptor of a handle about to be written at (or cut to) a position,
+// marked as written; -1 with the error state set for a handle that is not
+// open or a negative position.
+int FdToWriteAt(int handle, int32_t position) {
+    int fd = CheckedFd(handle);
+    if (fd < 0) return -1;
+    if (position < 0) {
+        Fail(BadArgument);
+        return -1;
+    }
+    MarkWritten(handle);
+    return fd;
+}
+
+// Reads exactly count bytes into address, at a position (or the current one
+// when at is negative); fewer bytes left set the error state.
+void ReadExactly(int handle, void* address, int32_t count, off_t at) {
+    int fd = CheckedFd(handle);
+    if (fd < 0) return;
+    if (count <= 0 || address == nullptr) {
+        Fail(EmptyBuffer);
+        return;
+    }
+    size_t got = 0;
+    if (ReadLoop(fd, static_cast<char*>(address), static_cast<size_t>(count), at, &got) < 0) {
+        FailErrno();
+        return;
+    }
+    if (got < static_cast<size_t>(count)) Fail(ShortRead);
+}
+
+}  // namespace
+
 // ---- The error state ------------------------------------------------------
 
 int DosError() { return gError != 0 ? -1 : 0; }
@@ -347,18 +385,7 @@ void FileRead(int handle, std::string& buffer) {
 
 void FileReadFar(int handle, void* address, int32_t count) {
     gError = 0;
-    int fd = CheckedFd(handle);
-    if (fd < 0) return;
-    if (count <= 0 || address == nullptr) {
-        Fail(EmptyBuffer);
-        return;
-    }
-    size_t got = 0;
-    if (ReadFully(fd, static_cast<char*>(address), static_cast<size_t>(count), &got) < 0) {
-        FailErrno();
-        return;
-    }
-    if (got < static_cast<size_t>(count)) Fail(ShortRead);
+    ReadExactly(handle, address, count, -1);
 }
 
 int32_t FileLength(int handle) {
@@ -486,7 +513,7 @@ void FileCreateFresh(std::string_view name, int& handle) {
                     close(fd);
                     return;
                 }
-                handle = HandleOf(fd);
+                handle = HandleOf(fd, path);
                 return;
             }
             if (errno != EEXIST) return;  // the error state is set
@@ -510,7 +537,7 @@ void FileCreateExact(std::string_view name, int& handle) {
     std::string path(name);
     int fd = OpenPath(path, O_RDWR | O_CREAT | O_EXCL, 0666);
     if (fd >= 0) {
-        handle = HandleOf(fd);
+        handle = HandleOf(fd, path);
         return;
     }
     if (gError != EEXIST) return;
@@ -549,13 +576,8 @@ int32_t FilePosition(int handle) {
 
 void FileTruncate(int handle, int32_t length) {
     gError = 0;
-    int fd = CheckedFd(handle);
+    int fd = FdToWriteAt(handle, length);
     if (fd < 0) return;
-    if (length < 0) {
-        Fail(BadArgument);
-        return;
-    }
-    MarkWritten(handle);
     int r;
     do {
         r = ftruncate(fd, length);
@@ -606,6 +628,37 @@ void FileFlush(int handle) {
         return;
     }
     if (file->dirty && !file->scratch && SyncFd(fd)) file->dirty = false;
+}
+
+std::string FileNameOf(int handle) {
+    OpenFile* f = EntryOf(handle);
+    return f ? f->path : std::string();
+}
+
+void FileReadAt(int handle, int32_t position, void* address, int32_t count) {
+    gError = 0;
+    if (position < 0) {
+        Fail(BadArgument);
+        return;
+    }
+    ReadExactly(handle, address, count, position);
+}
+
+void FileWriteAt(int handle, int32_t position, std::string_view data) {
+    gError = 0;
+    int fd = FdToWriteAt(handle, position);
+    if (fd < 0) return;
+    const off_t at = position;
+    WriteFully(fd, data.data(), data.size(), &at);
+}
+
+void FileFlushFolder(std::string_view folder) {
+    gError = 0;
+    const std::string path = folder.empty() ? std::string(".") : std::string(folder);
+    int fd = OpenPath(path, O_RDONLY | O_DIRECTORY, 0);
+    if (fd < 0) return;
+    SyncFd(fd);
+    close(fd);
 }
 
 void FileMarkScratch(int handle) {

@@ -66,6 +66,17 @@ void FileDelete(std::string_view name);
 void FileRename(std::string_view from, std::string_view to);
 // Flushes to disk (nothing for a scratch file).
 void FileFlush(int handle);
+// The path a handle was opened under ("" for no open handle).
+std::string FileNameOf(int handle);
+// Reads count bytes at a position (counted from 0) without moving the
+// position of FileRead and FileWrite; fewer bytes left set the error state.
+void FileReadAt(int handle, int32_t position, void* address, int32_t count);
+// Writes at a position, straight to the file, without moving the position.
+void FileWriteAt(int handle, int32_t position, std::string_view data);
+// Flushes a folder's list of names to disk ("" the current folder), so that
+// a file made, renamed or deleted there stays so after a power cut.  Counted
+// as a flush by the fault switch.
+void FileFlushFolder(std::string_view folder);
 // Marks an open file as scratch: its contents need not survive a crash
 // (temporary files, report output), so flushing or closing it never waits
 // for the disk.

@@ -104,13 +104,14 @@ float UnbilledTime(const std::vector<std::string>& sheets, const TimeSheetFields
     return sum;
 }
 
-void MarkTimeSheetsBilled(const RecordFile& sheets, const TimeSheetFields& f, std::string_view number) {
+void MarkTimeSheetsBilled(WriteGroup& group, const RecordFile& sheets, const TimeSheetFields& f,
+                          std::string_view number) {
     const std::string wanted = TrimText(number);
     const int32_t count = CountRecords(sheets);
     for (int32_t j = 1; j <= count; ++j) {
         std::string sheet = ReadWholeRecord(sheets, j);
         if (CodeOf(sheet, f.number) != wanted) continue;
         PutMark(sheet, f.billed, TimeSheetFields::kBilledMark);
-        WriteWholeRecord(sheets, j, sheet);
+        GroupWriteRecord(group, sheets, j, sheet);
     }
 }

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "FILES.h"
+#include "JOURNAL.h"
 #include "RECTYPES.h"
 
 // ---- Clients ---------------------------------------------------------------------
@@ -67,5 +68,7 @@ bool FindCodeRecord(const RecordFile& file, const CodeTableFields& fields, std::
 // file order.
 float UnbilledTime(const std::vector<std::string>& sheets, const TimeSheetFields& fields,
                    std::string_view number);
-// Marks every time sheet of return number billed, in place.
-void MarkTimeSheetsBilled(const RecordFile& sheets, const TimeSheetFields& fields, std::string_view number);
+// Adds to group the billed mark of every time sheet of return number, in
+// place; nothing is written until the group is committed (JOURNAL.h).
+void MarkTimeSheetsBilled(WriteGroup& group, const RecordFile& sheets, const TimeSheetFields& fields,
+                          std::string_view number);

@@ -18,11 +18,14 @@ constexpr int OutOfMemory = 7, DivisionByZero = 11, OutOfStringSpace = 14, Print
               ReadPastEnd = 62, BadRecordNumber = 63, TooManyFiles = 67, PathAccess = 75;
 }
 
-// A failure that ends the command in progress.
+// A failure that ends the command in progress.  screen, when given, is the
+// error screen shown instead of the number's own (a save that says what it
+// kept of itself).
 struct VoskError : std::runtime_error {
     int number;
-    explicit VoskError(int n, const std::string& what = "")
-        : std::runtime_error(what.empty() ? "error " + std::to_string(n) : what), number(n) {}
+    std::string screen;
+    explicit VoskError(int n, const std::string& what = "", const std::string& errorScreen = "")
+        : std::runtime_error(what.empty() ? "error " + std::to_string(n) : what), number(n), screen(errorScreen) {}
 };
 
 // A file the command must write is locked by another session.

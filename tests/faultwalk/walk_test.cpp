@@ -8,7 +8,9 @@
 // printer that fails, the printer's) whenever the save did not fully
 // happen, and leave every data file holding whole records only, each
 // either as before or as the clean run left it, the notes file as before or
-// as saved, every note position on a whole note.
+// as saved, every note position on a whole note.  An invoice's save leaves
+// the invoice and all its billed marks or none of them, and its error
+// screen says "Invoice not saved" exactly when nothing of it was kept.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -37,6 +39,13 @@ struct Scenario {
     // The data files checked, with their record lengths.
     std::map<std::string, int> records;
     bool note = false;  // the action saves a client's note (CLIENT.NOT)
+    // The data files are saved all together or not at all (an invoice and
+    // the billed marks of its time), and a failure that undoes the save says
+    // that nothing of it was kept.
+    bool together = false;
+    // Every write, flush and rename of the action is one of that save's (no
+    // printing): each failing one shows that nothing was kept.
+    bool onlyTheSave = false;
 };
 
 constexpr size_t kLogRecord = 25;       // ERCODE.DB
@@ -180,10 +189,21 @@ std::string NoteProblem(const std::string& clients, const std::string& notes) {
     return "";
 }
 
+// The screen of a save undone when it failed.
+constexpr const char* kNotSavedTitle = "Invoice not saved";
+
+bool ShowsText(const std::vector<testkit::Snap>& snaps, const std::string& text) {
+    for (const testkit::Snap& s : snaps)
+        for (int r = 1; r <= s.rows; ++r)
+            if (s.Row(r).find(text) != std::string::npos) return true;
+    return false;
+}
+
 // The titles of the error screens.
 bool ShowsAnError(const std::vector<testkit::Snap>& snaps) {
-    const char* kTitles[] = {"Unexpected error", "File damaged", "File missing", "File cannot be used",
-                             "Too many files", "Bad record number", "Out of memory", "Printer not ready"};
+    const char* kTitles[] = {"Unexpected error", "File damaged",  "File missing",
+                             "File cannot be used", "Too many files", "Bad record number",
+                             "Out of memory",    "Printer not ready", kNotSavedTitle};
     for (const testkit::Snap& s : snaps)
         for (int r = 1; r <= s.rows; ++r) {
             const std::string row = s.Row(r);
@@ -272,7 +292,15 @@ const Scenario kScenarios[] = {
     {"an invoice added up from unbilled time, printed, its time sheets marked billed in place",
      InvoiceOffice(), "",
      std::string(kEnterInvoicesItem) + "{Tab}0017{Tab}3{Tab}{Tab}{Tab}{Tab}8{Tab}{F10}{Snap}{Esc}",
-     {{"INVINP.DB", InvoiceRecord::kLength}, {"TIMESH.DB", TimeSheetRec::kLength}}},
+     {{"INVINP.DB", InvoiceRecord::kLength}, {"TIMESH.DB", TimeSheetRec::kLength}},
+     false,
+     true},
+    {"an invoice saved with F3, the time sheets of its return marked billed with it", InvoiceOffice(), "",
+     std::string(kEnterInvoicesItem) + "{Tab}0017{Tab}3{Tab}{Tab}{Tab}{Tab}8{Tab}{F3}{Snap}{Esc}",
+     {{"INVINP.DB", InvoiceRecord::kLength}, {"TIMESH.DB", TimeSheetRec::kLength}},
+     false,
+     true,
+     true},
     {"the day's invoices printed, each marked printed in place", InvoicesToPrint(), "",
      std::string(kPrintInvoicesItem) + "P" + invfix::TypeDate(kToday) + "{Tab}" + invfix::TypeDate(kToday) +
          "{F10}{Snap}",
@@ -328,6 +356,17 @@ TEST_P(FaultWalk, EveryFailingOperationOfASaveIsShownAndLeavesWholeRecords) {
         // fits in the error log.
         if (Contains(fail, "SHORT") && ShowsAnError(o.snaps) && !Contains(ScreenText(o.snaps), "Printer")) {
             EXPECT_GT(o.files["ERCODE.DB"].size(), setup.files["ERCODE.DB"].size()) << "the failure is not logged";
+        }
+        if (sc.together) {
+            bool none = true;
+            for (const auto& [file, length] : sc.records) none = none && o.files[file] == setup.files[file];
+            EXPECT_TRUE(saved || none) << "the save is on file in part";
+            const bool saysNotSaved = ShowsText(o.snaps, kNotSavedTitle);
+            EXPECT_FALSE(saysNotSaved && !none) << "the screen says nothing was kept, but the files changed";
+            if (sc.onlyTheSave && FailsOnTheWayToTheDisk(kind) && !saved) {
+                EXPECT_TRUE(saysNotSaved) << "a save undone is not shown as not saved; the screen it ended on:\n"
+                                          << ScreenText(o.snaps);
+            }
         }
         // A write, flush or rename that fails always leaves something
         // not on the disk as it should be; an open or read that fails

@@ -19,6 +19,7 @@
 #include <cstdio>
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
 #include <map>
 #include <random>
 #include <string>
@@ -152,8 +153,11 @@ int CrashRecords() {
 unsigned CrashSeed() { return static_cast<unsigned>(EnvInt("VOSK_CRASH_SEED", 20261221)); }
 
 // Runs VOSK15 headless in dir on keys; killAfterMs >= 0 kills it with
-// SIGKILL that long after its start unless it ended first.  The wait status.
-int RunKilled(const std::string& dir, const std::string& keys, int killAfterMs, bool& killed) {
+// SIGKILL that long after its start unless it ended first.  fail is the
+// fault switch (VOSK_FAIL), counts where it writes its counts.  The wait
+// status.
+int RunKilled(const std::string& dir, const std::string& keys, int killAfterMs, bool& killed,
+              const std::string& fail = "", const std::string& counts = "") {
     testkit::WriteFile(dir + "/.keys", keys);
     pid_t pid = ::fork();
     if (pid == 0) {
@@ -163,6 +167,9 @@ int RunKilled(const std::string& dir, const std::string& keys, int killAfterMs, 
         ::setenv("VOSK_SCREEN", "/dev/null", 1);
         ::setenv("VOSK_NOW", "2026-03-02T10:00:00", 1);
         ::unsetenv("VOSK_HANDOVER");
+        ::unsetenv("VOSK_FAIL_WRITE");
+        ::setenv("VOSK_FAIL", fail.c_str(), 1);
+        ::setenv("VOSK_FAIL_COUNTS", counts.c_str(), 1);
         int null = ::open("/dev/null", O_RDWR);
         ::dup2(null, 0);
         ::dup2(null, 1);
@@ -264,12 +271,11 @@ TEST(CrashTest, KilledWhileSavingLeavesOnlyWholeTypedRecordsAndValidNotes) {
 // change p of the run, except that each record change p + 1 alters is either
 // as before it or as after it, byte for byte; a run that ended by itself has
 // made all of its changes; and vosk-practice check finds nothing (note
-// positions among them).  The one state between two changes that is not
-// "each record old or new" of a single change: a kill after an invoice is
-// saved and before all its time sheets are marked leaves that invoice on
-// file with some of its time unbilled (the invoice is written first so that
-// time is never billed without an invoice); such a change counts as made,
-// with the marks it did not set left as they are.
+// positions among them).  An invoice's save is one change as a whole: a kill
+// in the middle of it may leave the files half made, but the next start
+// (VOSK15 started again, with no keys) puts them back as before it, so that
+// after the second start the invoice and all its billed marks are on file or
+// none of them is: no time is billed twice or billed without its invoice.
 
 struct DataFileSpec {
     const char* name;
@@ -450,10 +456,70 @@ std::string Mismatch(const State& files, const State& now, const State* next) {
     return "";
 }
 
+// The latest change p from first to end (the index of the state after it)
+// that the files show, or -1: the files are states[p], except that records
+// which change p + 1 alters may each be old or new (unless whole is set and
+// change p + 1 is an invoice's save, which must be all or nothing).
+long LatestState(const State& files, const std::vector<State>& states, const std::vector<Change>& changes,
+                 size_t first, size_t end, bool whole) {
+    long p = -1;
+    for (size_t q = first; q <= end; ++q) {
+        const bool partly = q < end && !(whole && changes[q].kind == Kind::Invoice);
+        if (Mismatch(files, states[q], partly ? &states[q + 1] : nullptr).empty()) p = static_cast<long>(q);
+    }
+    return p;
+}
+
+// Empty when every return's time agrees with its invoices: a return with a
+// new invoice (one saved by the test) has all its time billed, by that one
+// invoice only; a return without one has its time as at the start.
+std::string BillingProblem(const State& files, const Plan& plan) {
+    namespace T = TimeSheetRec;
+    const Records& invoices = files.at("INVINP.DB");
+    const Records& start = plan.start.at(T::kDataFile);
+    const Records& sheets = files.at(T::kDataFile);
+    const size_t old = plan.start.at("INVINP.DB").size();
+    for (const auto& [ret, invoice] : plan.invoiceFor) {
+        const std::string number = ReturnNumber(plan.start, ret);
+        size_t count = 0;
+        for (size_t i = old; i < invoices.size(); ++i)
+            count += invoices[i].substr(InvoiceRecord::kNumber.offset, InvoiceRecord::kNumber.width) == number;
+        if (count > 1) return "return " + number + " is invoiced " + std::to_string(count) + " times";
+        for (size_t j = 0; j < sheets.size() && j < start.size(); ++j) {
+            if (sheets[j].substr(T::kReturn, T::kReturnWidth) != number || start[j][T::kBilled] == T::kBilledMark)
+                continue;
+            const bool billed = sheets[j][T::kBilled] == T::kBilledMark;
+            if (billed && count == 0)
+                return "time sheet " + std::to_string(j + 1) + " is billed without an invoice of return " + number;
+            if (!billed && count == 1)
+                return "time sheet " + std::to_string(j + 1) + " of invoiced return " + number + " is not billed";
+        }
+    }
+    return "";
+}
+
+bool IntentLeft(const std::string& dir) {
+    std::error_code ec;
+    for (const auto& entry : std::filesystem::directory_iterator(dir, ec))
+        if (entry.path().filename().string().rfind(".VOSK-INTENT-", 0) == 0) return true;
+    return false;
+}
+
 void WriteState(const std::string& dir, const State& s, const char* name) {
     std::string bytes;
     for (const std::string& r : s.at(name)) bytes += r;
     testkit::WriteFile(dir + "/" + name, bytes);
+}
+
+// Makes the demo practice in dir (dated 2026-03-02) and reads its data
+// files into start; the findings about them, or why it was not made.
+std::string MakeDemo(const std::string& dir, State& start) {
+    testkit::RunResult made =
+        testkit::Run({testkit::Bin("vosk-practice"), "new", dir, "--demo"}, ".", {"VOSK_NOW=2026-03-02T10:00:00"});
+    if (made.status != 0) return made.out;
+    std::string findings;
+    start = ReadState(dir, findings);
+    return findings;
 }
 
 TEST(CrashTest, KilledWhileRewritingInPlaceLeavesEveryRecordOldOrNew) {
@@ -462,13 +528,9 @@ TEST(CrashTest, KilledWhileRewritingInPlaceLeavesEveryRecordOldOrNew) {
     std::mt19937 random(seed);
     testkit::TempDir scratch;
     const std::string dir = scratch / "practice";
-    testkit::RunResult made = testkit::Run({testkit::Bin("vosk-practice"), "new", dir, "--demo"}, scratch.path,
-                                           {"VOSK_NOW=2026-03-02T10:00:00"});
-    ASSERT_EQ(made.status, 0) << made.out;
     std::string findings;
     Plan plan;
-    plan.start = ReadState(dir, findings);
-    ASSERT_EQ(findings, "");
+    ASSERT_EQ(MakeDemo(dir, plan.start), "");
     const size_t returns = plan.start[ReturnRec::kDataFile].size(), invoices = plan.start["INVINP.DB"].size();
     ASSERT_GE(returns, 10u);
     ASSERT_GE(invoices, 2u);
@@ -515,7 +577,7 @@ TEST(CrashTest, KilledWhileRewritingInPlaceLeavesEveryRecordOldOrNew) {
         Apply(states.back(), c, plan);
     }
 
-    int runs = 0, kills = 0, midway = 0, halfMade = 0, cutOff = 0, rewrites = 0;
+    int runs = 0, kills = 0, midway = 0, halfMade = 0, repaired = 0, rewrites = 0;
     double span = 20;
     size_t done = 0;  // changes made
     while (done < changes.size() && runs < 40 * static_cast<int>(changes.size())) {
@@ -535,36 +597,28 @@ TEST(CrashTest, KilledWhileRewritingInPlaceLeavesEveryRecordOldOrNew) {
         const int killAfter = std::uniform_int_distribution<int>(1, static_cast<int>(span))(random);
         const int status = RunKilled(dir, keys, killAfter, killed);
         if (killed) ++kills;
-        const State files = ReadState(dir, findings);
+        State files = ReadState(dir, findings);
         ASSERT_EQ(findings, "") << "after run " << runs << (killed ? " (killed)" : "") << ", seed " << seed;
+        if (killed) {
+            // Half an invoice's save at most; the second start undoes it.
+            ASSERT_GE(LatestState(files, states, changes, done, end, false), 0)
+                << "after run " << runs << " (killed) on changes " << done + 1 << " to " << end << ", seed " << seed
+                << ": neither as before nor as after its change: " << Mismatch(files, states[done], &states[done + 1]);
+            const bool interrupted = IntentLeft(dir);
+            bool again = false;
+            RunKilled(dir, "", -1, again);
+            files = ReadState(dir, findings);
+            ASSERT_EQ(findings, "");
+            ASSERT_FALSE(IntentLeft(dir)) << "the second start left the interrupted save";
+            if (interrupted) ++repaired;
+        }
         // The latest change p of the run the files show.
-        size_t p = done;
-        bool found = false;
-        for (size_t q = done; q <= end; ++q) {
-            const State* next = q < end ? &states[q + 1] : nullptr;
-            if (Mismatch(files, states[q], next).empty()) {
-                p = q;
-                found = true;
-            }
-        }
-        ASSERT_TRUE(found) << "after run " << runs << (killed ? " (killed)" : "") << " on changes " << done + 1
-                           << " to " << end << ", seed " << seed << ": neither as before nor as after its change: "
-                           << Mismatch(files, states[done], &states[done + 1]);
-        // An invoice on file whose time sheets were not all marked: the
-        // change is made; the marks it did not set stay unset from here on.
-        if (killed && p < end && changes[p].kind == Kind::Invoice &&
-            files.at("INVINP.DB").size() == states[p + 1].at("INVINP.DB").size() &&
-            !Mismatch(files, states[p + 1], nullptr).empty()) {
-            namespace T = TimeSheetRec;
-            const Records& sheets = files.at(T::kDataFile);
-            const std::string number = ReturnNumber(plan.start, changes[p].number);
-            for (size_t q = p + 1; q < states.size() && changes[q - 1].kind != Kind::Reset; ++q)
-                for (size_t j = 0; j < sheets.size(); ++j)
-                    if (sheets[j].substr(T::kReturn, T::kReturnWidth) == number)
-                        states[q][T::kDataFile][j][T::kBilled] = sheets[j][T::kBilled];
-            ++cutOff;
-            ++p;
-        }
+        const long latest = LatestState(files, states, changes, done, end, true);
+        ASSERT_GE(latest, 0) << "after run " << runs << (killed ? " (killed)" : "") << " on changes " << done + 1
+                             << " to " << end << ", seed " << seed << ": neither as before nor as after its change: "
+                             << Mismatch(files, states[done], &states[done + 1]);
+        const size_t p = static_cast<size_t>(latest);
+        ASSERT_EQ(BillingProblem(files, plan), "") << "after run " << runs << ", seed " << seed;
         int checkStatus = -1;
         const std::string check = testkit::Capture({testkit::Bin("vosk-practice"), "check", dir}, &checkStatus);
         ASSERT_EQ(checkStatus, 0) << "after run " << runs << "\n" << check;
@@ -592,9 +646,115 @@ TEST(CrashTest, KilledWhileRewritingInPlaceLeavesEveryRecordOldOrNew) {
     EXPECT_GE(kills, std::min(static_cast<int>(changes.size()) / 20, 10)) << "kills";
     std::printf("crash test in place: %d changes in %d round%s, each with %zu invoices and a batch print, %d"
                 " records rewritten, %d runs, %d kills (%d after a change of the run, %d with a change half made,"
-                " %d of them after an invoice's save and before its last billed mark), seed %u\n",
+                " %d in an invoice's save, undone by the next start), seed %u\n",
                 total, rounds, rounds == 1 ? "" : "s", toBill.size(), rewrites, runs, kills, midway, halfMade,
-                cutOff, seed);
+                repaired, seed);
+}
+
+// ---- An invoice's save killed at each of its writes ------------------------
+//
+// On the demo practice, "Enter Invoices." saves an invoice (F3) and marks
+// its return's time sheets billed, while the fault switch kills VOSK15 with
+// SIGKILL at one write, flush or rename of the run after another, each in a
+// fresh copy of the practice.  Whatever the kill left, VOSK15 started again
+// (with no keys) leaves either the invoice and all its billed marks or none
+// of them, no intent file, and nothing for vosk-practice check to find; a
+// backup (BUA) taken of what a kill left holds none of a half-made save,
+// and REA started on it puts the save back before anything else.
+
+TEST(CrashTest, AnInvoiceSaveKilledAtEachWriteIsWholeOrUndoneAtTheNextStart) {
+    testkit::TempDir scratch;
+    const std::string start = scratch / "start";
+    std::string findings;
+    Plan plan;
+    ASSERT_EQ(MakeDemo(start, plan.start), "");
+    const std::vector<int> toBill = ReturnsToBill(plan.start);
+    ASSERT_FALSE(toBill.empty());
+    const std::vector<Change> bill{{Kind::Invoice, toBill.front()}};
+    size_t end = 0;
+    const std::string keys = InPlaceScript(bill, 0, 0, plan.start, &end);
+    auto copy = [&](const std::string& name) {
+        const std::string dir = scratch / name;
+        std::filesystem::remove_all(dir);
+        std::filesystem::copy(start, dir, std::filesystem::copy_options::recursive);
+        return dir;
+    };
+
+    // The run without a kill: what it saves, and how many operations it makes.
+    const std::string clean = copy("clean");
+    bool killed = false;
+    RunKilled(clean, keys, -1, killed, "", clean + "/.counts");
+    const State after = ReadState(clean, findings);
+    ASSERT_EQ(after.at("INVINP.DB").size(), plan.start.at("INVINP.DB").size() + 1) << "the invoice is not saved";
+    plan.invoiceFor[toBill.front()] = after.at("INVINP.DB").back();
+    std::map<std::string, long> counts;
+    {
+        std::ifstream in(clean + "/.counts");
+        std::string kind;
+        long n = 0;
+        while (in >> kind >> n) counts[kind] = n;
+    }
+    auto same = [](const State& a, const State& b) {
+        return a.at("INVINP.DB") == b.at("INVINP.DB") && a.at(TimeSheetRec::kDataFile) == b.at(TimeSheetRec::kDataFile);
+    };
+
+    int kills = 0, halfMade = 0, undone = 0, kept = 0;
+    for (const char* kind : {"write", "flush", "rename"}) {
+        for (long n = 1; n <= counts[kind]; ++n) {
+            const std::string fail = std::string(kind) + ":" + std::to_string(n) + ":KILL";
+            SCOPED_TRACE(fail);
+            const std::string dir = copy("run");
+            const int status = RunKilled(dir, keys, -1, killed, fail);
+            ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << "not killed";
+            ++kills;
+            const State left = ReadState(dir, findings);
+            ASSERT_EQ(findings, "");
+            if (!same(left, plan.start) && !same(left, after)) {
+                ++halfMade;
+                // Each program of the practice started on what the kill
+                // left first puts the save back: a backup taken now holds
+                // none of it, and a restore (answered with nothing) or the
+                // checker leaves the files as before the save.
+                struct Start {
+                    const char* program;
+                    const char* then;  // what the test does after it, in the folder
+                    const char* checked;  // the folder whose files must be as at the start
+                } starts[] = {
+                    {"BUA", " && mkdir unpacked && tar -xzf BACKUP/*.tar.gz -C unpacked", "unpacked"},
+                    {"REA", "", "."},
+                };
+                for (const Start& start : starts) {
+                    SCOPED_TRACE(start.program);
+                    const std::string other = scratch / "other";
+                    std::filesystem::remove_all(other);
+                    std::filesystem::copy(dir, other, std::filesystem::copy_options::recursive);
+                    int status = -1;
+                    const std::string out = testkit::Shell("cd " + testkit::Quote(other) + " && { " +
+                                                               testkit::Quote(testkit::Bin(start.program)) +
+                                                               " </dev/null 2>&1; true; }" + start.then,
+                                                           &status);
+                    ASSERT_EQ(status, 0) << out;
+                    EXPECT_TRUE(same(ReadState(other + "/" + start.checked, findings), plan.start))
+                        << "half an invoice's save is left:\n" << out;
+                }
+            }
+            RunKilled(dir, "", -1, killed);
+            const State now = ReadState(dir, findings);
+            ASSERT_EQ(findings, "");
+            EXPECT_FALSE(IntentLeft(dir));
+            EXPECT_TRUE(same(now, plan.start) || same(now, after)) << "the invoice's save is on file in part";
+            EXPECT_EQ(BillingProblem(now, plan), "");
+            same(now, after) ? ++kept : ++undone;
+            int checkStatus = -1;
+            const std::string check = testkit::Capture({testkit::Bin("vosk-practice"), "check", dir}, &checkStatus);
+            EXPECT_EQ(checkStatus, 0) << check;
+        }
+    }
+    EXPECT_GT(halfMade, 0) << "no kill came between two writes of the save";
+    EXPECT_GT(undone, 0);
+    std::printf("crash test of an invoice's save: %d kills (%d with the save half made), %d undone by the next"
+                " start, %d after the save was whole\n",
+                kills, halfMade, undone, kept);
 }
 
 }  // namespace

@@ -266,20 +266,13 @@ TEST(PracticeCheck, FindsEachKindOfDamageWithItsLine) {
              d.Write("CLIENT.NOT", n);
          },
          "CLIENT.DB record 1: the note at position 1 is 4351 bytes long, more than CLIENT.NOT holds there"},
-        {"a stale client index",
+        {"an invoiced return's time sheet left unbilled",
          [](const Demo& d) {
-             const std::string b = d.Read("CLIENT.NDX");
-             d.Write("CLIENT.NDX", b.substr(0, b.size() - kNameEntryBytes));
+             std::string b = d.Read("TIMESH.DB");
+             PutBytes(b, 6 * TimeSheetRec::kLength + TimeSheetRec::kBilled, " ");
+             d.Write("TIMESH.DB", b);
          },
-         "CLIENT.NDX: 11 entries for the 12 records of CLIENT.DB"},
-        {"an index naming another client",
-         [](const Demo& d) {
-             std::string b = d.Read("CLIENT.DB");
-             PutBytes(b, 3 * ClientRec::kLength + ClientRec::kName, "Dawes, Priya  ");
-             d.Write("CLIENT.DB", b);
-         },
-         "CLIENT.NDX record 4: says record 4 is 1004 \"Dawson, Priya\", but CLIENT.DB holds 1004 "
-         "\"Dawes, Priya\""},
+         "TIMESH.DB record 7: return 0002 is invoiced (INVINP.DB record 2), but this time sheet is not billed"},
         {"a time sheet for a missing employee",
          [](const Demo& d) {
              std::string b = d.Read("TIMESH.DB");
@@ -333,6 +326,92 @@ TEST(PracticeCheck, FindsEachKindOfDamageWithItsLine) {
         EXPECT_EQ(lines.back(), demo.dir + ": 11 data files checked, " + findings +
                                     (lines.size() == 2 ? " finding." : " findings."))
             << damage.what;
+    }
+}
+
+// What the programs put right by themselves is no finding: a name index
+// out of date or missing (every command that reads one rebuilds it when it
+// starts), time entered after its return's invoice.
+TEST(PracticeCheck, IndexesTheProgramsRebuildAndTimeAfterAnInvoiceAreNoFinding) {
+    const std::vector<std::pair<const char*, std::function<void(const Demo&)>>> table = {
+        {"a client index one entry short",
+         [](const Demo& d) {
+             const std::string b = d.Read("CLIENT.NDX");
+             d.Write("CLIENT.NDX", b.substr(0, b.size() - kNameEntryBytes));
+         }},
+        {"a client renamed since its index was written",
+         [](const Demo& d) {
+             std::string b = d.Read("CLIENT.DB");
+             PutBytes(b, 3 * ClientRec::kLength + ClientRec::kName, "Dawes, Priya  ");
+             d.Write("CLIENT.DB", b);
+         }},
+        {"no name indexes at all",
+         [](const Demo& d) {
+             for (const char* f : {"CLIENT.NDX", "EMPLOY.NDX", ReturnIndexRec::kFile, TimeIndexRec::kFile})
+                 ::unlink((d.dir + "/" + f).c_str());
+         }},
+        {"a time sheet of an invoiced return entered after its invoice",
+         [](const Demo& d) {
+             std::string sheet = d.Read("TIMESH.DB").substr(6 * TimeSheetRec::kLength, TimeSheetRec::kLength);
+             PutBytes(sheet, TimeSheetRec::kBilled, " ");
+             d.Write("TIMESH.DB", d.Read("TIMESH.DB") + sheet);
+         }},
+    };
+    for (const auto& [what, apply] : table) {
+        Demo demo;
+        ASSERT_EQ(demo.made.status, 0) << demo.made.out;
+        apply(demo);
+        const testkit::RunResult r = demo.Check();
+        EXPECT_EQ(r.status, 0) << what << "\n" << r.out;
+    }
+}
+
+// A day of ordinary work on the demo, each step a headless key script (or
+// the report program's purge, or compaction): after every step the checker
+// finds nothing.
+TEST(PracticeCheck, AnOrdinaryDayOnTheDemoLeavesNothingToFind) {
+    Demo demo;
+    ASSERT_EQ(demo.made.status, 0) << demo.made.out;
+    const std::string enter = "{Right}{Right}{Right}{Right}{Down}";
+    // The winter's billed time and printed invoices, 12-01-2025 to 02-10-2026.
+    const std::string winter = "1201202502102026{F2}{Enter}";
+    struct Step {
+        const char* what;
+        std::string program;  // VOSK15, a report definition for VOSK-1, or "compact"
+        std::string keys;
+        const char* changes;  // the file the step writes
+    } steps[] = {
+        {"a client added", "VOSK15", enter + "{Enter}{Tab}1013{Tab}Baker, Bill{F3}{Esc}", "CLIENT.DB"},
+        {"a return for the client", "VOSK15", enter + "{Down}{Enter}{Tab}1013{F3}{Esc}", "RETINP.DB"},
+        {"a time sheet for the return", "VOSK15",
+         enter + "{Down}{Down}{Enter}E01{Tab}0302{Left}{Left}2026002102" + "2.5{Tab}{Tab}Prepared return{F3}{Esc}",
+         "TIMESH.DB"},
+        {"the return invoiced", "VOSK15", "{Right}{Right}{Right}{Enter}{Tab}0021{Tab}3{Tab}{F3}{Esc}", "INVINP.DB"},
+        {"its status changed", "VOSK15", enter + "{Down}{Down}{Down}{Enter}10130021W{Enter}{Esc}", "RETINP.DB"},
+        {"the winter's billed time purged", "TIMEPURG", winter, "TIMESH.DB"},
+        {"the winter's printed invoices purged", "INVPURGE", winter, "INVINP.DB"},
+        {"the purged records compacted away", "compact", "", "TIMESH.DB"},
+        {"more time for a return invoiced in the winter", "VOSK15",
+         enter + "{Down}{Down}{Enter}E01{Tab}0302{Left}{Left}2026000302" + "1.5{Tab}{Tab}Amended return{F3}{Esc}",
+         "TIMESH.DB"},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.what);
+        const std::string before = demo.Read(step.changes);
+        testkit::WriteFile(demo.dir + "/.keys", (step.program == "VOSK15" ? "{Enter}" : "") + step.keys);
+        const std::vector<std::string> env = {"VOSK_CONSOLE=headless", "VOSK_KEYS=" + demo.dir + "/.keys",
+                                              "VOSK_SCREEN=/dev/null", "VOSK_NOW=" + std::string(kNow),
+                                              "VOSK_HANDOVER="};
+        if (step.program == "compact") {
+            testkit::Run({testkit::Bin("vosk-practice"), "compact", demo.dir}, demo.tmp.path, env);
+        } else if (step.program == "VOSK15") {
+            testkit::Run({testkit::Bin("VOSK15")}, demo.dir, env);
+        } else {
+            testkit::Run({testkit::Bin("VOSK-1"), step.program}, demo.dir, env);
+        }
+        ASSERT_NE(demo.Read(step.changes), before) << step.changes << " is not written";
+        const testkit::RunResult r = demo.Check();
+        EXPECT_EQ(r.status, 0) << r.out;
     }
 }
 

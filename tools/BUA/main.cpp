@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "ARCHIVE.h"
+#include "JOURNAL.h"
 #include "PROGINFO.h"
 #include "SETTINGS.h"
 
@@ -52,6 +53,13 @@ bool PrepareFolder(const std::string& folder, std::string& error) {
 int Backup() {
     std::string folder = BackupFolder();
     for (const std::string& w : SettingsWarnings()) std::printf("Note: %s\n", w.c_str());
+    // A save cut off part way is undone first, so that no archive holds
+    // half of one.
+    const std::string left = UndoLeftWriteGroups();
+    if (!left.empty()) {
+        std::printf("%s\nNothing was backed up.\n", left.c_str());
+        return 1;
+    }
     std::string error;
     if (!PrepareFolder(folder, error)) {
         std::printf("%s\nNothing was backed up.\n", error.c_str());

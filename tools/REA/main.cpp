@@ -26,6 +26,7 @@
 
 #include "ARCHIVE.h"
 #include "FILES.h"
+#include "JOURNAL.h"
 #include "PROGINFO.h"
 
 namespace {
@@ -265,6 +266,13 @@ int ReplaceDataFiles(const ArchiveInfo& a, const std::string& folder) {
 }
 
 int Restore() {
+    // A save cut off part way is undone first: undone later, it would put
+    // its old bytes into the restored files.
+    const std::string left = UndoLeftWriteGroups();
+    if (!left.empty()) {
+        std::printf("%s\nNothing was restored.\n", left.c_str());
+        return 1;
+    }
     std::string folder = BackupFolder();
     std::vector<ArchiveInfo> archives;
     std::string error;

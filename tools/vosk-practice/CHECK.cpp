@@ -8,7 +8,9 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <map>
@@ -18,6 +20,8 @@
 
 #include "FILES.h"
 #include "FORMLIB.h"
+#include "JOURNAL.h"
+#include "LOOKUPS.h"
 #include "NAMEINDX.h"
 #include "RECERROR.h"
 #include "RECFORM.h"
@@ -52,8 +56,6 @@ std::string Shown(const std::string& s) {
     }
     return out;
 }
-
-std::string Quoted(const std::string& s) { return "\"" + Shown(RTrimText(s)) + "\""; }
 
 // The whole file, or false when it is missing or cannot be read.
 bool ReadWhole(const std::string& name, std::string& bytes, bool& present) {
@@ -212,101 +214,72 @@ void CheckReference(const CheckedFile& from, const Reference& ref, const Checked
 
 // ---- Indexes ----------------------------------------------------------------------
 
-// A name index (CLIENT.NDX, EMPLOY.NDX, RETINP.NDX): every record of data
-// once, with its code and name, in name order.  entryLength and the offsets
-// of the record number, code and name in an entry; zeroAt the offset of four
-// bytes that must be 0, or -1.
-struct NameIndexLayout {
-    const char* file;
-    int entryLength, recordAt, codeAt, nameAt, zeroAt;
-    bool required;
-};
-
-void CheckNameIndex(const NameIndexLayout& layout, const CheckedFile& data, const Field& codeField,
-                    const Field& nameField) {
-    if (!data.present || data.length == 0) return;
-    const std::string name = layout.file;
+// The name indexes (CLIENT.NDX, EMPLOY.NDX, RETINP.NDX, TIMESH.NDX) are
+// rebuilt from their data files by every command that reads them, when it
+// starts, whenever they do not match: one that is missing, short, long or
+// out of date gives no wrong result and loses nothing, so it is no finding.
+// One that cannot be read stops the command that must rebuild it.
+void CheckIndexReadable(const std::string& name) {
     std::string bytes;
     bool present = false;
-    const bool readable = ReadWhole(name, bytes, present);
-    if (!present) {
-        if (layout.required && !data.records.empty())
-            Find(name, "missing, while " + data.name + " has " + std::to_string(data.records.size()) +
-                           " records");
-        return;
-    }
-    if (!readable) {
-        Find(name, "could not be read");
-        return;
-    }
-    const size_t length = static_cast<size_t>(layout.entryLength);
-    const size_t entries = bytes.size() / length;
-    if (bytes.size() % length != 0)
-        Find(name, std::to_string(bytes.size()) + " bytes are not a whole number of " +
-                       std::to_string(length) + "-byte entries");
-    if (entries != data.records.size())
-        Find(name, std::to_string(entries) + " entries for the " + std::to_string(data.records.size()) +
-                       " records of " + data.name);
-    std::vector<bool> seen(data.records.size(), false);
-    std::string previousName;
-    for (size_t i = 0; i < entries; ++i) {
-        const std::string entry = bytes.substr(i * length, length);
-        const int32_t r = RecordLong(entry, layout.recordAt);
-        const std::string code = RecordBytes(entry, layout.codeAt, 4);
-        const std::string entryName = RecordBytes(entry, layout.nameAt, kNameEntryBytes - 8);
-        if (layout.zeroAt >= 0 && RecordLong(entry, layout.zeroAt) != 0)
-            Find(name, i + 1, "bytes " + std::to_string(layout.zeroAt + 1) + " to " +
-                                  std::to_string(layout.zeroAt + 4) + " are not 0");
-        if (r < 1 || static_cast<size_t>(r) > data.records.size()) {
-            Find(name, i + 1, "names record " + std::to_string(r) + ", which " + data.name + " does not have");
-        } else {
-            const std::string& record = data.records[static_cast<size_t>(r - 1)];
-            if (seen[static_cast<size_t>(r - 1)])
-                Find(name, i + 1, "names record " + std::to_string(r) + " a second time");
-            seen[static_cast<size_t>(r - 1)] = true;
-            if (TrimText(code) != CodeOf(record, codeField) || TrimText(entryName) != CodeOf(record, nameField))
-                Find(name, i + 1, "says record " + std::to_string(r) + " is " + Shown(TrimText(code)) + " " +
-                                      Quoted(TrimText(entryName)) + ", but " + data.name + " holds " +
-                                      Shown(CodeOf(record, codeField)) + " " +
-                                      Quoted(CodeOf(record, nameField)));
-        }
-        if (i > 0 && entryName < previousName) Find(name, i + 1, "out of name order");
-        previousName = entryName;
-    }
-    for (size_t k = 0; k < seen.size(); ++k)
-        if (!seen[k] && entries > 0) Find(name, data.name + " record " + std::to_string(k + 1) + " has no entry");
+    if (!ReadWhole(name, bytes, present) && present) Find(name, "could not be read");
 }
 
-// TIMESH.NDX: entry i is time sheet i, its employee and its return.
-void CheckTimeIndex(const CheckedFile& sheets, const TimeSheetFields& t) {
-    if (!sheets.present || sheets.length == 0) return;
-    const std::string name = kTimeIndexFile;
-    std::string bytes;
-    bool present = false;
-    const bool readable = ReadWhole(name, bytes, present);
-    if (!present) return;
-    if (!readable) {
-        Find(name, "could not be read");
-        return;
+// ---- Billed time ---------------------------------------------------------------------
+
+// An invoice adds up the unbilled time of its return (time sheets of work
+// codes 01 to 08) and marks every time sheet of the return billed when it
+// is saved.  So for each return, what its invoices added up is time that is
+// billed; where the invoices added up more than the billed time sheets
+// hold, an invoice was saved without all of its marks, and the return's
+// unbilled time sheets would be billed a second time by the next invoice.
+// Time entered after an invoice is unbilled and no finding, and so is time
+// worked after the return's last invoice was dated (billed time sheets
+// purged by a Delete job leave their invoices adding up more than is
+// billed; what is worked later is the next invoice's).
+void CheckBilledTime(const CheckedFile& invoices, const InvoiceFields& inv, const CheckedFile& sheets,
+                     const TimeSheetFields& t) {
+    auto amount = [](const std::string& record, const Field& field, double& value) {
+        value = DoubleOf(record, field);
+        return !IsBlankDouble(record, field) && std::isfinite(value);
+    };
+    struct Billing {
+        double invoiced = 0, billed = 0;
+        size_t invoice = 0;  // the first invoice of the return
+        int16_t latest = 0;  // the day number of its last invoice
+    };
+    std::map<std::string, Billing> returns;
+    for (size_t k = 0; k < invoices.records.size(); ++k) {
+        double value = 0;
+        if (invoices.Deleted(k) || !amount(invoices.records[k], inv.addedUp, value)) continue;
+        Billing& b = returns[CodeOf(invoices.records[k], inv.number)];
+        b.invoiced += value;
+        if (b.invoice == 0) b.invoice = k + 1;
+        b.latest = std::max(b.latest, DayOf(invoices.records[k], inv.date));
     }
-    const size_t length = kTimeIndexBytes, entries = bytes.size() / length;
-    if (bytes.size() % length != 0)
-        Find(name, std::to_string(bytes.size()) + " bytes are not a whole number of " +
-                       std::to_string(length) + "-byte entries");
-    if (entries != sheets.records.size())
-        Find(name, std::to_string(entries) + " entries for the " + std::to_string(sheets.records.size()) +
-                       " records of " + sheets.name);
-    for (size_t i = 0; i < entries && i < sheets.records.size(); ++i) {
-        const std::string entry = bytes.substr(i * length, length);
-        const std::string& sheet = sheets.records[i];
-        const int32_t r = RecordLong(entry, 0);
-        const std::string employee = RecordBytes(entry, 4, 4), ret = RecordBytes(entry, 8, 4);
-        if (entry != TimeIndexEntry(static_cast<int32_t>(i + 1), TextOf(sheet, t.employee), TextOf(sheet, t.number)))
-            Find(name, i + 1, "says record " + std::to_string(r) + ", employee " + Shown(TrimText(employee)) +
-                                  ", return " + Shown(TrimText(ret)) + ", but " + sheets.name + " record " +
-                                  std::to_string(i + 1) + " has employee " +
-                                  Shown(CodeOf(sheet, t.employee)) + ", return " +
-                                  Shown(CodeOf(sheet, t.number)));
+    std::map<std::string, std::vector<size_t>> unbilled;
+    for (size_t j = 0; j < sheets.records.size(); ++j) {
+        const std::string& sheet = sheets.records[j];
+        double value = 0;
+        if (sheets.Deleted(j) || RateSlotForWorkCode(TextOf(sheet, t.workCode)) == 0 || !amount(sheet, t.amount, value))
+            continue;
+        const std::string number = CodeOf(sheet, t.number);
+        auto b = returns.find(number);
+        if (b == returns.end()) continue;
+        if (MarkOf(sheet, t.billed) == TimeSheetFields::kBilledMark)
+            b->second.billed += value;
+        else if (DayOf(sheet, t.workDate) <= b->second.latest)
+            unbilled[number].push_back(j + 1);
+    }
+    for (const auto& [number, b] : returns) {
+        // Amounts are added up in single precision.
+        if (b.invoiced - b.billed <= 0.005 + 1e-6 * std::fabs(b.invoiced)) continue;
+        // Billed time sheets removed since (a Delete job) leave nothing to
+        // bill twice: only the unbilled ones are reported.
+        for (size_t j : unbilled[number])
+            Find(sheets.name, j,
+                 "return " + Shown(number) + " is invoiced (" + invoices.name + " record " +
+                     std::to_string(b.invoice) + "), but this time sheet is not billed");
     }
 }
 
@@ -375,11 +348,9 @@ void CheckFolder() {
         CheckReference(employees, {e.workCode[k - 1], "work code of rate " + std::to_string(k), false}, workCodes,
                        workCodeSet);
 
-    // Indexes.
-    CheckNameIndex({"CLIENT.NDX", kNameEntryBytes, 0, 4, 8, -1, true}, clients, c.account, c.name);
-    CheckNameIndex({"EMPLOY.NDX", kNameEntryBytes, 0, 4, 8, -1, true}, employees, e.number, e.name);
-    CheckNameIndex({kReturnIndexFile, kReturnIndexBytes, 0, 8, 12, 4, false}, clients, c.account, c.name);
-    CheckTimeIndex(sheets, t);
+    for (const char* index : {"CLIENT.NDX", "EMPLOY.NDX", kReturnIndexFile, kTimeIndexFile})
+        CheckIndexReadable(index);
+    CheckBilledTime(invoices, inv, sheets, t);
 }
 
 }  // namespace
@@ -394,7 +365,16 @@ int CheckPractice(const std::string& dir) {
         return 2;
     }
     int status = 0;
-    if (FileExists(kAppLibrary) == 0 || LibraryFormSize(kAppLibrary, "CLIENT") <= 0) {
+    // As every program of the practice does, a save cut off part way is
+    // undone first: what is checked is what the programs will find.
+    const GroupRecovery left = RecoverWriteGroups(true);
+    if (left.undone > 0)
+        std::printf("%s: undid %d save%s cut off part way (a program stopped while it wrote).\n", dir.c_str(),
+                    left.undone, left.undone == 1 ? "" : "s");
+    if (!left.problem.empty()) {
+        std::printf("%s: %s.\n", dir.c_str(), left.problem.c_str());
+        status = 2;
+    } else if (FileExists(kAppLibrary) == 0 || LibraryFormSize(kAppLibrary, "CLIENT") <= 0) {
         std::printf("%s: there is no usable compiled library %s, so the records cannot be measured.\n",
                     dir.c_str(), kAppLibrary);
         status = 2;

@@ -12,6 +12,7 @@
 
 #include "ARCHIVE.h"
 #include "FILES.h"
+#include "JOURNAL.h"
 #include "LAYOUTS.h"
 #include "SETTINGS.h"
 #include "TEXTLIB.h"
@@ -94,6 +95,11 @@ int CompactPractice(const std::string& dir) {
         return 1;
     }
     for (const std::string& w : SettingsWarnings()) std::printf("Note: %s\n", w.c_str());
+    const std::string left = UndoLeftWriteGroups();
+    if (!left.empty()) {
+        std::printf("%s\nNothing was changed.\n", left.c_str());
+        return 1;
+    }
 
     // What needs compacting.
     std::vector<Compaction> work;
