@@ -18,6 +18,7 @@
 #include "SETTINGS.h"
 #include "FILES.h"
 #include "PRINTWAIT.h"
+#include "TEXTLIB.h"
 
 #include <algorithm>
 #include <cctype>
@@ -70,12 +71,6 @@ std::string Trim(std::string_view s) {
     while (b < e && std::isspace(static_cast<unsigned char>(s[b]))) ++b;
     while (e > b && std::isspace(static_cast<unsigned char>(s[e - 1]))) --e;
     return std::string(s.substr(b, e - b));
-}
-
-std::string Upper(std::string_view s) {
-    std::string out(s);
-    for (char& c : out) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    return out;
 }
 
 bool IsPortKey(const std::string& key) {
@@ -136,7 +131,7 @@ bool ParseDestination(std::string_view value, Destination& d, std::string& why) 
         why = "a destination is file:PATH, device:PATH, command:ARGS or pdf:FOLDER";
         return false;
     }
-    std::string kind = Upper(Trim(value.substr(0, colon)));
+    std::string kind = UpperCased(Trim(value.substr(0, colon)));
     std::string rest = Trim(value.substr(colon + 1));
     if (kind == "FILE" || kind == "DEVICE" || kind == "PDF") {
         // A file or folder named by a drive prefix alone ("C:") names none:
@@ -187,7 +182,7 @@ void Load() {
             gSettings.warnings.push_back(where + "no \"=\" in \"" + t + "\"; line ignored");
             continue;
         }
-        std::string key = Upper(Trim(std::string_view(t).substr(0, eq)));
+        std::string key = UpperCased(Trim(std::string_view(t).substr(0, eq)));
         std::string value = Trim(std::string_view(t).substr(eq + 1));
         if (!IsKnownKey(key)) {
             gSettings.warnings.push_back(where + "unknown setting \"" + Trim(t.substr(0, eq)) +
@@ -219,7 +214,7 @@ const Settings& Current() {
 // The port key ("LPT1") for "Lpt1:", "LPT1", "lpt1:", ...; empty when the
 // text names no port.
 std::string PortKey(std::string_view port) {
-    std::string key = Upper(Trim(port));
+    std::string key = UpperCased(Trim(port));
     if (!key.empty() && key.back() == ':') key.pop_back();
     return IsPortKey(key) ? key : std::string();
 }
@@ -414,7 +409,7 @@ std::string CommandErrors(int errFd) {
 
 std::string Setting(std::string_view key, std::string_view fallback) {
     const Settings& s = Current();
-    std::string k = Upper(Trim(key));
+    std::string k = UpperCased(Trim(key));
     auto it = s.values.find(k);
     if (it != s.values.end()) return it->second;
     if (k == "BACKUPDIR") return "BACKUP";

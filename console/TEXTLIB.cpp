@@ -341,6 +341,12 @@ void UpperCase(std::string& text) {
     }
 }
 
+std::string UpperCased(std::string_view text) {
+    std::string out(text);
+    UpperCase(out);
+    return out;
+}
+
 int CountMatches(std::string_view text, std::string_view pattern) {
     if (text.empty() || pattern.empty()) return 0;
     int count = 0;

@@ -17,6 +17,8 @@ std::string RTrimText(std::string_view text);
 void RemoveBlanks(std::string& text);
 void ProperCase(std::string& text);
 void UpperCase(std::string& text);
+// A copy of text with a..z made upper case.
+std::string UpperCased(std::string_view text);
 int CountMatches(std::string_view text, std::string_view pattern);
 int SearchBack(int start, std::string_view text, std::string_view pattern);
 int MatchParen(std::string_view text);

@@ -295,7 +295,7 @@ bool PreviousPage(Call& c) {
     return false;
 }
 
-// Step 14: a Current outside the page moves to the next or previous page.
+// Pages: a Current outside the page moves to the next or previous page.
 bool ChangePages(Call& c) {
     if (c.st.Current > gEd.lastField) return NextPage(c);
     if (c.st.Current <= c.st.PageStart) return PreviousPage(c);
@@ -349,7 +349,7 @@ void CloseHelp() {
     if (gEd.memo) RedrawMemo();
 }
 
-// Step 4: entering the current field.  True when the call must end (the
+// Entering the current field.  True when the call must end (the
 // skip over protected fields moved to another page).
 bool EnterField(Call& c) {
     if (c.st.Current > gEd.lastField) c.SetCurrent(gEd.lastField);
@@ -552,7 +552,7 @@ int FirstInputPosition() {
     return pos;
 }
 
-// Step 11: the key dispatch.  False when the call ends at once.
+// The key dispatch.  False when the call ends at once.
 bool Dispatch(Call& c) {
     const int key = c.st.KeyCode;
     const int cls = gEd.editClass;
@@ -651,7 +651,7 @@ bool LastFieldOfForm(Call& c) {
              c.Field(next).FieldType == Header);
 }
 
-// Step 12: the cursor steps over punctuation; leaving the text at either end
+// The cursor inside a field steps over punctuation; leaving the text at either end
 // moves to the next or previous field.
 void MoveCursor(Call& c) {
     const std::string& text = c.Text(c.st.Current);
@@ -684,7 +684,7 @@ void MoveCursor(Call& c) {
     gEd.lastCursor = c.st.CursorPos;
 }
 
-// Step 13: leaving the field Previous.  False when the value was refused
+// Leaving the field Previous.  False when the value was refused
 // (the call ends).
 bool LeaveField(Call& c) {
     const int prev = c.st.Previous;
@@ -741,7 +741,7 @@ bool LeaveField(Call& c) {
     return true;
 }
 
-// Step 6: a left-button press on the form.
+// A left-button press on the form.
 void MouseHit(Call& c, std::string& key) {
     const int row = c.st.MouseRow, col = c.st.MouseCol;
     int hit = 0;
@@ -822,14 +822,14 @@ void EditForm(FieldStrings& strings, FieldTable& table, FormState& state,
         SetCursorShape(state);
     }
 
-    // Step 4: enter the field.
+    // Entering the field the cursor has come to.
     if (state.Current != state.Previous || gEd.reenter) {
         if (EnterField(c)) return;
     }
     const int cur = state.Current;
     FieldInfo& field = c.Field(cur);
 
-    // Step 5: the input.
+    // The input: the open choice list, the memo editor or a key and the mouse.
     std::string key;
     std::string held;  // memo: the key the memo editor handled in this call
     bool memoUnhandled = false;
@@ -863,20 +863,20 @@ void EditForm(FieldStrings& strings, FieldTable& table, FormState& state,
         }
     }
 
-    // Step 6: the mouse.
+    // A click on the form.
     if (state.MouseClicks != 0) MouseHit(c, key);
 
-    // Step 7.
+    // The key read, as a key code.
     state.KeyCode = static_cast<int16_t>(KeyCode(key));
 
-    // Step 8: Enter on a button gives the button's key.
+    // Enter on a button gives the button's key.
     if (state.KeyCode == kEnter && state.Current == state.Previous &&
         gEd.editClass == kClassButton && !gEd.memo && state.ListOpen == 0) {
         state.KeyCode = field.Extra;
         ShowPressedButton(field);
     }
 
-    // Step 9: the choice list is closed by Enter or Esc.
+    // The choice list is closed by Enter or Esc.
     if (state.ListOpen != 0 && (state.KeyCode == kEnter || state.KeyCode == kEsc)) {
         int closing = 5;
         std::string none;
@@ -902,7 +902,7 @@ void EditForm(FieldStrings& strings, FieldTable& table, FormState& state,
         Locate(-1, -1, 1);
     }
 
-    // Step 10: the memo editor's keys.
+    // The memo editor's keys.
     if (gEd.memo) {
         const int next = KeyCode(gEd.memoKey);
         const int lines = static_cast<int>(gEd.memoLines.size()) - 1;
@@ -940,7 +940,7 @@ void EditForm(FieldStrings& strings, FieldTable& table, FormState& state,
         state.KeyCode = 0;
     }
 
-    // Step 11: the dispatch.
+    // The key dispatch.
     if (state.KeyCode != 0 && !gEd.memo && state.ListOpen == 0) {
         if (state.Current != state.Previous) {
             // The mouse moved to another field in this call: its key is only
@@ -950,16 +950,16 @@ void EditForm(FieldStrings& strings, FieldTable& table, FormState& state,
         }
     }
 
-    // Step 12: the cursor inside the field.
+    // The cursor inside the field.
     if (state.Current == state.Previous && !gEd.memo) MoveCursor(c);
 
-    // Step 13: leaving the field.
+    // Leaving the field.
     if (state.Current != state.Previous || gEd.reenter) {
         if (gEd.memo && state.Current != state.Previous) gEd.memo = false;
         if (!LeaveField(c)) return;
     }
 
-    // Step 14: pages.
+    // Moving to another page.
     ChangePages(c);
 }
 

@@ -21,13 +21,6 @@ constexpr int kPromptAttr = 12;
 constexpr size_t kFlushBytes = 64 * 1024;
 const char kEsc[] = "\x1B";
 
-std::string NextKey() {
-    std::string key;
-    while ((key = InKey()).empty()) {
-    }
-    return key;
-}
-
 // A look at the keyboard between records: takes a waiting key, never waits,
 // and does not count as idle (an unattended run goes on to its end).
 std::string KeyBetweenRecords() { return InKeyBusy(); }
@@ -400,7 +393,7 @@ void ShowAbandoned() {
 bool OutputText(Printer& p, std::string_view text) {
     if (p.abandoned) return false;
     if (p.screen) {
-        if (ShowPaged(p.pager, text, NextKey)) return true;
+        if (ShowPaged(p.pager, text, WaitKey)) return true;
         ShowAbandoned();
         p.abandoned = true;
         return false;
@@ -424,7 +417,7 @@ std::string SpecialValue(Printer& p, const std::string& special, size_t width) {
 
 bool StartPage(Printer& p) {
     // On the screen a page after the first starts with its heading on top.
-    if (p.screen && p.page > 1 && !StartScreenPage(p.pager, NextKey)) {
+    if (p.screen && p.page > 1 && !StartScreenPage(p.pager, WaitKey)) {
         ShowAbandoned();
         p.abandoned = true;
         return false;
@@ -673,7 +666,7 @@ bool TestPrinter(int port) {
         Bell();
         std::string prompt = "Printer not Ready!   Press any key to try again or [Esc] to cancel report";
         PrintAt(FitLeft(prompt, 79), 25, 1, kPromptAttr);
-        std::string key = NextKey();
+        std::string key = WaitKey();
         PrintAt(std::string(79, ' '), 25, 1, 7);
         if (key == kEsc) return false;
     }

@@ -28,18 +28,13 @@
 #include "FILES.h"
 #include "JOURNAL.h"
 #include "PROGINFO.h"
+#include "TEXTLIB.h"
 
 namespace {
 
 std::string BaseName(const std::string& path) {
     size_t slash = path.rfind('/');
     return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
-std::string Upper(std::string s) {
-    for (char& c : s)
-        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-    return s;
 }
 
 // One line of standard input without its line end; false at the end of input.
@@ -126,7 +121,7 @@ Answer Confirm(const ArchiveInfo& a) {
             std::printf("\n");
             return Answer::EndOfInput;
         }
-        std::string u = Upper(line);
+        std::string u = UpperCased(line);
         if (u == "Y" || u == "YES") return Answer::Chosen;
         if (u == "N" || u == "NO" || u.empty()) return Answer::None;
     }
@@ -144,7 +139,7 @@ bool LockDataFiles(const ArchiveInfo& a, const std::vector<std::string>& current
         if (FileExists(name) == 0) continue;
         // One lock a file: a second one of this process would meet the first.
         bool seen = false;
-        for (const std::string& l : locked) seen = seen || Upper(l) == Upper(name);
+        for (const std::string& l : locked) seen = seen || UpperCased(l) == UpperCased(name);
         if (seen) continue;
         locked.push_back(name);
         int handle = -1;
@@ -252,7 +247,7 @@ int ReplaceDataFiles(const ArchiveInfo& a, const std::string& folder) {
     for (const std::string& name : current) {
         bool kept = false;
         for (const ArchiveFile& f : restored.files)
-            if (Upper(f.name) == Upper(name)) kept = true;
+            if (UpperCased(f.name) == UpperCased(name)) kept = true;
         if (kept) continue;
         if (::unlink(name.c_str()) == 0)
             std::printf("Removed %s: the backup does not hold it (it is kept in %s).\n", name.c_str(),

@@ -36,6 +36,7 @@
 #include "EXPORT.h"
 #include "PROCESS.h"
 #include "PROGINFO.h"
+#include "TEXTLIB.h"
 
 namespace {
 
@@ -83,15 +84,9 @@ constexpr const char* kSettingsText = R"(# VOSK15.INI: the settings of this prac
 
 const char* const kLibraryExtensions[] = {".QSL", ".QFL", ".AFF", ".SCR", ".RPT"};
 
-std::string Upper(std::string s) {
-    for (char& c : s)
-        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-    return s;
-}
-
 bool HasExtension(const std::string& name, const char* ext) {
     size_t n = std::strlen(ext);
-    return name.size() > n && Upper(name.substr(name.size() - n)) == ext;
+    return name.size() > n && UpperCased(name.substr(name.size() - n)) == ext;
 }
 
 std::string Join(const std::string& dir, const std::string& name) {
@@ -223,7 +218,7 @@ int NewPractice(const std::string& dir, bool demo) {
 
     std::string ini = Join(dir, "VOSK15.INI");
     std::vector<std::string> existing;
-    FilesIn(dir, [](const std::string& n) { return Upper(n) == "VOSK15.INI"; }, existing);
+    FilesIn(dir, [](const std::string& n) { return UpperCased(n) == "VOSK15.INI"; }, existing);
     if (!existing.empty()) {
         std::printf("Kept the settings file %s that was there.\n", Join(dir, existing[0]).c_str());
     } else {
