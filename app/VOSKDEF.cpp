@@ -1,12 +1,15 @@
 // Company information, the company panel and the code tables.
 //
 // The company information is one record, always record 1, edited in place:
-// F3 rewrites it and the form stays filled.  The code tables append with the
-// editing commands of VOSK15IO; the work-code table holds at most eight
-// codes, refused at the start of the command and at the ninth save.
+// F3 rewrites it and the form stays filled.  The code tables are edited
+// with the editing commands of VOSK15IO (a record brought back is saved in
+// its place, a new one appended) and hold each code once; the work-code
+// table holds at most eight codes, refused at the start of the command and
+// at the ninth save.
 #include "VOSKDEF.h"
 
 #include <cmath>
+#include <functional>
 #include <string>
 
 #include "FIELDVAL.h"
@@ -33,9 +36,25 @@ int CentredColumn(const std::string& text) {
     return static_cast<int>(std::nearbyint(40.0 - static_cast<double>(text.size()) / 2.0));
 }
 
-void CodeTable(const char* form) {
+// A code table: a code typed that another record of the table carries is
+// refused when its field is left and again at every save ("CODEEX"), so
+// that the table holds each code once.  setUp runs at the command's start.
+void CodeTable(const char* form, const std::function<void(DataForm&)>& setUp = {}) {
+    CodeTableFields fields;
     DataEntryCommand c;
     c.form = form;
+    c.atStart = [&](DataForm& f) {
+        fields = CodeTableFields::From(form, f.table);
+        if (setUp) setUp(f);
+    };
+    c.fieldLeft = [&](DataForm& f, int field) {
+        if (field != fields.code.number || f.state.Changed == 0) return Check::Accepted;
+        return CheckCodeFreeInFile(f, fields.code, "CODEEX");
+    };
+    c.onSave = [&](DataForm& f) {
+        if (CheckCodeFreeInFile(f, fields.code, "CODEEX") == Check::Refused) return;
+        SaveRecord(f);
+    };
     RunDataEntry(c);
 }
 
@@ -75,33 +94,32 @@ void CompanyInformation(MainMenuState&) {
     c.noDefaultKeys = true;
     c.atStart = [](DataForm& f) {
         f.CurrentRecord = 1;
-        if (f.RecordCount >= 1)
-            ReadFormRecord(f, 1);
-        else
+        if (f.RecordCount >= 1) {
+            LoadRecord(f, 1);
+        } else {
             f.Buffer().assign(static_cast<size_t>(f.RecordLength()), ' ');
-        LoadFields(1, f.FieldCount(), f.strings, f.table);
+            LoadFields(1, f.FieldCount(), f.strings, f.table);
+        }
         ShowFieldRange(f, 1, f.FieldCount());
     };
     c.onSave = [](DataForm& f) {
         f.CurrentRecord = 1;
         WriteFormRecord(f, 1);
         if (f.RecordCount < 1) f.RecordCount = 1;
-        f.state.RecordTouched = 0;
+        f.onFile = f.Buffer();
+        MarkSaved(f);
         f.state.Current = 1;
     };
     RunDataEntry(c);
 }
 
-void InvoiceTermsCodes(MainMenuState&) { CodeTable("INVTERM"); }
-void StatusCodes(MainMenuState&) { CodeTable("STATUS"); }
-void ReturnTypes(MainMenuState&) { CodeTable("RETTYPE"); }
+void InvoiceTermsCodes(MainMenuState&) { CodeTable(kTermsForm); }
+void StatusCodes(MainMenuState&) { CodeTable(kStatusForm); }
+void ReturnTypes(MainMenuState&) { CodeTable(kReturnTypeForm); }
 
 void WorkCodes(MainMenuState&) {
-    DataEntryCommand c;
-    c.form = "WORKCO";
-    c.atStart = [](DataForm& f) {
+    CodeTable(kWorkCodeForm, [](DataForm& f) {
         f.limit = SaveLimit{kMostWorkCodes, f.RecordCount, "WORKLI", true};
         if (f.RecordCount >= kMostWorkCodes) LeaveCommand("WORKLI");
-    };
-    RunDataEntry(c);
+    });
 }

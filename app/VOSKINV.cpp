@@ -1,11 +1,20 @@
-// Invoice entry and the printing pieces shared with the batch print.  See
-// VOSKINV.h for the contract.
+// Invoice entry.  See VOSKINV.h for the contract.
 //
 // The command keeps, for the invoice on the form, the number of the return
 // whose time was added up into field 7.  A save or a print of a form whose
 // field 3 names another return (or none) adds up first, so no invoice is
 // saved with an amount that belongs to another return, and a return whose
 // time is all billed is refused ("NOTIME") before anything is written.
+//
+// An invoice brought back (F4) is saved in its place with the amounts and
+// the printed mark it has, and bills no time again.  Only when its return
+// is changed, and the user agrees ("READD"), is its amount added up afresh
+// from the new return's unbilled time, which its save then bills; a user
+// who does not agree gets the invoice's own return back.
+//
+// The number of invoices INVINP.DB may hold is the setting INVOICELIMIT of
+// VOSK15.INI (50 when it is not set, 0 for no limit); a new invoice past it
+// is refused with "INV50".
 #include "VOSKINV.h"
 
 #include <cstdint>
@@ -18,6 +27,7 @@
 #include "NAMEINDX.h"
 #include "QSCALC.h"
 #include "RECTYPES.h"
+#include "SETTINGS.h"
 #include "TEXTLIB.h"
 #include "TIMING.h"
 #include "VOSK15IO.h"
@@ -29,8 +39,16 @@
 
 namespace {
 
-// The most invoice records INVINP.DB may hold.
-constexpr int kMaxInvoices = 50;
+// The most invoice records INVINP.DB may hold when INVOICELIMIT is not set.
+constexpr int kDefaultInvoiceLimit = 50;
+
+// INVOICELIMIT: a whole number, 0 for no limit; any other text is the default.
+int InvoiceLimit() {
+    const std::string text = TrimText(Setting("INVOICELIMIT"));
+    if (text.empty() || text.size() > 9 || text.find_first_not_of("0123456789") != std::string::npos)
+        return kDefaultInvoiceLimit;
+    return std::stoi(text);
+}
 
 struct InvoiceEntryState {
     InvoiceFields fields;
@@ -44,6 +62,7 @@ struct InvoiceEntryState {
     std::string description;  // the service of the return named last
     bool added = false;       // field 7 holds the time of return `addedFor`
     std::string addedFor;
+    bool readded = false;     // a saved invoice added up afresh for its new return
 };
 InvoiceEntryState gInv;
 
@@ -59,6 +78,7 @@ void StartBlankInvoice(DataForm& form) {
     StoreFields(form, date, date);
     gInv.added = false;
     gInv.addedFor.clear();
+    gInv.readded = false;
     Action() = 1;
 }
 
@@ -129,8 +149,39 @@ Check CheckTerms(DataForm& form) {
     return check;
 }
 
+// A saved invoice whose return number is not the one it has on file gets
+// back the return, client and service it has there.
+void RestoreInvoiceReturn(DataForm& form) {
+    const InvoiceFields& f = gInv.fields;
+    for (const Field* field : {&f.number, &f.account, &f.clientName, &f.description}) {
+        PutBytes(form.Buffer(), field->offset, TextOf(form.onFile, *field));
+        LoadFields(field->number, field->number, form.strings, form.table);
+    }
+    gInv.description = form.Text(f.description.number);
+    ShowFieldRange(form, f.number.number, f.description.number);
+    Action() = 1;
+}
+
+// A saved invoice named another return (typed, when typed is set, or
+// picked with F5): its amount is added up afresh from that return only when
+// the user agrees; otherwise its own return comes back.
+Check ChangeSavedInvoiceReturn(DataForm& form, bool typed) {
+    const InvoiceFields& f = gInv.fields;
+    if (!CodeChanged(form, f.number)) return Check::Accepted;
+    if (gInv.readded && gInv.addedFor == TrimText(form.Text(f.number.number))) return Check::Accepted;
+    if (typed && CheckInvoiceReturn(form) == Check::Refused) return Check::Refused;
+    if (ShowChoiceScreen(kAppLibrary, "READD") != 1) {
+        RestoreInvoiceReturn(form);
+        return Check::Accepted;
+    }
+    const Check time = ComputeInvoiceAmount(form);
+    gInv.readded = time == Check::Accepted;
+    return time;
+}
+
 Check InvoiceFieldLeft(DataForm& form, int field) {
     const InvoiceFields& f = gInv.fields;
+    if (field == f.number.number && form.Loaded()) return ChangeSavedInvoiceReturn(form, form.state.Changed != 0);
     if (field == f.number.number) {
         const Check named = form.state.Changed != 0 ? CheckInvoiceReturn(form) : Check::Accepted;
         const Check time = ComputeInvoiceAmount(form);
@@ -143,6 +194,11 @@ Check InvoiceFieldLeft(DataForm& form, int field) {
 // Before a save or a print: the time of the return in field 3 is on the
 // form, or is added up now.  False when the return has no unbilled time.
 bool TimeAddedUp(DataForm& form) {
+    if (form.Loaded()) {
+        // A saved invoice keeps its amounts, unless it was added up afresh.
+        if (ChangeSavedInvoiceReturn(form, false) == Check::Refused) return false;
+        return !CodeChanged(form, gInv.fields.number) || gInv.readded;
+    }
     if (gInv.added && gInv.addedFor == TrimText(form.Text(gInv.fields.number.number))) return true;
     ComputeInvoiceAmount(form);
     return gInv.added;
@@ -151,8 +207,12 @@ bool TimeAddedUp(DataForm& form) {
 // The save that would pass the invoice limit is refused before a time
 // sheet is marked or a page printed.
 void RefuseOverLimit(DataForm& form) {
-    if (form.limit.most > 0 && form.limit.count + 1 > form.limit.most) SaveRecord(form);
+    if (!form.Loaded() && form.limit.most > 0 && form.limit.count + 1 > form.limit.most) SaveRecord(form);
 }
+
+// Whether saving the invoice on the form bills its return's time: a new
+// invoice does, a saved one only when it was added up afresh.
+bool BillsTime(const DataForm& form) { return !form.Loaded() || gInv.readded; }
 
 // Marks the time sheets of return number billed.  Called once the invoice
 // is on file: a save that fails (a full disk) or never ends (a power cut)
@@ -164,8 +224,9 @@ void SaveInvoice(DataForm& form) {
     if (!TimeAddedUp(form)) return;
     RefuseOverLimit(form);
     const std::string number = TrimText(form.Text(gInv.fields.number.number));
+    const bool bill = BillsTime(form);
     SaveRecord(form);
-    BillTime(number);
+    if (bill) BillTime(number);
     StartBlankInvoice(form);
 }
 
@@ -188,25 +249,30 @@ void PrintInvoice(DataForm& form) {
     PrintTwoCopies(p);
     form.Text(f.printed.number) = std::string(1, InvoiceFields::kPrintedMark);
     StoreFields(form, f.printed.number, f.printed.number);
+    const bool bill = BillsTime(form);
     SaveRecord(form);
-    BillTime(p.invoiceNumber);
+    if (bill) BillTime(p.invoiceNumber);
     StartBlankInvoice(form);
 }
 
 void NewInvoice(DataForm& form) {
     NewRecord(form);
+    // A save of the changes that was refused keeps them on the form.
+    if (HasUnsavedChanges(form)) return;
     StartBlankInvoice(form);
 }
 
 void RetrieveInvoice(DataForm& form) {
     const std::string before = form.Buffer();
+    const int32_t was = form.Self();
     RetrieveRecord(form);
     // A retrieved invoice keeps the amounts it was saved with.
     const InvoiceFields& f = gInv.fields;
-    if (form.Buffer() == before || TrimText(form.Text(f.number.number)).empty()) return;
+    if (!form.Loaded() || (form.Self() == was && form.Buffer() == before)) return;
     gInv.added = true;
     gInv.addedFor = TrimText(form.Text(f.number.number));
     gInv.description = form.Text(f.description.number);
+    gInv.readded = false;
 }
 
 void LookupInvoiceReturn(DataForm& form) {
@@ -219,8 +285,13 @@ void LookupInvoiceReturn(DataForm& form) {
     form.Text(f.description.number) = gInv.description;
     StoreFields(form, f.number.number, f.description.number);
     ShowFieldRange(form, f.number.number, f.description.number);
-    // The time is added up when the cursor leaves field 3, or at F3 or F10.
-    gInv.added = false;
+    form.unsaved = true;
+    // The time is added up when the cursor leaves field 3, or at F3 or F10
+    // (for a saved invoice, once the user agrees).
+    if (form.Loaded())
+        ChangeSavedInvoiceReturn(form, false);
+    else
+        gInv.added = false;
 }
 
 void StartInvoices(DataForm& form) {
@@ -237,8 +308,9 @@ void StartInvoices(DataForm& form) {
     SortNameList(gInv.returnList);
     gInv.terms = OpenReadFile("INVTERM.DB", gInv.termsFields.length);
 
-    if (form.RecordCount > kMaxInvoices) LeaveCommand("INV50", LeaveShows::AnyKey);
-    form.limit = SaveLimit{kMaxInvoices, form.RecordCount, "INV50", false};
+    const int limit = InvoiceLimit();
+    if (limit > 0 && form.RecordCount > limit) LeaveCommand("INV50", LeaveShows::AnyKey);
+    form.limit = SaveLimit{limit, form.RecordCount, "INV50", false};
     StartBlankInvoice(form);
 }
 

@@ -165,6 +165,7 @@ void LookupForTimeSheet(DataForm& form) {
         s.rates = EmployeeRates(employee, s.employeeFields);
         StoreFields(form, f.employee.number, f.employeeName.number);
         ShowFieldRange(form, f.employee.number, f.employeeName.number);
+        form.unsaved = true;
     } else if (form.state.Current == f.number.number) {
         const NameEntry* e = PickFromNameIndex(s.returnList);
         if (e == nullptr) return;
@@ -172,16 +173,20 @@ void LookupForTimeSheet(DataForm& form) {
         StoreFields(form, f.number.number, f.clientName.number);
         StoreFields(form, f.status.number, f.status.number);
         ShowFieldRange(form, f.number.number, f.status.number);
+        form.unsaved = true;
     }
 }
 
+// A time sheet brought back is saved in its place with its billed mark as
+// it was; a new one is appended.
 void SaveTimeSheet(DataForm& form) {
     const TimeSheetFields& f = gTime.fields;
     StoreFields(form, f.rate.number, f.billed.number);
     form.RecordCount = CountRecords(form.data);
+    if (!form.Loaded()) form.CurrentRecord = form.RecordCount + 1;
     WriteFormRecord(form, form.CurrentRecord);
     if (form.CurrentRecord > form.RecordCount) form.RecordCount = form.CurrentRecord;
-    form.state.RecordTouched = 0;
+    MarkSaved(form);
     NewRecord(form);
     form.state.Current = 1;
 }

@@ -49,6 +49,15 @@ void ReadNameEntries(NameIndex& index, const RecordFile& file, const Field& code
     }
 }
 
+void PutNameEntry(NameIndex& index, const NameEntry& entry) {
+    for (NameEntry& e : index.entries)
+        if (e.record == entry.record) {
+            e = entry;
+            return;
+        }
+    index.entries.push_back(entry);
+}
+
 void SortNameList(NameIndex& index) {
     SortNameIndex(static_cast<int>(index.entries.size()), index.entries);
     index.names.assign(1, std::string());

@@ -34,13 +34,16 @@ NameEntry MakeNameEntry(int32_t record, const std::string& code, const std::stri
 // Shell sort by name in ascending byte order; equal names are never swapped.
 void SortNameIndex(int count, std::vector<NameEntry>& list);
 
-// A list: the entries (0-based here; entry i of the file is entries[i - 1]),
-// its capacity, and the names array for the pick list (element 0 unused).
+// A list: the entries (0-based here; entry i of the file is entries[i - 1])
+// and the names array for the pick list (element 0 unused).  It grows as
+// records are added.
 struct NameIndex {
     std::vector<NameEntry> entries;
-    int capacity = 0;
     std::vector<std::string> names;
 };
+// The entry of entry.record replaced by entry, or entry added when the list
+// has none for that record.  The list is sorted again by RebuildNameIndex.
+void PutNameEntry(NameIndex& index, const NameEntry& entry);
 // Adds one entry for each record of file, in record order: its record
 // number, the code and the name of the record's code and name fields.
 void ReadNameEntries(NameIndex& index, const RecordFile& file, const Field& code, const Field& name);
