@@ -116,13 +116,38 @@ void LoadRecord(DataForm& form, int32_t n) {
     Action() = 1;
 }
 
+namespace {
+
+void KeepStoredBytes(DataForm& form) {
+    std::string& buffer = form.Buffer();
+    if (!form.Loaded() || form.onFile.size() != buffer.size()) return;
+    FieldStrings stored(form.strings.size());
+    for (size_t i = 1; i < stored.size(); ++i)
+        stored[i][kValueText].assign(form.strings[i][kValueText].size(), ' ');
+    stored[0][kValueText] = form.onFile;
+    LoadFields(1, form.FieldCount(), stored, form.table);
+    for (int i = 1; i <= form.FieldCount(); ++i) {
+        const FieldInfo& f = form.Field(i);
+        if (f.FieldType == FieldTypes::Memo || f.FieldType == FieldTypes::Button) continue;
+        if (stored[static_cast<size_t>(i)][kValueText] != form.Text(i)) continue;
+        PutBytes(buffer, f.Position - 1, RecordBytes(form.onFile, f.Position - 1, f.StoreLength));
+    }
+}
+
+}  // namespace
+
+void WriteBack(DataForm& form) {
+    KeepStoredBytes(form);
+    WriteFormRecord(form, form.CurrentRecord);
+    if (form.CurrentRecord > form.RecordCount) form.RecordCount = form.CurrentRecord;
+}
+
 void SaveRecord(DataForm& form) {
     SaveLimit& limit = form.limit;
     if (!form.Loaded() && limit.most > 0 && ++limit.count > limit.most)
         LeaveCommand(limit.screen, limit.choiceScreen ? LeaveShows::Choice : LeaveShows::AnyKey);
     if (form.appendOnly) form.CurrentRecord = form.RecordCount + 1;
-    WriteFormRecord(form, form.CurrentRecord);
-    if (form.CurrentRecord > form.RecordCount) form.RecordCount = form.CurrentRecord;
+    WriteBack(form);
     MarkSaved(form);
     NewRecord(form);
     form.state.Current = 1;

@@ -104,6 +104,12 @@ void MarkSaved(DataForm& form);
 // Loads record n into the form (its note too) and shows it: the record is
 // then saved back at n (unless every save of the command appends).
 void LoadRecord(DataForm& form, int32_t n);
+// Writes the record on the form at CurrentRecord: in its place for a
+// record brought back, where every field whose text is still the one its
+// stored bytes give keeps those bytes (a save changes only what was
+// changed; a number shown rounded keeps its full value), at the end for a
+// new one.  RecordCount follows.
+void WriteBack(DataForm& form);
 // F3 of the code tables: the limit check for a new record,
 // WriteFormRecord(CurrentRecord) (in its place for a loaded record, at the
 // end for a new one), the count raised, MarkSaved, NewRecord, Current 1.

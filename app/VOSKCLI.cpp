@@ -68,8 +68,7 @@ void SaveClient(DataForm& f, ClientRun& run) {
     f.RecordCount = CountRecords(f.data);
     if (CheckCodeFree(f, run.index, c.account, CodeBlanks::Outer, "CLIEX") == Check::Refused) return;
     if (!f.Loaded()) f.CurrentRecord = f.RecordCount + 1;
-    WriteFormRecord(f, f.CurrentRecord);
-    if (f.CurrentRecord > f.RecordCount) f.RecordCount = f.CurrentRecord;
+    WriteBack(f);
     // The client's own entry brought up to date, or a new one; the index is
     // sorted and written again either way.
     PutNameEntry(run.index, MakeNameEntry(f.CurrentRecord, TrimText(f.Text(c.account.number)),

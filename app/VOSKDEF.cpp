@@ -104,8 +104,7 @@ void CompanyInformation(MainMenuState&) {
     };
     c.onSave = [](DataForm& f) {
         f.CurrentRecord = 1;
-        WriteFormRecord(f, 1);
-        if (f.RecordCount < 1) f.RecordCount = 1;
+        WriteBack(f);
         f.onFile = f.Buffer();
         MarkSaved(f);
         f.state.Current = 1;

@@ -69,8 +69,7 @@ void SaveEmployee(DataForm& f, EmployeeRun& run) {
     f.RecordCount = CountRecords(f.data);
     if (CheckCodeFree(f, run.index, m.number, CodeBlanks::Trailing, "EMPEX") == Check::Refused) return;
     if (!f.Loaded()) f.CurrentRecord = f.RecordCount + 1;
-    WriteFormRecord(f, f.CurrentRecord);
-    if (f.CurrentRecord > f.RecordCount) f.RecordCount = f.CurrentRecord;
+    WriteBack(f);
     // The employee's own entry brought up to date, or a new one.
     PutNameEntry(run.index, MakeNameEntry(f.CurrentRecord, f.Text(m.number.number), f.Text(m.name.number)));
     RebuildNameIndex(run.index, run.ndx);

@@ -199,8 +199,7 @@ void RetrieveReturn(DataForm& form) {
 }
 
 void WriteReturn(DataForm& form) {
-    WriteFormRecord(form, form.CurrentRecord);
-    if (form.CurrentRecord > form.RecordCount) form.RecordCount = form.CurrentRecord;
+    WriteBack(form);
     MarkSaved(form);
     NewRecord(form);
     form.state.Current = 1;

@@ -184,8 +184,7 @@ void SaveTimeSheet(DataForm& form) {
     StoreFields(form, f.rate.number, f.billed.number);
     form.RecordCount = CountRecords(form.data);
     if (!form.Loaded()) form.CurrentRecord = form.RecordCount + 1;
-    WriteFormRecord(form, form.CurrentRecord);
-    if (form.CurrentRecord > form.RecordCount) form.RecordCount = form.CurrentRecord;
+    WriteBack(form);
     MarkSaved(form);
     NewRecord(form);
     form.state.Current = 1;
