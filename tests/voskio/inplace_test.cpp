@@ -111,6 +111,11 @@ TEST(ClientsInPlace, ANewNameIsSortedIntoTheIndexAndF2StillAppends) {
     EXPECT_EQ(data.substr(3 * kLength + kAccount, 4), "D1  ");
     EXPECT_EQ(p.Read("CLIENT.NDX"), Entry(1, "C1", "Aaron, Cyrus") + Entry(3, "A1", "Adams, Ann") +
                                         Entry(2, "B1", "Baker, Bea") + Entry(4, "D1", "Dunn, Dee"));
+    // One record per account: the checker finds nothing.
+    int status = -1;
+    const std::string report =
+        testkit::Shell(testkit::Quote(testkit::Bin("vosk-practice")) + " check " + testkit::Quote(p.dir.path), &status);
+    EXPECT_EQ(status, 0) << report;
 }
 
 TEST(ClientsInPlace, AnAccountOfAnotherClientIsRefusedAndItsOwnIsNot) {
