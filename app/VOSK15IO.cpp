@@ -10,6 +10,7 @@
 #include "FIELDVAL.h"
 #include "FORMEDIT.h"
 #include "KEYBOARD.h"
+#include "LOOKUPS.h"
 #include "SCREEN.h"
 #include "SCRNLIB.h"
 #include "TEXTLIB.h"
@@ -227,6 +228,12 @@ Check CheckCodeFreeInFile(DataForm& form, const Field& field, const std::string&
         if (k != form.Self() && CodeOf(ReadWholeRecord(form.data, k), field) == code)
             return Refuse(form, screen, field.number);
     return Check::Accepted;
+}
+
+Check FindReturnOrRefuse(DataForm& form, const RecordFile& returns, const ReturnFields& fields, int field,
+                         std::string& ret) {
+    if (ReadReturnNumbered(returns, fields, form.Text(field), ret)) return Check::Accepted;
+    return Refuse(form, "NORTN", field);
 }
 
 // ---- The driver ------------------------------------------------------------------------------

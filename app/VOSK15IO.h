@@ -45,6 +45,7 @@
 #include "FORMTYPES.h"
 #include "NAMEINDX.h"
 #include "RECFILE.h"
+#include "RECTYPES.h"
 #include "VOSKDLG.h"
 
 // Key codes handed back by the form editor.
@@ -151,6 +152,12 @@ Check CheckCodeFree(DataForm& form, const NameIndex& index, const Field& field, 
 // The same against the records of the form's own data file (the code
 // tables), compared without outer blanks; an empty code is not checked.
 Check CheckCodeFreeInFile(DataForm& form, const Field& field, const std::string& screen);
+
+// The return whose number is in field (outer blanks aside), or the field
+// refused with "NORTN"; ret is the return found, or after a refusal the
+// file's last return (which the commands keep on show).
+Check FindReturnOrRefuse(DataForm& form, const RecordFile& returns, const ReturnFields& fields, int field,
+                         std::string& ret);
 
 // ---- The driver --------------------------------------------------------------------
 

@@ -96,9 +96,7 @@ std::string ServiceOf(const std::string& ret) { return TextOf(ret, gInv.returnFi
 Check CheckInvoiceReturn(DataForm& form) {
     const InvoiceFields& f = gInv.fields;
     std::string ret;
-    Check check = Check::Accepted;
-    if (!ReadReturnNumbered(gInv.returns, gInv.returnFields, form.Text(f.number.number), ret))
-        check = Refuse(form, "NORTN", f.number.number);
+    const Check check = FindReturnOrRefuse(form, gInv.returns, gInv.returnFields, f.number.number, ret);
     // After a refusal the return of the file's last record is on show, with
     // its own service.
     gInv.description = ServiceOf(ret);

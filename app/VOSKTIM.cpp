@@ -96,9 +96,7 @@ void ShowReturn(DataForm& form, const std::string& ret, bool withNumber) {
 Check CheckTimeReturn(DataForm& form) {
     const TimeSheetFields& f = gTime.fields;
     std::string ret;
-    Check check = Check::Accepted;
-    if (!ReadReturnNumbered(gTime.returns, gTime.returnFields, form.Text(f.number.number), ret))
-        check = Refuse(form, "NORTN", f.number.number);
+    const Check check = FindReturnOrRefuse(form, gTime.returns, gTime.returnFields, f.number.number, ret);
     // After a refusal the client of the file's last return stays on show
     // until a number on file is given.
     ShowReturn(form, ret, false);
