@@ -102,6 +102,19 @@ void WriteReturnIndex(const NameIndex& clients, const RecordFile& file) {
     RewriteIndexFile(file, records);
 }
 
+NameEntry ReturnIndexEntryFromBytes(std::string_view bytes, bool& zeroGap) {
+    zeroGap = RecordLong(bytes, 4) == 0;
+    std::string entry = RecordBytes(bytes, 0, 4);
+    entry += RecordBytes(bytes, 8, kReturnIndexBytes - 8);
+    return NameEntryFromBytes(entry);
+}
+
+void TimeIndexEntryParts(std::string_view bytes, int32_t& record, std::string& employee, std::string& number) {
+    record = RecordLong(bytes, 0);
+    employee = RecordBytes(bytes, 4, 4);
+    number = RecordBytes(bytes, 8, 4);
+}
+
 std::string TimeIndexEntry(int32_t record, std::string_view employee, std::string_view number) {
     return LongBytes(record) + RecordBytes(employee, 0, 4) + RecordBytes(number, 0, 4);
 }

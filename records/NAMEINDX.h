@@ -69,8 +69,13 @@ int32_t FindInIndexFile(const RecordFile& file, std::string_view code);
 inline constexpr const char* kReturnIndexFile = "RETINP.NDX";
 constexpr int kReturnIndexBytes = 38;
 void WriteReturnIndex(const NameIndex& clients, const RecordFile& file);
+// An entry of RETINP.NDX read back: the name index entry, and whether its
+// four bytes between record number and code are 0.
+NameEntry ReturnIndexEntryFromBytes(std::string_view bytes, bool& zeroGap);
 
 // TIMESH.NDX: one entry per time sheet, in record order.
 inline constexpr const char* kTimeIndexFile = "TIMESH.NDX";
 constexpr int kTimeIndexBytes = 12;
 std::string TimeIndexEntry(int32_t record, std::string_view employee, std::string_view number);
+// An entry of TIMESH.NDX read back.
+void TimeIndexEntryParts(std::string_view bytes, int32_t& record, std::string& employee, std::string& number);

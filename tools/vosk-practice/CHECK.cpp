@@ -213,12 +213,11 @@ void CheckReference(const CheckedFile& from, const Reference& ref, const Checked
 // ---- Indexes ----------------------------------------------------------------------
 
 // A name index (CLIENT.NDX, EMPLOY.NDX, RETINP.NDX): every record of data
-// once, with its code and name, in name order.  entryLength and the offsets
-// of the record number, code and name in an entry; zeroAt the offset of four
-// bytes that must be 0, or -1.
+// once, with its code and name, in name order.  returnIndex: the entries of
+// RETINP.NDX, with four bytes 0 after the record number.
 struct NameIndexLayout {
     const char* file;
-    int entryLength, recordAt, codeAt, nameAt, zeroAt;
+    bool returnIndex;
     bool required;
 };
 
@@ -239,7 +238,7 @@ void CheckNameIndex(const NameIndexLayout& layout, const CheckedFile& data, cons
         Find(name, "could not be read");
         return;
     }
-    const size_t length = static_cast<size_t>(layout.entryLength);
+    const size_t length = static_cast<size_t>(layout.returnIndex ? kReturnIndexBytes : kNameEntryBytes);
     const size_t entries = bytes.size() / length;
     if (bytes.size() % length != 0)
         Find(name, std::to_string(bytes.size()) + " bytes are not a whole number of " +
@@ -251,12 +250,12 @@ void CheckNameIndex(const NameIndexLayout& layout, const CheckedFile& data, cons
     std::string previousName;
     for (size_t i = 0; i < entries; ++i) {
         const std::string entry = bytes.substr(i * length, length);
-        const int32_t r = RecordLong(entry, layout.recordAt);
-        const std::string code = RecordBytes(entry, layout.codeAt, 4);
-        const std::string entryName = RecordBytes(entry, layout.nameAt, kNameEntryBytes - 8);
-        if (layout.zeroAt >= 0 && RecordLong(entry, layout.zeroAt) != 0)
-            Find(name, i + 1, "bytes " + std::to_string(layout.zeroAt + 1) + " to " +
-                                  std::to_string(layout.zeroAt + 4) + " are not 0");
+        bool zeroGap = true;
+        const NameEntry e = layout.returnIndex ? ReturnIndexEntryFromBytes(entry, zeroGap) : NameEntryFromBytes(entry);
+        const int32_t r = e.record;
+        const std::string& code = e.code;
+        const std::string& entryName = e.name;
+        if (!zeroGap) Find(name, i + 1, "bytes 5 to 8 are not 0");
         if (r < 1 || static_cast<size_t>(r) > data.records.size()) {
             Find(name, i + 1, "names record " + std::to_string(r) + ", which " + data.name + " does not have");
         } else {
@@ -299,8 +298,9 @@ void CheckTimeIndex(const CheckedFile& sheets, const TimeSheetFields& t) {
     for (size_t i = 0; i < entries && i < sheets.records.size(); ++i) {
         const std::string entry = bytes.substr(i * length, length);
         const std::string& sheet = sheets.records[i];
-        const int32_t r = RecordLong(entry, 0);
-        const std::string employee = RecordBytes(entry, 4, 4), ret = RecordBytes(entry, 8, 4);
+        int32_t r = 0;
+        std::string employee, ret;
+        TimeIndexEntryParts(entry, r, employee, ret);
         if (entry != TimeIndexEntry(static_cast<int32_t>(i + 1), TextOf(sheet, t.employee), TextOf(sheet, t.number)))
             Find(name, i + 1, "says record " + std::to_string(r) + ", employee " + Shown(TrimText(employee)) +
                                   ", return " + Shown(TrimText(ret)) + ", but " + sheets.name + " record " +
@@ -376,9 +376,9 @@ void CheckFolder() {
                        workCodeSet);
 
     // Indexes.
-    CheckNameIndex({"CLIENT.NDX", kNameEntryBytes, 0, 4, 8, -1, true}, clients, c.account, c.name);
-    CheckNameIndex({"EMPLOY.NDX", kNameEntryBytes, 0, 4, 8, -1, true}, employees, e.number, e.name);
-    CheckNameIndex({kReturnIndexFile, kReturnIndexBytes, 0, 8, 12, 4, false}, clients, c.account, c.name);
+    CheckNameIndex({"CLIENT.NDX", false, true}, clients, c.account, c.name);
+    CheckNameIndex({"EMPLOY.NDX", false, true}, employees, e.number, e.name);
+    CheckNameIndex({kReturnIndexFile, true, false}, clients, c.account, c.name);
     CheckTimeIndex(sheets, t);
 }
 
