@@ -19,9 +19,16 @@
 //            no save skips the check of the field it was typed in; in a
 //            pass where a key handler ran, no field-left check follows it
 //            (the handler has restarted the form or dealt with the field);
-//   end      Esc: atEnd, then every file of the command is flushed and
-//            closed (a flush that fails is a file error, shown and logged
-//            by the error handler).  Esc never asks to save.
+//   end      Esc: when the record on the form has changes not saved yet,
+//            "SAVENOW" first (a save that is refused keeps the command
+//            going); then atEnd, and every file of the command is flushed
+//            and closed (a flush that fails is a file error, shown and
+//            logged by the error handler).
+//
+// The record on the form knows where it came from: one brought back by F4
+// (or by a look-up that loads a whole record) is saved back at its own
+// record number, one started by F2 is appended.  The bottom row of the
+// form's frame says which ("Record 12 of 40", "New record").
 //
 // A file held by another session (FileInUse) shows "INUSE" naming it, closes
 // everything and returns to the main menu before anything is written; the
@@ -38,6 +45,7 @@
 #include "FORMTYPES.h"
 #include "NAMEINDX.h"
 #include "RECFILE.h"
+#include "RECTYPES.h"
 #include "VOSKDLG.h"
 
 // Key codes handed back by the form editor.
@@ -56,11 +64,22 @@ struct SaveLimit {
 };
 
 // The data-entry command in progress: its form bound to its files
-// (RecordForm), its limit and its own save.
+// (RecordForm), where its record came from, its limit and its own save.
 struct DataForm : RecordForm {
     SaveLimit limit;
     // The command's own save, used by F3 and by AskToSave (set by the driver).
     std::function<void(DataForm&)> save;
+    std::string onFile;       // the record as it was loaded; empty for a new record
+    bool unsaved = false;     // the form has changes that are not saved yet
+    bool appendOnly = false;  // every save appends (the log of status changes)
+    // Where the record's place is shown: the bottom row of the form's frame.
+    int placeRow = 0, placeRight = 0;
+    std::string placeShown;
+
+    // A record on file is on the form: a save writes it back in its place.
+    bool Loaded() const { return CurrentRecord <= RecordCount; }
+    // The record number of the record on the form, 0 for a new record.
+    int32_t Self() const { return Loaded() ? CurrentRecord : 0; }
 };
 
 // The opening sequence: the opening picture, the form's screen, the form,
@@ -75,13 +94,34 @@ void CloseDataForm(DataForm& form);
 // F2: AskToSave, every field text emptied, CurrentRecord = RecordCount + 1.
 void NewRecord(DataForm& form);
 // When the record was changed: "SAVENOW"; answer 1 saves with form.save.
-void AskToSave(DataForm& form);
-// F3 of the code tables: the limit check, WriteFormRecord(CurrentRecord),
-// the count raised, RecordTouched 0, NewRecord, Current 1.
+// True when the command may go on (nothing to save, the changes dropped,
+// or saved); false when the save was refused and the changes are still on
+// the form.
+bool AskToSave(DataForm& form);
+// Whether the form has changes that are not saved yet.
+bool HasUnsavedChanges(const DataForm& form);
+// The record on the form is as it is on file (after a save or a load).
+void MarkSaved(DataForm& form);
+// Loads record n into the form (its note too) and shows it: the record is
+// then saved back at n (unless every save of the command appends).
+void LoadRecord(DataForm& form, int32_t n);
+// Writes the record on the form at CurrentRecord: in its place for a
+// record brought back, where every field whose text is still the one its
+// stored bytes give keeps those bytes (a save changes only what was
+// changed; a number shown rounded keeps its full value), at the end for a
+// new one.  RecordCount follows.
+void WriteBack(DataForm& form);
+// The first step of WriteBack, for a save that writes the buffer itself: in
+// a record brought back, every field whose text is still the one its stored
+// bytes give gets those bytes back into the buffer.
+void KeepStoredBytes(DataForm& form);
+// F3 of the code tables: the limit check for a new record,
+// WriteFormRecord(CurrentRecord) (in its place for a loaded record, at the
+// end for a new one), the count raised, MarkSaved, NewRecord, Current 1.
 void SaveRecord(DataForm& form);
 // F4: AskToSave; "RETRIEVE" asks for a record number (nearest integer,
 // halves to even; empty or Esc is 0); "NOREC" while it is above the count;
-// the record is read and shown.  CurrentRecord stays: a save appends.
+// the record is loaded (LoadRecord) and shown.
 void RetrieveRecord(DataForm& form);
 // The record number typed into "RETRIEVE": the nearest integer, halves to
 // the even neighbour; 0 for an empty or non-numeric text; values beyond 32
@@ -103,12 +143,25 @@ void PutNumberText(DataForm& form, int field, double value);
 // cancelled with Esc.
 const NameEntry* PickFromNameIndex(const NameIndex& index);
 
-// The check of a new code typed into field against the codes of a name
-// index: each entry with the same code (compared as blanks says) refuses
-// the field with screen; the scan goes on after a refusal, with the emptied
-// field.
-Check CheckCodeFree(DataForm& form, const NameIndex& index, int field, CodeBlanks blanks,
+// Whether the code in field differs from the code the loaded record has on
+// file (always true for a new record), compared without outer blanks.
+bool CodeChanged(const DataForm& form, const Field& field);
+// The check of a code typed into field against the codes of a name index:
+// a new code, or a loaded record's changed code, that another record's
+// entry carries (compared as blanks says) refuses the field with screen;
+// the scan goes on after a refusal, with the emptied field.  The record on
+// the form is never a duplicate of itself.
+Check CheckCodeFree(DataForm& form, const NameIndex& index, const Field& field, CodeBlanks blanks,
                     const std::string& screen);
+// The same against the records of the form's own data file (the code
+// tables), compared without outer blanks; an empty code is not checked.
+Check CheckCodeFreeInFile(DataForm& form, const Field& field, const std::string& screen);
+
+// The return whose number is in field (outer blanks aside), or the field
+// refused with "NORTN"; ret is the return found, or after a refusal the
+// file's last return (which the commands keep on show).
+Check FindReturnOrRefuse(DataForm& form, const RecordFile& returns, const ReturnFields& fields, int field,
+                         std::string& ret);
 
 // ---- The driver --------------------------------------------------------------------
 
@@ -126,6 +179,8 @@ struct DataEntryCommand {
     std::function<Check(DataForm&, int field)> fieldLeft;
     // After Esc, before the files are closed.
     std::function<void(DataForm&)> atEnd;
+    // Every save appends and Esc asks nothing (the log of status changes).
+    bool appendOnly = false;
 };
 
 // Runs a data-entry command until Esc.

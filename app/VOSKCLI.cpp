@@ -1,7 +1,7 @@
-// Clients.  New clients are appended; the account number must be unique;
-// F5 looks a client up by name and copies it into the form (a save after
-// that adds a new client); CLIENT.NDX is rebuilt at the start and after
-// every save.
+// Clients.  A client brought back (F4, or F5 by name) is saved in its
+// place, a new one (F2) is appended; the account number is unique among
+// the other clients, checked when its field is left and at every save;
+// CLIENT.NDX is rebuilt at the start and after every save.
 #include "VOSKCLI.h"
 
 #include <string>
@@ -18,17 +18,13 @@
 
 namespace {
 
-constexpr int kMoreClients = 50;  // clients one run of the command may add
-constexpr const char* kBlankSsn = "   -  -    ";
-constexpr const char* kBlankPhone = "(   )    -    ";
 
 // The state of one run of the command.
 struct ClientRun {
     ClientFields fields;
     NameIndex index;
     int32_t startCount = 0;
-    RecordFile ndx;     // CLIENT.NDX, written
-    RecordFile second;  // CLIENT.DB, read for the look-ups
+    RecordFile ndx;  // CLIENT.NDX, written
     std::string city, state, zip;
 };
 
@@ -63,46 +59,33 @@ void Start(DataForm& f, ClientRun& run) {
     PutDefaults(f, run);
     FillChoiceLists(c);
     run.ndx = OpenWrittenFile("CLIENT.NDX", kNameEntryBytes);
-    run.second = OpenReadFile("CLIENT.DB", c.length);
-    const int32_t n = CountRecords(run.second);
+    const int32_t n = f.RecordCount;
     run.startCount = n;
-    run.index.capacity = n + kMoreClients;
     run.index.names.assign(1, std::string());
     if (n == 0) return;
-    ReadNameEntries(run.index, run.second, c.account, c.name);
+    ReadNameEntries(run.index, f.data, c.account, c.name);
     RebuildNameIndex(run.index, run.ndx);
 }
 
 void SaveClient(DataForm& f, ClientRun& run) {
+    const ClientFields& c = run.fields;
     f.RecordCount = CountRecords(f.data);
-    const int n = static_cast<int>(run.index.entries.size());
-    if (n > 0 && n >= run.index.capacity) LeaveCommand("RECLIM");
-    f.CurrentRecord = f.RecordCount + 1;
-    WriteFormRecord(f, f.CurrentRecord);
-    if (f.CurrentRecord > f.RecordCount) f.RecordCount = f.CurrentRecord;
-    run.index.entries.push_back(MakeNameEntry(f.CurrentRecord, TrimText(f.Text(run.fields.account.number)),
-                                              TrimText(f.Text(run.fields.name.number))));
+    if (CheckCodeFree(f, run.index, c.account, CodeBlanks::Outer, "CLIEX") == Check::Refused) return;
+    if (!f.Loaded()) f.CurrentRecord = f.RecordCount + 1;
+    WriteBack(f);
+    // The client's own entry brought up to date, or a new one; the index is
+    // sorted and written again either way.
+    PutNameEntry(run.index, MakeNameEntry(f.CurrentRecord, TrimText(f.Text(c.account.number)),
+                                          TrimText(f.Text(c.name.number))));
     RebuildNameIndex(run.index, run.ndx);
-    f.state.RecordTouched = 0;
+    MarkSaved(f);
     NewRecord(f);
     PutDefaults(f, run);
     f.state.Current = 1;
 }
 
-// "123-45-6789" from the nine digits, or the empty template.
-std::string SsnText(const std::string& record, const Field& field) {
-    std::string s = TextOf(record, field);
-    if (TrimText(s).empty()) return kBlankSsn;
-    return TrimText(s.substr(0, 3)) + "-" + TrimText(s.substr(3, 2)) + "-" + TrimText(s.substr(5, 4));
-}
-
-// "(123) 456-7890" from the ten digits, or the empty template.
-std::string PhoneText(const std::string& record, const Field& field) {
-    std::string s = TextOf(record, field);
-    if (TrimText(s).empty()) return kBlankPhone;
-    return "(" + TrimText(s.substr(0, 3)) + ") " + TrimText(s.substr(3, 3)) + "-" + TrimText(s.substr(6, 4));
-}
-
+// F5: the client chosen by name is loaded whole, notes and all, and is then
+// saved back in its place.
 void LookupClient(DataForm& f, ClientRun& run) {
     if (run.startCount == 0) {
         ShowChoiceScreen(kAppLibrary, "NOCLOO");
@@ -112,19 +95,9 @@ void LookupClient(DataForm& f, ClientRun& run) {
     // Esc cancels the look-up: nothing is loaded.
     const NameEntry* e = PickFromNameIndex(run.index);
     if (!e) return;
-    const std::string r = ReadWholeRecord(run.second, e->record);
-    const ClientFields& c = run.fields;
-    for (const Field* date : {&c.since, &c.birth, &c.spouseBirth, &c.contact})
-        f.Text(date->number) = StoredDateText(r, *date);
-    for (const Field* text : {&c.account, &c.type, &c.name, &c.spouse, &c.address, &c.city, &c.state, &c.zip,
-                              &c.email, &c.filing, &c.priorAgi, &c.preparer})
-        f.Text(text->number) = TextOf(r, *text);
-    f.Text(c.ssn.number) = SsnText(r, c.ssn);
-    f.Text(c.spouseSsn.number) = SsnText(r, c.spouseSsn);
-    f.Text(c.phone.number) = PhoneText(r, c.phone);
-    f.Text(c.phone2.number) = PhoneText(r, c.phone2);
-    StoreFields(f, c.since.number, c.preparer.number);
-    ShowFieldRange(f, c.since.number, c.preparer.number);
+    const int32_t record = e->record;
+    if (!AskToSave(f)) return;
+    LoadRecord(f, record);
 }
 
 }  // namespace
@@ -141,7 +114,7 @@ void Clients(MainMenuState&) {
     c.onSave = [&](DataForm& f) { SaveClient(f, run); };
     c.onLookup = [&](DataForm& f) { LookupClient(f, run); };
     c.fieldLeft = [&](DataForm& f, int field) {
-        if (field == run.fields.account.number && f.state.Changed != 0) return CheckCodeFree(f, run.index, field, CodeBlanks::Outer, "CLIEX");
+        if (field == run.fields.account.number && f.state.Changed != 0) return CheckCodeFree(f, run.index, run.fields.account, CodeBlanks::Outer, "CLIEX");
         return Check::Accepted;
     };
     RunDataEntry(c);

@@ -1,13 +1,15 @@
 // Company information, the company panel and the code tables.
 //
 // The company information is one record, always record 1, edited in place:
-// F3 rewrites it and the form stays filled.  The code tables append with the
-// editing commands of VOSK15IO; the work-code table holds at most eight
-// codes, refused at the start of the command and at the ninth save, and a
-// work code is 01 to 08 (the rate slot it picks).
+// F3 rewrites it and the form stays filled.  The code tables are edited
+// with the editing commands of VOSK15IO (a record brought back is saved in
+// its place, a new one appended) and hold each code once; the work-code
+// table holds at most eight codes, refused at the start of the command and
+// at the ninth save, and a work code is 01 to 08 (the rate slot it picks).
 #include "VOSKDEF.h"
 
 #include <cmath>
+#include <functional>
 #include <string>
 
 #include "FIELDVAL.h"
@@ -37,15 +39,34 @@ int CentredColumn(const std::string& text) {
 
 // A work code picks a rate slot of an employee, so only 01 to 08 are codes.
 Check CheckWorkCode(DataForm& form, int field) {
-    const Field code = CodeTableFields::From(kWorkCodeForm, form.table).code;
-    if (field != code.number || form.state.Changed == 0) return Check::Accepted;
     if (RateSlotForWorkCode(form.Text(field)) == 0) return Refuse(form, "BADWCO", field);
     return Check::Accepted;
 }
 
-void CodeTable(const char* form) {
+// A code table: a code typed that another record of the table carries is
+// refused when its field is left and again at every save ("CODEEX"), so
+// that the table holds each code once.  A table's own rule for its codes
+// (rule, with its own warning) is checked first, the same two times.
+// setUp runs at the command's start.
+void CodeTable(const char* form, const std::function<void(DataForm&)>& setUp = {},
+               const std::function<Check(DataForm&, int field)>& rule = {}) {
+    CodeTableFields fields;
     DataEntryCommand c;
     c.form = form;
+    c.atStart = [&](DataForm& f) {
+        fields = CodeTableFields::From(form, f.table);
+        if (setUp) setUp(f);
+    };
+    c.fieldLeft = [&](DataForm& f, int field) {
+        if (field != fields.code.number || f.state.Changed == 0) return Check::Accepted;
+        if (rule && rule(f, field) == Check::Refused) return Check::Refused;
+        return CheckCodeFreeInFile(f, fields.code, "CODEEX");
+    };
+    c.onSave = [&](DataForm& f) {
+        if (rule && rule(f, fields.code.number) == Check::Refused) return;
+        if (CheckCodeFreeInFile(f, fields.code, "CODEEX") == Check::Refused) return;
+        SaveRecord(f);
+    };
     RunDataEntry(c);
 }
 
@@ -85,44 +106,31 @@ void CompanyInformation(MainMenuState&) {
     c.noDefaultKeys = true;
     c.atStart = [](DataForm& f) {
         f.CurrentRecord = 1;
-        if (f.RecordCount >= 1)
-            ReadFormRecord(f, 1);
-        else
+        if (f.RecordCount >= 1) {
+            LoadRecord(f, 1);
+        } else {
             f.Buffer().assign(static_cast<size_t>(f.RecordLength()), ' ');
-        LoadFields(1, f.FieldCount(), f.strings, f.table);
+            LoadFields(1, f.FieldCount(), f.strings, f.table);
+        }
         ShowFieldRange(f, 1, f.FieldCount());
     };
     c.onSave = [](DataForm& f) {
         f.CurrentRecord = 1;
-        WriteFormRecord(f, 1);
-        if (f.RecordCount < 1) f.RecordCount = 1;
-        f.state.RecordTouched = 0;
+        WriteBack(f);
+        f.onFile = f.Buffer();
+        MarkSaved(f);
         f.state.Current = 1;
     };
     RunDataEntry(c);
 }
 
-void InvoiceTermsCodes(MainMenuState&) { CodeTable("INVTERM"); }
-void StatusCodes(MainMenuState&) { CodeTable("STATUS"); }
-void ReturnTypes(MainMenuState&) { CodeTable("RETTYPE"); }
+void InvoiceTermsCodes(MainMenuState&) { CodeTable(kTermsForm); }
+void StatusCodes(MainMenuState&) { CodeTable(kStatusForm); }
+void ReturnTypes(MainMenuState&) { CodeTable(kReturnTypeForm); }
 
 void WorkCodes(MainMenuState&) {
-    DataEntryCommand c;
-    c.form = "WORKCO";
-    c.atStart = [](DataForm& f) {
+    CodeTable(kWorkCodeForm, [](DataForm& f) {
         f.limit = SaveLimit{kMostWorkCodes, f.RecordCount, "WORKLI", true};
         if (f.RecordCount >= kMostWorkCodes) LeaveCommand("WORKLI");
-    };
-    c.fieldLeft = CheckWorkCode;
-    // A record without a code of 01 to 08 is not saved: it would take one of
-    // the eight places.
-    c.onSave = [](DataForm& f) {
-        const Field code = CodeTableFields::From(kWorkCodeForm, f.table).code;
-        if (RateSlotForWorkCode(f.Text(code.number)) == 0) {
-            Refuse(f, "BADWCO", code.number);
-            return;
-        }
-        SaveRecord(f);
-    };
-    RunDataEntry(c);
+    }, CheckWorkCode);
 }

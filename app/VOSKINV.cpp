@@ -1,11 +1,20 @@
-// Invoice entry and the printing pieces shared with the batch print.  See
-// VOSKINV.h for the contract.
+// Invoice entry.  See VOSKINV.h for the contract.
 //
 // The command keeps, for the invoice on the form, the number of the return
 // whose time was added up into field 7.  A save or a print of a form whose
 // field 3 names another return (or none) adds up first, so no invoice is
 // saved with an amount that belongs to another return, and a return whose
 // time is all billed is refused ("NOTIME") before anything is written.
+//
+// An invoice brought back (F4) is saved in its place with the amounts and
+// the printed mark it has, and bills no time again.  Only when its return
+// is changed, and the user agrees ("READD"), is its amount added up afresh
+// from the new return's unbilled time, which its save then bills; a user
+// who does not agree gets the invoice's own return back.
+//
+// The number of invoices INVINP.DB may hold is the setting INVOICELIMIT of
+// VOSK15.INI (50 when it is not set, 0 for no limit); a new invoice past it
+// is refused with "INV50".
 #include "VOSKINV.h"
 
 #include <cstdint>
@@ -19,6 +28,7 @@
 #include "NAMEINDX.h"
 #include "QSCALC.h"
 #include "RECTYPES.h"
+#include "SETTINGS.h"
 #include "TEXTLIB.h"
 #include "TIMING.h"
 #include "VOSK15IO.h"
@@ -30,8 +40,16 @@
 
 namespace {
 
-// The most invoice records INVINP.DB may hold.
-constexpr int kMaxInvoices = 50;
+// The most invoice records INVINP.DB may hold when INVOICELIMIT is not set.
+constexpr int kDefaultInvoiceLimit = 50;
+
+// INVOICELIMIT: a whole number, 0 for no limit; any other text is the default.
+int InvoiceLimit() {
+    const std::string text = TrimText(Setting("INVOICELIMIT"));
+    if (text.empty() || text.size() > 9 || text.find_first_not_of("0123456789") != std::string::npos)
+        return kDefaultInvoiceLimit;
+    return std::stoi(text);
+}
 
 struct InvoiceEntryState {
     InvoiceFields fields;
@@ -45,6 +63,7 @@ struct InvoiceEntryState {
     std::string description;  // the service of the return named last
     bool added = false;       // field 7 holds the time of return `addedFor`
     std::string addedFor;
+    bool readded = false;     // a saved invoice added up afresh for its new return
 };
 InvoiceEntryState gInv;
 
@@ -60,6 +79,7 @@ void StartBlankInvoice(DataForm& form) {
     StoreFields(form, date, date);
     gInv.added = false;
     gInv.addedFor.clear();
+    gInv.readded = false;
     Action() = 1;
 }
 
@@ -77,9 +97,7 @@ std::string ServiceOf(const std::string& ret) { return TextOf(ret, gInv.returnFi
 Check CheckInvoiceReturn(DataForm& form) {
     const InvoiceFields& f = gInv.fields;
     std::string ret;
-    Check check = Check::Accepted;
-    if (!ReadReturnNumbered(gInv.returns, gInv.returnFields, form.Text(f.number.number), ret))
-        check = Refuse(form, "NORTN", f.number.number);
+    const Check check = FindReturnOrRefuse(form, gInv.returns, gInv.returnFields, f.number.number, ret);
     // After a refusal the return of the file's last record is on show, with
     // its own service.
     gInv.description = ServiceOf(ret);
@@ -130,8 +148,39 @@ Check CheckTerms(DataForm& form) {
     return check;
 }
 
+// A saved invoice whose return number is not the one it has on file gets
+// back the return, client and service it has there.
+void RestoreInvoiceReturn(DataForm& form) {
+    const InvoiceFields& f = gInv.fields;
+    for (const Field* field : {&f.number, &f.account, &f.clientName, &f.description}) {
+        PutBytes(form.Buffer(), field->offset, TextOf(form.onFile, *field));
+        LoadFields(field->number, field->number, form.strings, form.table);
+    }
+    gInv.description = form.Text(f.description.number);
+    ShowFieldRange(form, f.number.number, f.description.number);
+    Action() = 1;
+}
+
+// A saved invoice named another return (typed, when typed is set, or
+// picked with F5): its amount is added up afresh from that return only when
+// the user agrees; otherwise its own return comes back.
+Check ChangeSavedInvoiceReturn(DataForm& form, bool typed) {
+    const InvoiceFields& f = gInv.fields;
+    if (!CodeChanged(form, f.number)) return Check::Accepted;
+    if (gInv.readded && gInv.addedFor == TrimText(form.Text(f.number.number))) return Check::Accepted;
+    if (typed && CheckInvoiceReturn(form) == Check::Refused) return Check::Refused;
+    if (ShowChoiceScreen(kAppLibrary, "READD") != 1) {
+        RestoreInvoiceReturn(form);
+        return Check::Accepted;
+    }
+    const Check time = ComputeInvoiceAmount(form);
+    gInv.readded = time == Check::Accepted;
+    return time;
+}
+
 Check InvoiceFieldLeft(DataForm& form, int field) {
     const InvoiceFields& f = gInv.fields;
+    if (field == f.number.number && form.Loaded()) return ChangeSavedInvoiceReturn(form, form.state.Changed != 0);
     if (field == f.number.number) {
         const Check named = form.state.Changed != 0 ? CheckInvoiceReturn(form) : Check::Accepted;
         const Check time = ComputeInvoiceAmount(form);
@@ -144,6 +193,11 @@ Check InvoiceFieldLeft(DataForm& form, int field) {
 // Before a save or a print: the time of the return in field 3 is on the
 // form, or is added up now.  False when the return has no unbilled time.
 bool TimeAddedUp(DataForm& form) {
+    if (form.Loaded()) {
+        // A saved invoice keeps its amounts, unless it was added up afresh.
+        if (ChangeSavedInvoiceReturn(form, false) == Check::Refused) return false;
+        return !CodeChanged(form, gInv.fields.number) || gInv.readded;
+    }
     if (gInv.added && gInv.addedFor == TrimText(form.Text(gInv.fields.number.number))) return true;
     ComputeInvoiceAmount(form);
     return gInv.added;
@@ -152,26 +206,33 @@ bool TimeAddedUp(DataForm& form) {
 // The save that would pass the invoice limit is refused before a time
 // sheet is marked or a page printed.
 void RefuseOverLimit(DataForm& form) {
-    if (form.limit.most > 0 && form.limit.count + 1 > form.limit.most) SaveRecord(form);
+    if (!form.Loaded() && form.limit.most > 0 && form.limit.count + 1 > form.limit.most) SaveRecord(form);
 }
 
-// Saves the invoice on the form and marks the time sheets of its return
-// billed, as one group of writes: either the invoice and every mark reach
-// the files or none of them does (a full disk, a device error or a kill in
-// the middle leaves the files as they were), so no time is billed without
-// its invoice and no invoice stands with its time still to bill.  The
-// limit was checked before (RefuseOverLimit).
-void SaveWithBilledMarks(DataForm& form, const std::string& number) {
+// Whether saving the invoice on the form bills its return's time: a new
+// invoice does, a saved one only when it was added up afresh.
+bool BillsTime(const DataForm& form) { return !form.Loaded() || gInv.readded; }
+
+// Saves the invoice on the form (in its place when it was brought back) and,
+// when bill is set, marks the time sheets of its return billed, as one group
+// of writes: either the invoice and every mark reach the files or none of
+// them does (a full disk, a device error or a kill in the middle leaves the
+// files as they were), so no time is billed without its invoice and no
+// invoice stands with its time still to bill.  The limit was checked before
+// (RefuseOverLimit).
+void SaveWithBilledMarks(DataForm& form, const std::string& number, bool bill) {
+    if (form.appendOnly) form.CurrentRecord = form.RecordCount + 1;
+    KeepStoredBytes(form);
     WriteGroup group;
     GroupWriteRecord(group, form.data, form.CurrentRecord, form.Buffer());
-    MarkTimeSheetsBilled(group, gInv.timeSheets, gInv.sheetFields, number);
+    if (bill) MarkTimeSheetsBilled(group, gInv.timeSheets, gInv.sheetFields, number);
     // On failure nothing of the save is kept: the screen says so, and the
     // invoice can be entered again.
     if (CommitWriteGroup(group) != GroupOutcome::Written)
         throw VoskError(FileErrorNumber(DosErrorCode()), "invoice not saved", "INVUNDO");
-    if (form.limit.most > 0) ++form.limit.count;
+    if (!form.Loaded() && form.limit.most > 0) ++form.limit.count;
     if (form.CurrentRecord > form.RecordCount) form.RecordCount = form.CurrentRecord;
-    form.state.RecordTouched = 0;
+    MarkSaved(form);
     NewRecord(form);
     form.state.Current = 1;
 }
@@ -179,7 +240,7 @@ void SaveWithBilledMarks(DataForm& form, const std::string& number) {
 void SaveInvoice(DataForm& form) {
     if (!TimeAddedUp(form)) return;
     RefuseOverLimit(form);
-    SaveWithBilledMarks(form, TrimText(form.Text(gInv.fields.number.number)));
+    SaveWithBilledMarks(form, TrimText(form.Text(gInv.fields.number.number)), BillsTime(form));
     StartBlankInvoice(form);
 }
 
@@ -203,24 +264,28 @@ void PrintInvoice(DataForm& form) {
     PrintTwoCopies(p);
     form.Text(f.printed.number) = std::string(1, InvoiceFields::kPrintedMark);
     StoreFields(form, f.printed.number, f.printed.number);
-    SaveWithBilledMarks(form, p.invoiceNumber);
+    SaveWithBilledMarks(form, p.invoiceNumber, BillsTime(form));
     StartBlankInvoice(form);
 }
 
 void NewInvoice(DataForm& form) {
     NewRecord(form);
+    // A save of the changes that was refused keeps them on the form.
+    if (HasUnsavedChanges(form)) return;
     StartBlankInvoice(form);
 }
 
 void RetrieveInvoice(DataForm& form) {
     const std::string before = form.Buffer();
+    const int32_t was = form.Self();
     RetrieveRecord(form);
     // A retrieved invoice keeps the amounts it was saved with.
     const InvoiceFields& f = gInv.fields;
-    if (form.Buffer() == before || TrimText(form.Text(f.number.number)).empty()) return;
+    if (!form.Loaded() || (form.Self() == was && form.Buffer() == before)) return;
     gInv.added = true;
     gInv.addedFor = TrimText(form.Text(f.number.number));
     gInv.description = form.Text(f.description.number);
+    gInv.readded = false;
 }
 
 void LookupInvoiceReturn(DataForm& form) {
@@ -233,8 +298,13 @@ void LookupInvoiceReturn(DataForm& form) {
     form.Text(f.description.number) = gInv.description;
     StoreFields(form, f.number.number, f.description.number);
     ShowFieldRange(form, f.number.number, f.description.number);
-    // The time is added up when the cursor leaves field 3, or at F3 or F10.
-    gInv.added = false;
+    form.unsaved = true;
+    // The time is added up when the cursor leaves field 3, or at F3 or F10
+    // (for a saved invoice, once the user agrees).
+    if (form.Loaded())
+        ChangeSavedInvoiceReturn(form, false);
+    else
+        gInv.added = false;
 }
 
 void StartInvoices(DataForm& form) {
@@ -251,8 +321,9 @@ void StartInvoices(DataForm& form) {
                        gInv.returnFields.name);
     gInv.terms = OpenReadFile("INVTERM.DB", gInv.termsFields.length);
 
-    if (form.RecordCount > kMaxInvoices) LeaveCommand("INV50", LeaveShows::AnyKey);
-    form.limit = SaveLimit{kMaxInvoices, form.RecordCount, "INV50", false};
+    const int limit = InvoiceLimit();
+    if (limit > 0 && form.RecordCount > limit) LeaveCommand("INV50", LeaveShows::AnyKey);
+    form.limit = SaveLimit{limit, form.RecordCount, "INV50", false};
     StartBlankInvoice(form);
 }
 

@@ -3,8 +3,12 @@
 //
 // A new return's number is the counter's last number counted on by one; it
 // is shown when the client field is left and written into the counter only
-// when the return is saved.  The status change rewrites the returns and time
-// sheets in place as it is typed.
+// when the return is saved.  A number another return carries is refused
+// ("RETEX") when the client field is left and again when the return is
+// saved; after a refusal the number proposed is the next one no return
+// carries.  A return brought back (F4) keeps its number and is saved in its
+// place, using up no number.  The status change rewrites the returns and
+// time sheets in place as it is typed.
 #include "VOSKRET.h"
 
 #include <algorithm>
@@ -81,6 +85,7 @@ struct ReturnsState {
     NameIndex employeeList;  // the employees sorted by name: the preparers, for F5
     std::string pending;   // the return number the next save gives
     bool havePending = false;
+    bool skipUsed = false;  // after a refusal: count on past numbers on file
 };
 ReturnsState gReturns;
 
@@ -107,11 +112,26 @@ void StartReturns(DataForm& form) {
     FillChoiceList(form, s.fields.returnType.number, kReturnTypeForm);
 }
 
-// Each time the client field is left: the number after the counter's.
+// Whether another return on file than the one on the form carries number
+// (all its 4 characters).
+bool NumberUsed(const DataForm& form, const std::string& number) {
+    const Field& f = gReturns.fields.number;
+    const std::string wanted = RecordBytes(number, 0, f.width);
+    const int32_t count = CountRecords(form.data);
+    for (int32_t k = 1; k <= count; ++k)
+        if (k != form.Self() && TextOf(ReadWholeRecord(form.data, k), f) == wanted) return true;
+    return false;
+}
+
+// Each time the client field is left: the number after the counter's (and,
+// after a refusal, the first after it that no return carries).
 void ComputeReturnNumber(DataForm& form) {
     std::string counter;
     if (CountRecords(gReturns.counter) >= 1) counter = ReadWholeRecord(gReturns.counter, 1);
     gReturns.pending = NextReturnNumber(counter);
+    for (int32_t tries = 0; gReturns.skipUsed && tries <= form.RecordCount && NumberUsed(form, gReturns.pending);
+         ++tries)
+        gReturns.pending = NextReturnNumber(gReturns.pending);
     gReturns.havePending = true;
     const int number = gReturns.fields.number.number;
     form.Text(number) = RTrimText(gReturns.pending);
@@ -119,14 +139,13 @@ void ComputeReturnNumber(DataForm& form) {
     ShowFieldRange(form, number, number);
 }
 
-// Refused (after "RETEX") when a return on file has the number of field 2.
+// Refused (after "RETEX") when another return on file has the number of
+// field 2; the next number proposed is then a free one.
 Check CheckReturnNumberFree(DataForm& form) {
     const Field& f = gReturns.fields.number;
-    const std::string number = RecordBytes(form.Text(f.number), 0, f.width);
-    const int32_t count = CountRecords(form.data);
-    for (int32_t k = 1; k <= count; ++k)
-        if (TextOf(ReadWholeRecord(form.data, k), f) == number) return Refuse(form, "RETEX", f.number);
-    return Check::Accepted;
+    if (!NumberUsed(form, form.Text(f.number))) return Check::Accepted;
+    gReturns.skipUsed = true;
+    return Refuse(form, "RETEX", f.number);
 }
 
 Check CheckReturnClient(DataForm& form) {
@@ -158,9 +177,13 @@ Check ReturnFieldLeft(DataForm& form, int field) {
     if (field == gReturns.fields.preparer.number && form.state.Changed != 0) return CheckPreparer(form);
     if (field != gReturns.fields.account.number) return Check::Accepted;
     const bool changed = form.state.Changed != 0;
+    // A return brought back keeps its number.
+    if (form.Loaded()) return changed ? CheckReturnClient(form) : Check::Accepted;
     ComputeReturnNumber(form);
     if (!changed) return Check::Accepted;
+    // A number in use is refused, and the next free one takes its place.
     const Check free = CheckReturnNumberFree(form);
+    if (free == Check::Refused) ComputeReturnNumber(form);
     const Check client = CheckReturnClient(form);
     return free == Check::Refused ? free : client;
 }
@@ -197,6 +220,7 @@ void LookupReturnClient(DataForm& form) {
     form.Text(s.fields.name.number) = TextOf(client, s.clientFields.name);
     StoreFields(form, s.fields.number.number, s.fields.name.number);
     ShowFieldRange(form, s.fields.number.number, s.fields.name.number);
+    form.unsaved = true;
 }
 
 // The pending number belongs to the return being typed: a new or a
@@ -211,23 +235,39 @@ void RetrieveReturn(DataForm& form) {
     gReturns.havePending = false;
 }
 
-void SaveReturn(DataForm& form) {
-    ReturnsState& s = gReturns;
-    // A return saved before its client field was left, or after its number
-    // was refused, gets its number now; a number already on file is refused
-    // again rather than saved twice (or saved empty).
-    if (!s.havePending || IsBlank(form.Text(s.fields.number.number)) != 0) {
-        ComputeReturnNumber(form);
-        if (CheckReturnNumberFree(form) == Check::Refused) return;
-    }
-    WriteWholeRecord(s.counter, 1, s.pending);
-    s.havePending = false;
-    form.RecordCount = CountRecords(form.data);
-    WriteFormRecord(form, form.CurrentRecord);
-    if (form.CurrentRecord > form.RecordCount) form.RecordCount = form.CurrentRecord;
-    form.state.RecordTouched = 0;
+void WriteReturn(DataForm& form) {
+    WriteBack(form);
+    MarkSaved(form);
     NewRecord(form);
     form.state.Current = 1;
+}
+
+void SaveReturn(DataForm& form) {
+    ReturnsState& s = gReturns;
+    form.RecordCount = CountRecords(form.data);
+    const Field& number = s.fields.number;
+    if (form.Loaded()) {
+        // In its place, with its own number (or a changed one no other
+        // return carries); the counter stays as it is.
+        if (CodeChanged(form, number) && CheckReturnNumberFree(form) == Check::Refused) return;
+        WriteReturn(form);
+        return;
+    }
+    // A return saved before its client field was left, or after its number
+    // was refused, gets its number now.  A number another return carries is
+    // refused with nothing written; the next free number is then proposed
+    // and the client account checked again.
+    if (!s.havePending || IsBlank(form.Text(number.number)) != 0) ComputeReturnNumber(form);
+    if (CheckReturnNumberFree(form) == Check::Refused) {
+        ComputeReturnNumber(form);
+        CheckReturnClient(form);
+        return;
+    }
+    form.CurrentRecord = form.RecordCount + 1;
+    WriteWholeRecord(s.counter, 1, s.pending);
+    s.havePending = false;
+    s.skipUsed = false;
+    WriteReturn(form);
 }
 
 // ---- Status change ----
@@ -470,7 +510,9 @@ void RetrieveStatusChange(DataForm& form) {
 
 // ---- The counter ----
 
+// The counter is one record, always record 1.
 void StartCounter(DataForm& form) {
+    form.CurrentRecord = 1;
     if (CountRecords(form.data) >= 1) {
         form.Buffer() = ReadWholeRecord(form.data, 1);
         LoadFields(1, 1, form.strings, form.table);
@@ -483,6 +525,7 @@ void SaveCounter(DataForm& form) {
     std::string number = RecordBytes(form.Text(last.number), 0, form.RecordLength());
     WriteWholeRecord(form.data, 1, number);
     if (form.RecordCount < 1) form.RecordCount = 1;
+    MarkSaved(form);
     form.state.Current = 1;
 }
 
@@ -518,6 +561,7 @@ void RunStatusChange(MainMenuState&) {
     command.onSave = RecordStatusChange;
     command.onRetrieve = RetrieveStatusChange;
     command.fieldLeft = StatusFieldLeft;
+    command.appendOnly = true;  // a log of changes: each save is one more
     RunDataEntry(command);
 }
 

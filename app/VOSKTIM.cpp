@@ -95,9 +95,7 @@ void ShowReturn(DataForm& form, const std::string& ret, bool withNumber) {
 Check CheckTimeReturn(DataForm& form) {
     const TimeSheetFields& f = gTime.fields;
     std::string ret;
-    Check check = Check::Accepted;
-    if (!ReadReturnNumbered(gTime.returns, gTime.returnFields, form.Text(f.number.number), ret))
-        check = Refuse(form, "NORTN", f.number.number);
+    const Check check = FindReturnOrRefuse(form, gTime.returns, gTime.returnFields, f.number.number, ret);
     // After a refusal the client of the file's last return stays on show
     // until a number on file is given.
     ShowReturn(form, ret, false);
@@ -164,6 +162,7 @@ void LookupForTimeSheet(DataForm& form) {
         s.rates = EmployeeRates(employee, s.employeeFields);
         StoreFields(form, f.employee.number, f.employeeName.number);
         ShowFieldRange(form, f.employee.number, f.employeeName.number);
+        form.unsaved = true;
     } else if (form.state.Current == f.number.number) {
         const NameEntry* e = PickFromNameIndex(s.returnList);
         if (e == nullptr) return;
@@ -171,16 +170,19 @@ void LookupForTimeSheet(DataForm& form) {
         StoreFields(form, f.number.number, f.clientName.number);
         StoreFields(form, f.status.number, f.status.number);
         ShowFieldRange(form, f.number.number, f.status.number);
+        form.unsaved = true;
     }
 }
 
+// A time sheet brought back is saved in its place with its billed mark as
+// it was; a new one is appended.
 void SaveTimeSheet(DataForm& form) {
     const TimeSheetFields& f = gTime.fields;
     StoreFields(form, f.rate.number, f.billed.number);
     form.RecordCount = CountRecords(form.data);
-    WriteFormRecord(form, form.CurrentRecord);
-    if (form.CurrentRecord > form.RecordCount) form.RecordCount = form.CurrentRecord;
-    form.state.RecordTouched = 0;
+    if (!form.Loaded()) form.CurrentRecord = form.RecordCount + 1;
+    WriteBack(form);
+    MarkSaved(form);
     NewRecord(form);
     form.state.Current = 1;
 }

@@ -4,8 +4,10 @@
 // case) holds KEY=VALUE lines; blanks around key and value are dropped, keys
 // are matched without regard to case, and lines that are empty or start with
 // "#" are comments.  Known keys: CITY, STATE, ZIP, LPT1..LPT3, COM1..COM4,
-// BACKUPDIR, PRINTTIMEOUT.  A line without "=", with an unknown key or with a destination
-// that cannot be used is ignored and reported once in SettingsWarnings.
+// BACKUPDIR, PRINTTIMEOUT (seconds), INVOICELIMIT (a whole number).  A line
+// without "=", with an unknown key, with a destination that cannot be used
+// or with a number out of its range is ignored and reported once in
+// SettingsWarnings.
 //
 // Port destinations are written "file:PATH", "device:PATH", "command:ARGS"
 // or "pdf:FOLDER".  Without a setting, "Lpt<n>:" is the file LPT<n>.PRN and
@@ -80,7 +82,7 @@ bool IsPortKey(const std::string& key) {
 
 bool IsKnownKey(const std::string& key) {
     return key == "CITY" || key == "STATE" || key == "ZIP" || key == "BACKUPDIR" ||
-           key == "PRINTTIMEOUT" || IsPortKey(key);
+           key == "PRINTTIMEOUT" || key == "INVOICELIMIT" || IsPortKey(key);
 }
 
 // A number of seconds: 1 .. 86400, digits only.
@@ -200,6 +202,12 @@ void Load() {
         if (key == "PRINTTIMEOUT" && !IsSeconds(value)) {
             gSettings.warnings.push_back(where + key + ": \"" + value +
                                          "\" is not a number of seconds from 1 to 86400; line ignored");
+            continue;
+        }
+        if (key == "INVOICELIMIT" &&
+            (value.empty() || value.size() > 9 || value.find_first_not_of("0123456789") != std::string::npos)) {
+            gSettings.warnings.push_back(where + key + ": \"" + value +
+                                         "\" is not a whole number (0 for no limit); line ignored");
             continue;
         }
         gSettings.values[key] = value;

@@ -153,6 +153,20 @@ bool DecodeLibraryImage(std::span<const uint8_t> image, LibraryImage& out) {
     return true;
 }
 
+bool LibraryScreenRectangle(std::string_view LibraryName, std::string_view ScreenName, int& top, int& left,
+                            int& bottom, int& right) {
+    Entry entry;
+    std::vector<uint8_t> bytes;
+    LibraryImage image;
+    if (ReadLibraryScreen(LibraryName, ScreenName, entry, bytes) != 0 || !DecodeLibraryImage(bytes, image))
+        return false;
+    top = image.top;
+    left = image.left;
+    bottom = image.bottom;
+    right = image.right;
+    return true;
+}
+
 void ShowLibraryScreen(std::string_view LibraryName, std::string_view ScreenName,
                        int ColourMode, int& ShowMode, int& ErrorCode) {
     ErrorCode = -1;

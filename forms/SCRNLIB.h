@@ -40,6 +40,11 @@ constexpr int kRepeatMark = 7;
 void ShowLibraryScreen(std::string_view LibraryName, std::string_view ScreenName,
                        int ColourMode, int& ShowMode, int& ErrorCode);
 
+// The rectangle a library screen covers (1-based, inclusive); false when the
+// library or the screen is missing or damaged.  Nothing is drawn.
+bool LibraryScreenRectangle(std::string_view LibraryName, std::string_view ScreenName, int& top, int& left,
+                            int& bottom, int& right);
+
 // The attribute written for a stored attribute under a colour mode (0 and
 // values other than 1..4 leave it unchanged).
 int TranslateColour(int attr, int colourMode);

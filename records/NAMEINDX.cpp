@@ -63,6 +63,15 @@ void ReadReturnPickList(NameIndex& index, const RecordFile& returns, const Field
     SortNameList(index);
 }
 
+void PutNameEntry(NameIndex& index, const NameEntry& entry) {
+    for (NameEntry& e : index.entries)
+        if (e.record == entry.record) {
+            e = entry;
+            return;
+        }
+    index.entries.push_back(entry);
+}
+
 void SortNameList(NameIndex& index) {
     SortNameIndex(static_cast<int>(index.entries.size()), index.entries);
     index.names.assign(1, std::string());
@@ -105,6 +114,19 @@ void WriteReturnIndex(const NameIndex& clients, const RecordFile& file) {
         records.push_back(entry.substr(0, 4) + std::string(4, '\0') + entry.substr(4));
     }
     RewriteIndexFile(file, records);
+}
+
+NameEntry ReturnIndexEntryFromBytes(std::string_view bytes, bool& zeroGap) {
+    zeroGap = RecordLong(bytes, 4) == 0;
+    std::string entry = RecordBytes(bytes, 0, 4);
+    entry += RecordBytes(bytes, 8, kReturnIndexBytes - 8);
+    return NameEntryFromBytes(entry);
+}
+
+void TimeIndexEntryParts(std::string_view bytes, int32_t& record, std::string& employee, std::string& number) {
+    record = RecordLong(bytes, 0);
+    employee = RecordBytes(bytes, 4, 4);
+    number = RecordBytes(bytes, 8, 4);
 }
 
 std::string TimeIndexEntry(int32_t record, std::string_view employee, std::string_view number) {

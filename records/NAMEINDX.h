@@ -34,13 +34,16 @@ NameEntry MakeNameEntry(int32_t record, const std::string& code, const std::stri
 // Shell sort by name in ascending byte order; equal names are never swapped.
 void SortNameIndex(int count, std::vector<NameEntry>& list);
 
-// A list: the entries (0-based here; entry i of the file is entries[i - 1]),
-// its capacity, and the names array for the pick list (element 0 unused).
+// A list: the entries (0-based here; entry i of the file is entries[i - 1])
+// and the names array for the pick list (element 0 unused).  It grows as
+// records are added.
 struct NameIndex {
     std::vector<NameEntry> entries;
-    int capacity = 0;
     std::vector<std::string> names;
 };
+// The entry of entry.record replaced by entry, or entry added when the list
+// has none for that record.  The list is sorted again by RebuildNameIndex.
+void PutNameEntry(NameIndex& index, const NameEntry& entry);
 // Adds one entry for each record of file, in record order: its record
 // number, the code and the name of the record's code and name fields.
 void ReadNameEntries(NameIndex& index, const RecordFile& file, const Field& code, const Field& name);
@@ -72,8 +75,13 @@ int32_t FindInIndexFile(const RecordFile& file, std::string_view code);
 inline constexpr const char* kReturnIndexFile = "RETINP.NDX";
 constexpr int kReturnIndexBytes = 38;
 void WriteReturnIndex(const NameIndex& clients, const RecordFile& file);
+// An entry of RETINP.NDX read back: the name index entry, and whether its
+// four bytes between record number and code are 0.
+NameEntry ReturnIndexEntryFromBytes(std::string_view bytes, bool& zeroGap);
 
 // TIMESH.NDX: one entry per time sheet, in record order.
 inline constexpr const char* kTimeIndexFile = "TIMESH.NDX";
 constexpr int kTimeIndexBytes = 12;
 std::string TimeIndexEntry(int32_t record, std::string_view employee, std::string_view number);
+// An entry of TIMESH.NDX read back.
+void TimeIndexEntryParts(std::string_view bytes, int32_t& record, std::string& employee, std::string& number);

@@ -35,6 +35,7 @@ struct RecordForm {
     int RecordLength() const { return table.empty() ? 0 : table[0].RecordLength(); }
     std::string& Buffer() { return strings[0][kValueText]; }
     std::string& Text(int field) { return strings[static_cast<size_t>(field)][kValueText]; }
+    const std::string& Text(int field) const { return strings[static_cast<size_t>(field)][kValueText]; }
     const FieldInfo& Field(int field) const { return table[static_cast<size_t>(field)]; }
 };
 

@@ -86,18 +86,23 @@ TEST(Returns, ASaveBeforeTheClientFieldWasLeftNumbersTheReturnThen) {
     EXPECT_EQ(f.Read("RETNUM.DB"), "0011");
 }
 
-TEST(Returns, ARetrievedReturnSavedAgainIsANewReturnWithTheNextNumber) {
+TEST(Returns, ARetrievedReturnIsSavedInItsPlaceWithItsOwnNumber) {
     practice::Folder f;
     WriteClients(f);
+    const std::string first = fixtures::SavedReturn("0009", "BAKE", "Baker Ann", 2024);
     const std::string onFile = fixtures::SavedReturn("0010", "SMIT", "Smith John", 2025);
-    f.Write("RETINP.DB", onFile);
+    f.Write("RETINP.DB", first + onFile);
     f.Write("RETNUM.DB", "0010");
-    // Also when the client field was left before the retrieve.
-    f.Run(EnterMenuItem(practice::kReturns) + "{Tab}{Tab}{F4}1{Enter}{F3}{Esc}");
-    std::string copy = onFile;
-    Put(copy, ReturnRec::kNumber, 4, "0011");
-    EXPECT_EQ(Hex(f.Read("RETINP.DB")), Hex(onFile + copy));
-    EXPECT_EQ(f.Read("RETNUM.DB"), "0011");
+    // Also when the client field was left before the retrieve (the cursor
+    // is then on the tax year, which is typed over).  The return keeps 0010
+    // and uses up no number.
+    f.Run(EnterMenuItem(practice::kReturns) + "{Tab}{Tab}{F4}2{Enter}{Snap}2026{F3}{Esc}");
+    std::string changed = onFile;
+    PutBytes(changed, fixtures::kTaxYear, fixtures::Word(2026));
+    EXPECT_EQ(Hex(f.Read("RETINP.DB")), Hex(first + changed));
+    EXPECT_EQ(f.Read("RETNUM.DB"), "0010");
+    ASSERT_GE(f.snaps.size(), 1u) << f.out;
+    EXPECT_TRUE(Shows(f.snaps[0], "Record 2 of 2"));
 }
 
 TEST(Returns, ANumberAlreadyOnFileIsRefused) {
@@ -106,19 +111,27 @@ TEST(Returns, ANumberAlreadyOnFileIsRefused) {
     const std::string onFile = fixtures::Return("0010", "BAKE", "Baker Ann");
     f.Write("RETINP.DB", onFile);
     f.Write("RETNUM.DB", "0009");
-    // Refused when the client field is left, and again by F3 on the
-    // emptied number field: nothing is saved.
-    f.Run(EnterMenuItem(practice::kReturns) + "{Tab}SMIT{Snap}O{Snap}{F3}{Snap}O{Esc}");
-    ASSERT_EQ(f.snaps.size(), 3u) << f.out;
+    // Refused when the client field is left: the next free number is
+    // proposed at once, with the client checked again.  The used number
+    // typed back in is refused by F3 with nothing written; the free one is
+    // proposed again, and F3 then saves the return with it.
+    f.Run(EnterMenuItem(practice::kReturns) + "{Tab}SMIT{Snap}O{Snap}{Home}0010{F3}{Snap}O{Snap}{F3}{Esc}");
+    ASSERT_EQ(f.snaps.size(), 4u) << f.out;
     EXPECT_TRUE(Shows(f.snaps[0], "Return number used"));
     EXPECT_TRUE(Shows(f.snaps[0], "Next Return Number"));
     const testkit::Snap& after = f.snaps[1];
-    EXPECT_EQ(after.Text(4, 24, 4), "    ");
+    EXPECT_EQ(after.Text(4, 24, 4), "0011");
+    EXPECT_EQ(after.Text(6, 30, 10), "Smith John");
     EXPECT_EQ(after.cursorRow, 4);
     EXPECT_EQ(after.cursorCol, 24);
     EXPECT_TRUE(Shows(f.snaps[2], "Return number used"));
-    EXPECT_EQ(Hex(f.Read("RETINP.DB")), Hex(onFile));
-    EXPECT_EQ(f.Read("RETNUM.DB"), "0009");
+    EXPECT_EQ(f.snaps[3].Text(4, 24, 4), "0011");
+    const std::string saved = f.Read("RETINP.DB");
+    ASSERT_EQ(saved.size(), 2 * onFile.size());
+    EXPECT_EQ(Hex(saved.substr(0, onFile.size())), Hex(onFile));
+    EXPECT_EQ(saved.substr(onFile.size() + ReturnRec::kNumber, 4), "0011");
+    EXPECT_EQ(saved.substr(onFile.size() + ReturnRec::kAccount, 4), "SMIT");
+    EXPECT_EQ(f.Read("RETNUM.DB"), "0011");
 }
 
 TEST(Returns, ANumberGivenAtTheSaveIsCheckedToo) {

@@ -118,4 +118,28 @@ TEST(TimeSheet, WithoutReturnsTheCommandSaysSoAndGoesBackToTheMenu) {
     EXPECT_EQ(f.Read("TIMESH.DB"), "");
 }
 
+TEST(TimeSheet, ABroughtBackTimeSheetIsSavedInItsPlaceWithItsBilledMark) {
+    practice::Folder f;
+    WriteOffice(f);
+    std::string billed = fixtures::SavedSheet({"E1", "Doe Jane", "03-02-2026", "0001", "SMIT", "Smith John", "03",
+                                               "Tax preparation", 'A', 2.5f, 85.5, 213.75, "Prepared return"});
+    billed[TimeSheetRec::kBilled] = TimeSheetRec::kBilledMark;
+    const std::string other = fixtures::SavedSheet({"E1", "Doe Jane", "03-03-2026", "0002", "BAKE", "Baker Ann",
+                                                    "AD", "Advice", 'B', 1.0f, 85.5, 85.5, ""});
+    f.Write("TIMESH.DB", billed + other);
+    // Sheet 1 brought back, its comment typed over (from the employee past
+    // the date, the return, the work code, the hours and the rate) and
+    // saved: in its place, still billed.  Then F2 and a new sheet: appended.
+    f.Run(EnterMenuItem(practice::kTimeSheet) + "{F4}1{Enter}{Snap}{Tab}{Tab}{Tab}{Tab}{Tab}{Tab}" +
+          "Reviewed and filed{F3}{F2}E2{Tab}{F3}{Esc}");
+    ASSERT_GE(f.snaps.size(), 1u) << f.out;
+    EXPECT_TRUE(Shows(f.snaps[0], "Record 1 of 2"));
+    std::string changed = billed;
+    changed.replace(fixtures::kComment, fixtures::kCommentWidth, "Reviewed and filed");
+    const std::string data = f.Read("TIMESH.DB");
+    ASSERT_EQ(data.size(), 3u * TimeSheetRec::kLength);
+    EXPECT_EQ(Hex(data.substr(0, 2 * TimeSheetRec::kLength)), Hex(changed + other));
+    EXPECT_EQ(data.substr(2 * TimeSheetRec::kLength + TimeSheetRec::kEmployee, 4), "E2  ");
+}
+
 }  // namespace

@@ -99,7 +99,7 @@ TEST(Clients, TheLookUpListsClientsByNameAndShowsTheStoredForms) {
     Client zeta;
     zeta.account = "Z1";
     zeta.name = "Zeta, Zoe";
-    zeta.since = 0;  // day 0 and the empty day both show an empty date
+    zeta.since = 0;  // day 0 is a date like any other: 12-31-1979
     Client adams;
     adams.account = "A1";
     adams.name = "Adams, Ann";
@@ -126,8 +126,8 @@ TEST(Clients, TheLookUpListsClientsByNameAndShowsTheStoredForms) {
     EXPECT_EQ(a.Text(13, 19, 14), "(123) 456-7890");
     const testkit::Snap& z = p.snaps[2];
     EXPECT_EQ(z.Text(5, 19, 10), "Zeta, Zoe ");
-    EXPECT_EQ(z.Text(4, 18, 10), "  -  -20  ") << "an empty date, not Adams'";
-    EXPECT_EQ(z.Text(6, 19, 10), "  -  -20  ");
+    EXPECT_EQ(z.Text(4, 18, 10), "12-31-1979") << "day 0, not Adams' date";
+    EXPECT_EQ(z.Text(6, 19, 10), "  -  -20  ") << "the stored blank: an empty date";
     EXPECT_EQ(z.Text(6, 36, 11), "   -  -    ");
     EXPECT_EQ(z.Text(13, 19, 14), "(   )    -    ");
     EXPECT_TRUE(p.snaps[3].SameCells(z)) << "Esc in the look-up loads nothing";
@@ -154,30 +154,40 @@ TEST(Clients, F2ClearsTheDefaultsUntilTheNextSave) {
 TEST(Clients, UnsavedInputIsOfferedForSavingAndSavedAsAClient) {
     Program p;
     // F2 with a typed client: "SAVENOW", Y saves it as the client command
-    // does (into the index too); N drops the next one; Esc asks nothing.
+    // does (into the index too); N drops the next one; Esc with a typed
+    // client asks too, and N drops it.
     p.Run(std::string(kClientsItem) + "{Tab}S1{Tab}{Tab}smith{F2}{Snap}Y" + "{Tab}T1{Tab}{Tab}taylor{F2}N" +
-          "{Tab}U1{Tab}{Tab}upton{Tab}{Esc}");
-    ASSERT_GE(p.snaps.size(), 1u);
+          "{Tab}U1{Tab}{Tab}upton{Tab}{Esc}{Snap}N{Snap}");
+    ASSERT_GE(p.snaps.size(), 3u);
     EXPECT_TRUE(p.Shows(0, "Save the changes?"));
+    EXPECT_TRUE(p.Shows(1, "Save the changes?"));
+    EXPECT_FALSE(p.Shows(2, "Client since")) << "the command has ended";
     std::string data = p.Read("CLIENT.DB");
     ASSERT_EQ(data.size(), static_cast<size_t>(kLength));
     EXPECT_EQ(data.substr(kAccount, 4), "S1  ");
     EXPECT_EQ(p.Read("CLIENT.NDX"), Entry(1, "S1", "Smith"));
 }
 
-TEST(Clients, FiftyNewClientsInOneRunAreTheMost) {
+TEST(Clients, SixtyClientsTypedInOneRunAreAllOnFile) {
     Program p;
     std::string script = kClientsItem;
-    for (int i = 1; i <= 51; ++i) {
+    std::string index;
+    // Typed in reverse order of their names, so the index is sorted anew.
+    for (int i = 60; i >= 1; --i) {
         char account[8];
         std::snprintf(account, sizeof account, "C%03d", i);
         script += std::string("{Tab}") + account + "{Tab}client " + account + "{F3}";
     }
-    p.Run(script + "{Snap}");
-    ASSERT_GE(p.snaps.size(), 1u);
-    EXPECT_TRUE(p.Shows(0, "Enough for one session"));
-    EXPECT_EQ(p.Read("CLIENT.DB").size(), 50u * kLength);
-    EXPECT_EQ(p.Read("CLIENT.NDX").size(), 50u * 34);
+    for (int i = 1; i <= 60; ++i) {
+        char account[8];
+        std::snprintf(account, sizeof account, "C%03d", i);
+        index += Entry(61 - i, account, std::string("Client ") + account);
+    }
+    p.Run(script + "{Esc}");
+    const std::string data = p.Read("CLIENT.DB");
+    ASSERT_EQ(data.size(), 60u * kLength);
+    EXPECT_EQ(data.substr(59 * kLength + kAccount, 4), "C001");
+    EXPECT_EQ(p.Read("CLIENT.NDX"), index);
 }
 
 }  // namespace

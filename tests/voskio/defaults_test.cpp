@@ -51,7 +51,8 @@ TEST(WorkCodes, TheEighthIsTakenTheNinthRefusedAndOtherTablesGoOn) {
     // The ninth code is refused as it is typed: a work code is 01 to 08.
     Program p;
     p.Write("WORKCO.DB", WorkCodes(7));
-    p.Run(std::string(kWorkCodesItem) + "08Work 8{F3}09{Snap}O{Snap}{Esc}" +
+    // Esc then asks whether to save what was typed: No.
+    p.Run(std::string(kWorkCodesItem) + "08Work 8{F3}09{Snap}O{Snap}{Esc}N" +
           // The menu is open again on its last item: up to the invoice terms.
           "{Up}{Up}{Up}{Enter}NNet 30{F3}{Esc}");
     ASSERT_GE(p.snaps.size(), 2u);
@@ -85,26 +86,55 @@ TEST(WorkCodes, WithEightCodesTheCommandIsRefusedAtOnce) {
     EXPECT_EQ(p.Read("WORKCO.DB"), WorkCodes(8));
 }
 
-TEST(CodeTables, EachAppendsItsRecordAndRetrievesIt) {
+TEST(CodeTables, EachSavesANewRecordAtTheEndAndABroughtBackOneInItsPlace) {
     struct Case {
         const char* item;
         const char* file;
-        const char* typed;
-        std::string record;
+        const char* typed;    // a code and its meaning
+        const char* meaning;  // the meaning typed over when the record is brought back
+        const char* second;   // another code and its meaning
+        std::string changed, secondRecord;
     } cases[] = {
-        {"{Right}{Right}{Down}{Enter}", "INVTERM.DB", "NNet 30", " NNet 30" + std::string(29, ' ')},
-        {"{Right}{Right}{Down}{Down}{Enter}", "STATUS.DB", "FFiled", " FFiled" + std::string(25, ' ')},
+        {kTermsItem, "INVTERM.DB", "NNet 30", "Net 30 days", "CCash", " NNet 30 days" + std::string(24, ' '),
+         " CCash" + std::string(31, ' ')},
+        {"{Right}{Right}{Down}{Down}{Enter}", "STATUS.DB", "FFiled", "Filed today", "RReceived",
+         " FFiled today" + std::string(19, ' '), " RReceived" + std::string(22, ' ')},
         {"{Right}{Right}{Down}{Down}{Down}{Enter}", "RETTYPE.DB", "1040{Tab}Individual income tax",
-         " 1040  Individual income tax" + std::string(14, ' ')},
-        {kWorkCodesItem, "WORKCO.DB", "01Tax preparation", " 01Tax preparation" + std::string(8, ' ')},
+         "Individual income tax return", "941{Tab}Payroll", " 1040  Individual income tax return" + std::string(7, ' '),
+         " 941   Payroll" + std::string(28, ' ')},
+        {kWorkCodesItem, "WORKCO.DB", "01Tax preparation", "Tax preparation days", "02Review",
+         " 01Tax preparation days" + std::string(3, ' '), " 02Review" + std::string(17, ' ')},
     };
     for (const Case& c : cases) {
         Program p;
-        // Saved, then retrieved again as record 1 and saved once more: two
-        // equal records, the first unchanged.
-        p.Run(std::string(c.item) + c.typed + "{F3}{F4}1{Enter}{F3}{Esc}");
-        EXPECT_EQ(p.Read(c.file), c.record + c.record) << c.file;
+        // Saved; brought back as record 1, its meaning typed over and saved
+        // again: still one record, changed in its place.  Then F2 and a
+        // second code: appended.
+        p.Run(std::string(c.item) + c.typed + "{F3}{F4}1{Enter}{Snap}{Tab}" + c.meaning + "{F3}{Snap}{F2}" +
+              c.second + "{F3}{Esc}");
+        EXPECT_EQ(p.Read(c.file), c.changed + c.secondRecord) << c.file;
+        ASSERT_GE(p.snaps.size(), 2u);
+        EXPECT_TRUE(p.Shows(0, "Record 1 of 1")) << c.file;
+        EXPECT_TRUE(p.Shows(1, "New record")) << c.file;
     }
+}
+
+TEST(CodeTables, ACodeOnFileIsNotTakenBySecondRecord) {
+    Program p;
+    const std::string net = " NNet 30" + std::string(29, ' '), cash = " CCash" + std::string(31, ' ');
+    p.Write("INVTERM.DB", net + cash);
+    // A new record with N: refused when the field is left, and at F3 when
+    // typed and saved at once; the cash terms brought back and given the
+    // code N: refused, nothing written; given back its own C: saved.
+    p.Run(std::string(kTermsItem) + "N{Tab}{Snap}O{Snap}N{F3}{Snap}O{F2}N" + "{F4}2{Enter}{Snap}N{Tab}{Snap}O" +
+          "{F4}N2{Enter}C{Tab}Cash now{F3}{Esc}");
+    ASSERT_GE(p.snaps.size(), 6u);
+    EXPECT_TRUE(p.Shows(0, "Code in use"));
+    EXPECT_EQ(p.snaps[1].Text(11, 25, 1), " ") << "the code field is emptied";
+    EXPECT_TRUE(p.Shows(2, "Code in use"));
+    EXPECT_TRUE(p.Shows(3, "Record 2 of 2"));
+    EXPECT_TRUE(p.Shows(4, "Code in use"));
+    EXPECT_EQ(p.Read("INVTERM.DB"), net + " CCash now" + std::string(27, ' '));
 }
 
 }  // namespace

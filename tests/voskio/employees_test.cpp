@@ -75,7 +75,7 @@ TEST(Employees, ANumberThatDiffersOnlyInTrailingBlanksIsADuplicate) {
     EXPECT_TRUE(p.Shows(0, "Employee number in use"));
 }
 
-TEST(Employees, TheLookUpShowsOnlyRatesAboveZero) {
+TEST(Employees, TheLookUpShowsEveryRateSlotAsStored) {
     Program p;
     p.Write("WORKCO.DB", kWorkCodes);
     p.Write("EMPLOY.DB", Employee("E1", "Adams, Ann", {{50, "Tax preparation", "03"}, {0, "Old work", "05"}}));
@@ -87,9 +87,11 @@ TEST(Employees, TheLookUpShowsOnlyRatesAboveZero) {
     EXPECT_EQ(testkit::Trim(s.Text(12, 12, 10)), "$50.00");
     EXPECT_EQ(s.Text(12, 24, 15), "Tax preparation");
     EXPECT_EQ(s.Text(12, 52, 2), "03");
-    EXPECT_EQ(testkit::Trim(s.Text(13, 12, 10)), "");
-    EXPECT_EQ(testkit::Trim(s.Text(13, 24, 25)), "");
-    EXPECT_EQ(testkit::Trim(s.Text(13, 52, 2)), "");
+    // A slot whose rate is 0 keeps its rate, work and code as stored, so
+    // that saving the employee back changes nothing in it.
+    EXPECT_EQ(testkit::Trim(s.Text(13, 12, 10)), "$0.00");
+    EXPECT_EQ(testkit::Trim(s.Text(13, 24, 25)), "Old work");
+    EXPECT_EQ(testkit::Trim(s.Text(13, 52, 2)), "05");
 }
 
 }  // namespace

@@ -80,7 +80,7 @@ TEST(RecordFiles, RetrieveTakesTheNearestWholeNumberHalvesToEven) {
     for (const Case& c : cases) EXPECT_EQ(RetrieveNumber(c.answer), c.number) << c.answer;
 }
 
-TEST(RecordFiles, ARetrievedRecordSavedAgainIsAppendedAndTheOldOneStays) {
+TEST(RecordFiles, ARetrievedRecordIsSavedBackInItsPlaceAndNothingElseChanges) {
     InProcessPractice practice;
     std::string file;
     for (char code = 'A'; code <= 'J'; ++code)
@@ -98,11 +98,16 @@ TEST(RecordFiles, ARetrievedRecordSavedAgainIsAppendedAndTheOldOneStays) {
     f.Text(TermsRec::kTextField) = "Changed";
     StoreFields(f, 1, f.FieldCount());
     SaveRecord(f);
+    // After the save the form holds a new record: the next save appends.
+    f.Text(TermsRec::kCodeField) = "K";
+    f.Text(TermsRec::kTextField) = "New";
+    StoreFields(f, 1, f.FieldCount());
+    SaveRecord(f);
     CloseDataForm(f);
-    std::string after = practice.Read("INVTERM.DB");
-    ASSERT_EQ(after.size(), 11u * TermsRec::kLength);
-    EXPECT_EQ(after.substr(0, file.size()), file);
-    EXPECT_EQ(after.substr(10 * TermsRec::kLength), " CChanged" + std::string(28, ' '));
+    std::string want = file;
+    want.replace(2 * TermsRec::kLength, TermsRec::kLength, " CChanged" + std::string(28, ' '));
+    want += " KNew" + std::string(32, ' ');
+    EXPECT_EQ(practice.Read("INVTERM.DB"), want);
 }
 
 std::vector<NameEntry> Entries(std::initializer_list<const char*> names) {

@@ -80,6 +80,10 @@ constexpr const char* kSettingsText = R"(# VOSK15.INI: the settings of this prac
 # The folder where BUA writes its backup archives and REA finds them:
 # relative to the practice folder, or an absolute path.
 #BACKUPDIR=BACKUP
+
+# The most invoices the invoice file may hold: Enter Invoices refuses the
+# next one with "Invoice file full".  0 for no limit.
+#INVOICELIMIT=50
 )";
 
 const char* const kLibraryExtensions[] = {".QSL", ".QFL", ".AFF", ".SCR", ".RPT"};
