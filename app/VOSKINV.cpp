@@ -93,7 +93,7 @@ Check CheckInvoiceReturn(DataForm& form) {
 Check ComputeInvoiceAmount(DataForm& form) {
     const InvoiceFields& f = gInv.fields;
     const std::string number = TrimText(form.Text(f.number.number));
-    const float amount = UnbilledTime(ReadAllRecords(gInv.timeSheets), gInv.sheetFields, number);
+    const float amount = UnbilledTime(gInv.timeSheets, gInv.sheetFields, number);
     if (amount == 0) {
         const Check refused = Refuse(form, "NOTIME", f.number.number);
         for (const Field* field : {&f.account, &f.clientName, &f.description}) form.Text(field->number).clear();

@@ -92,6 +92,10 @@ void StartReturns(DataForm& form) {
     ReadNameEntries(s.clientList, s.clients, s.clientFields.account, s.clientFields.name);
     SortNameList(s.clientList);
     WriteReturnIndex(s.clientList, s.returnIndex);
+    // CLIENT.NDX is written by the clients command: one that no longer fits
+    // CLIENT.DB (a batch job, a compaction, a file taken back from a backup)
+    // is written again before an account is looked up in it.
+    RefreshNameIndex(s.clientList, s.clientIndex, kClientIndexFile);
 
     ChoiceLists().clear();
     FillChoiceList(form, s.fields.status.number, kStatusForm);
@@ -122,10 +126,11 @@ Check CheckReturnNumberFree(DataForm& form) {
 
 Check CheckReturnClient(DataForm& form) {
     const ReturnFields& f = gReturns.fields;
-    const int32_t record = FindInIndexFile(gReturns.clientIndex, form.Text(f.account.number));
+    std::string client;
+    const int32_t record = FindThroughIndex(gReturns.clientIndex, gReturns.clients, gReturns.clientFields.account,
+                                            form.Text(f.account.number), client);
     Check check = Check::Accepted;
     if (record != 0) {
-        const std::string client = ReadWholeRecord(gReturns.clients, record);
         form.Text(f.name.number) = RTrimText(TextOf(client, gReturns.clientFields.name));
     } else {
         // Without any client on file no account can be right either.

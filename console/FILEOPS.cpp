@@ -34,6 +34,11 @@ std::vector<OpenFile> gFiles;
 
 namespace {
 
+// The batch of file operations in progress: its number (0 none) and how
+// deep the batches inside it go.
+uint64_t gBatch = 0, gLastBatch = 0;
+int gBatchDepth = 0;
+
 int AddHandle(int fd) {
     for (size_t i = 0; i < gFiles.size(); ++i) {
         if (gFiles[i].fd < 0) {
@@ -173,15 +178,20 @@ bool Vanished(int fd) {
     return fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_nlink == 0;
 }
 
-bool WriteFully(int fd, const char* data, size_t count, const off_t* at) {
+bool WriteFully(int handle, int fd, const char* data, size_t count, const off_t* at) {
     NoteFileWork();
     if (int err = InjectedFault(FaultOp::Write)) {
         Fail(err);
         return false;
     }
-    if (Vanished(fd)) {
-        Fail(FileVanished);
-        return false;
+    OpenFile* file = EntryOf(handle);
+    const bool checked = gBatch != 0 && file != nullptr && file->checkedInBatch == gBatch;
+    if (!checked) {
+        if (Vanished(fd)) {
+            Fail(FileVanished);
+            return false;
+        }
+        if (file != nullptr) file->checkedInBatch = gBatch;
     }
     size_t done = 0;
     while (done < count) {
@@ -457,7 +467,7 @@ void FileWrite(int handle, std::string_view data) {
     int fd = CheckedFd(handle);
     if (fd < 0) return;
     MarkWritten(handle);
-    WriteFully(fd, data.data(), data.size(), nullptr);
+    WriteFully(handle, fd, data.data(), data.size(), nullptr);
 }
 
 int32_t FilePosition(int handle) {
@@ -553,4 +563,12 @@ void CloseAllFiles() {
     }
     gFiles.clear();
     gError = firstError;
+}
+
+void FileBatchBegin() {
+    if (gBatchDepth++ == 0) gBatch = ++gLastBatch;
+}
+
+void FileBatchEnd() {
+    if (gBatchDepth > 0 && --gBatchDepth == 0) gBatch = 0;
 }

@@ -2,7 +2,9 @@
 // record files read through their record types (RECTYPES.h).
 //
 // Codes are compared without blanks on either side unless said otherwise.
-// Files are read in whole records in file order; the first match counts.
+// Files are read in whole records in file order, in large windows
+// (ScanRecords, RECFILE.h); the first match counts.  The records a look-up
+// rewrites are written as one batch of file operations (FILEOPS.h).
 // File failures are thrown as VoskError.
 #pragma once
 #include <array>
@@ -60,5 +62,7 @@ bool FindCodeRecord(const RecordFile& file, const CodeTableFields& fields, std::
 // file order.
 float UnbilledTime(const std::vector<std::string>& sheets, const TimeSheetFields& fields,
                    std::string_view number);
+// The same over every record of the time-sheet file.
+float UnbilledTime(const RecordFile& sheets, const TimeSheetFields& fields, std::string_view number);
 // Marks every time sheet of return number billed, in place.
 void MarkTimeSheetsBilled(const RecordFile& sheets, const TimeSheetFields& fields, std::string_view number);

@@ -1,10 +1,74 @@
 // Name indexes and the index files.  See NAMEINDX.h for the contract.
 #include "NAMEINDX.h"
 
+#include <algorithm>
+#include <cstring>
+#include <numeric>
 #include <utility>
 
 #include "RECFILE.h"
 #include "TEXTLIB.h"
+
+namespace {
+
+std::string_view RTrimView(std::string_view text) {
+    while (!text.empty() && (text.back() == ' ' || text.back() == '\0')) text.remove_suffix(1);
+    return text;
+}
+
+// The bytes of a field of a record, blank-padded to width (as RecordBytes).
+void AppendPadded(std::string& out, std::string_view bytes, size_t width) {
+    const size_t at = out.size();
+    out.append(bytes.substr(0, width));
+    out.resize(at + width, ' ');
+}
+
+std::string_view FieldBytes(std::string_view record, const Field& f) {
+    if (f.offset < 0 || f.width <= 0 || static_cast<size_t>(f.offset) >= record.size()) return {};
+    return record.substr(static_cast<size_t>(f.offset), static_cast<size_t>(f.width));
+}
+
+// The rank of each of the first n names of list: equal names share a rank
+// and the ranks ascend as the names do (in the order of std::string's
+// comparison: byte by byte, a name that is the beginning of another first).
+// Each name is a fixed-width key: its bytes, zero-padded to the longest, the
+// first eight of them as one number; keys are sorted by that number, then
+// by the rest of their bytes, then by the name's length.
+std::vector<uint32_t> NameRanks(const std::vector<NameEntry>& list, size_t n) {
+    size_t width = 8;
+    for (size_t i = 0; i < n; ++i) width = std::max(width, list[i].name.size());
+    std::vector<unsigned char> keys(n * width, 0);
+    struct Key {
+        uint64_t head;
+        uint32_t index;
+    };
+    std::vector<Key> order(n);
+    for (size_t i = 0; i < n; ++i) {
+        const std::string& name = list[i].name;
+        unsigned char* key = &keys[i * width];
+        std::memcpy(key, name.data(), name.size());
+        uint64_t head = 0;
+        for (size_t b = 0; b < 8; ++b) head = (head << 8) | key[b];
+        order[i] = Key{head, static_cast<uint32_t>(i)};
+    }
+    auto compare = [&](const Key& a, const Key& b) {
+        if (a.head != b.head) return a.head < b.head ? -1 : 1;
+        const int c = std::memcmp(&keys[a.index * width + 8], &keys[b.index * width + 8], width - 8);
+        if (c != 0) return c;
+        const size_t la = list[a.index].name.size(), lb = list[b.index].name.size();
+        return la == lb ? 0 : (la < lb ? -1 : 1);
+    };
+    std::sort(order.begin(), order.end(), [&](const Key& a, const Key& b) { return compare(a, b) < 0; });
+    std::vector<uint32_t> rank(n);
+    uint32_t r = 0;
+    for (size_t k = 0; k < n; ++k) {
+        if (k > 0 && compare(order[k - 1], order[k]) != 0) ++r;
+        rank[order[k].index] = r;
+    }
+    return rank;
+}
+
+}  // namespace
 
 std::string NameEntryBytes(const NameEntry& e) {
     std::string b = LongBytes(e.record);
@@ -24,47 +88,114 @@ NameEntry MakeNameEntry(int32_t record, const std::string& code, const std::stri
 
 void SortNameIndex(int count, std::vector<NameEntry>& list) {
     if (count > static_cast<int>(list.size())) count = static_cast<int>(list.size());
-    // Entries are numbered from 1 here, as on file.
-    auto name = [&](int i) -> const std::string& { return list[static_cast<size_t>(i - 1)].name; };
-    for (int gap = count / 2; gap > 0; gap /= 2) {
-        int limit = count - gap;
-        do {
-            int last = 0;
-            for (int i = 1; i <= limit; ++i) {
-                if (name(i) > name(i + gap)) {
-                    std::swap(list[static_cast<size_t>(i - 1)], list[static_cast<size_t>(i + gap - 1)]);
-                    last = i;
-                }
+    if (count < 2) return;
+    const size_t n = static_cast<size_t>(count);
+    // The sort: gap = count / 2, halved down to 1; at each gap, passes over
+    // entries 1 .. limit swap entry i and entry i + gap when the name of i
+    // is greater, the next pass ending at the last swap, until a pass swaps
+    // nothing.  A gap's passes swap only neighbours of one chain of entries
+    // gap apart, only when they are out of order and never equal names, and
+    // stop when every chain is in order: what they leave is each chain
+    // sorted with its equal names kept in the order they had.  That same
+    // arrangement is made here by an insertion sort of each chain (which
+    // moves an entry back only past greater names), in far fewer steps.
+    //
+    // It only ever compares two names, so it runs on their ranks: each item
+    // is the name's rank (high half) and the entry's place (low half), and
+    // items are compared by rank alone.
+    const std::vector<uint32_t> rank = NameRanks(list, n);
+    std::vector<uint64_t> item(n);
+    for (size_t i = 0; i < n; ++i) item[i] = (static_cast<uint64_t>(rank[i]) << 32) | i;
+    for (size_t gap = n / 2; gap > 0; gap /= 2) {
+        for (size_t i = gap; i < n; ++i) {
+            const uint64_t moving = item[i];
+            const uint64_t key = moving >> 32;
+            size_t j = i;
+            while (j >= gap && (item[j - gap] >> 32) > key) {
+                item[j] = item[j - gap];
+                j -= gap;
             }
-            limit = last;
-        } while (limit != 0);
+            item[j] = moving;
+        }
     }
+    std::vector<NameEntry> sorted(n);
+    for (size_t k = 0; k < n; ++k) sorted[k] = std::move(list[item[k] & 0xFFFFFFFFu]);
+    std::move(sorted.begin(), sorted.end(), list.begin());
 }
 
 void ReadNameEntries(NameIndex& index, const RecordFile& file, const Field& code, const Field& name) {
-    const int32_t count = CountRecords(file);
-    for (int32_t i = 1; i <= count; ++i) {
-        const std::string record = ReadWholeRecord(file, i);
-        index.entries.push_back(MakeNameEntry(i, TextOf(record, code), TextOf(record, name)));
-    }
+    index.entries.reserve(index.entries.size() + static_cast<size_t>(CountRecords(file)));
+    ScanRecords(file, [&](int32_t k, std::string_view record) {
+        NameEntry e;
+        e.record = k;
+        AppendPadded(e.code, FieldBytes(record, code), kNameCodeWidth);
+        AppendPadded(e.name, FieldBytes(record, name), kNameWidth);
+        index.entries.push_back(std::move(e));
+        return true;
+    });
 }
 
 void SortNameList(NameIndex& index) {
     SortNameIndex(static_cast<int>(index.entries.size()), index.entries);
-    index.names.assign(1, std::string());
+    index.names.clear();
+    index.names.reserve(index.entries.size() + 1);
+    index.names.emplace_back();
     for (const NameEntry& e : index.entries) index.names.push_back(e.name);
+}
+
+std::string NameIndexBytes(const NameIndex& index) {
+    std::string bytes;
+    bytes.reserve(index.entries.size() * kNameEntryBytes);
+    for (const NameEntry& e : index.entries) {
+        bytes += LongBytes(e.record);
+        AppendPadded(bytes, e.code, kNameCodeWidth);
+        AppendPadded(bytes, e.name, kNameWidth);
+    }
+    return bytes;
 }
 
 void RebuildNameIndex(NameIndex& index, const RecordFile& file) {
     SortNameList(index);
-    std::vector<std::string> records;
-    for (const NameEntry& e : index.entries) records.push_back(NameEntryBytes(e));
-    RewriteIndexFile(file, records);
+    RewriteIndexBytes(file, NameIndexBytes(index));
+}
+
+bool NameIndexFits(const RecordFile& file, const NameIndex& list) {
+    const size_t n = list.entries.size();
+    if (FileLength(file.handle) != static_cast<int32_t>(n * kNameEntryBytes)) {
+        SetDosError(0);
+        return false;
+    }
+    // The code of each record of the data file, from the list.
+    std::vector<const std::string*> codeOf(n, nullptr);
+    for (const NameEntry& e : list.entries) {
+        if (e.record < 1 || static_cast<size_t>(e.record) > n) return false;
+        codeOf[static_cast<size_t>(e.record - 1)] = &e.code;
+    }
+    std::vector<bool> listed(n, false);
+    bool fits = true;
+    ScanRecords(file, [&](int32_t, std::string_view entry) {
+        const int32_t record = RecordLong(entry, 0);
+        if (record < 1 || static_cast<size_t>(record) > n || listed[static_cast<size_t>(record - 1)] ||
+            codeOf[static_cast<size_t>(record - 1)] == nullptr ||
+            entry.substr(4, kNameCodeWidth) != *codeOf[static_cast<size_t>(record - 1)])
+            fits = false;
+        else
+            listed[static_cast<size_t>(record - 1)] = true;
+        return fits;
+    });
+    return fits;
+}
+
+void RefreshNameIndex(const NameIndex& list, RecordFile& file, const std::string& name) {
+    if (NameIndexFits(file, list)) return;
+    CloseRecordFile(file);
+    file = OpenWrittenFile(name, kNameEntryBytes);
+    RewriteIndexBytes(file, NameIndexBytes(list));
 }
 
 bool SameCode(std::string_view a, std::string_view b, CodeBlanks blanks) {
-    if (blanks == CodeBlanks::Outer) return TrimText(a) == TrimText(b);
-    return RTrimText(a) == RTrimText(b);
+    if (blanks == CodeBlanks::Outer) return TrimView(a) == TrimView(b);
+    return RTrimView(a) == RTrimView(b);
 }
 
 const NameEntry* FindByCode(const NameIndex& index, std::string_view code, CodeBlanks blanks,
@@ -75,24 +206,65 @@ const NameEntry* FindByCode(const NameIndex& index, std::string_view code, CodeB
 }
 
 int32_t FindInIndexFile(const RecordFile& file, std::string_view code) {
-    const int32_t entries = CountRecords(file);
-    for (int32_t i = 1; i <= entries; ++i) {
-        const NameEntry e = NameEntryFromBytes(ReadWholeRecord(file, i));
-        if (SameCode(e.code, code, CodeBlanks::Trailing)) return e.record;
-    }
-    return 0;
+    int32_t found = 0;
+    ScanRecords(file, [&](int32_t, std::string_view entry) {
+        if (SameCode(entry.substr(4, kNameCodeWidth), code, CodeBlanks::Trailing)) found = RecordLong(entry, 0);
+        return found == 0;
+    });
+    return found;
+}
+
+int32_t FindThroughIndex(const RecordFile& indexFile, const RecordFile& data, const Field& codeField,
+                         std::string_view code, std::string& record) {
+    const int32_t count = CountRecords(data);
+    int32_t found = 0;
+    ScanRecords(indexFile, [&](int32_t, std::string_view entry) {
+        if (!SameCode(entry.substr(4, kNameCodeWidth), code, CodeBlanks::Trailing)) return true;
+        const int32_t k = RecordLong(entry, 0);
+        if (k < 1 || k > count) return true;
+        record = ReadWholeRecord(data, k);
+        if (SameCode(FieldBytes(record, codeField), code, CodeBlanks::Trailing)) found = k;
+        return found == 0;
+    });
+    if (found != 0) return found;
+    // The index does not lead to the record (it is older or newer than the
+    // data file): the data file itself is the answer.
+    ScanRecords(data, [&](int32_t k, std::string_view r) {
+        if (!SameCode(FieldBytes(r, codeField), code, CodeBlanks::Trailing)) return true;
+        record.assign(r);
+        found = k;
+        return false;
+    });
+    if (found == 0) record.clear();
+    return found;
 }
 
 void WriteReturnIndex(const NameIndex& clients, const RecordFile& file) {
-    std::vector<std::string> records;
+    std::string bytes;
+    bytes.reserve(clients.entries.size() * kReturnIndexBytes);
     for (const NameEntry& e : clients.entries) {
         // The entry with four bytes 0 between its record number and its code.
-        const std::string entry = NameEntryBytes(e);
-        records.push_back(entry.substr(0, 4) + std::string(4, '\0') + entry.substr(4));
+        bytes += LongBytes(e.record);
+        bytes.append(4, '\0');
+        AppendPadded(bytes, e.code, kNameCodeWidth);
+        AppendPadded(bytes, e.name, kNameWidth);
     }
-    RewriteIndexFile(file, records);
+    RewriteIndexBytes(file, bytes);
 }
 
 std::string TimeIndexEntry(int32_t record, std::string_view employee, std::string_view number) {
     return LongBytes(record) + RecordBytes(employee, 0, 4) + RecordBytes(number, 0, 4);
+}
+
+void RebuildTimeIndex(const RecordFile& index, const RecordFile& sheets, const Field& employee,
+                      const Field& number) {
+    std::string bytes;
+    bytes.reserve(static_cast<size_t>(CountRecords(sheets)) * kTimeIndexBytes);
+    ScanRecords(sheets, [&](int32_t k, std::string_view sheet) {
+        bytes += LongBytes(k);
+        AppendPadded(bytes, FieldBytes(sheet, employee), 4);
+        AppendPadded(bytes, FieldBytes(sheet, number), 4);
+        return true;
+    });
+    RewriteIndexBytes(index, bytes);
 }

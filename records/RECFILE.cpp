@@ -123,8 +123,55 @@ std::vector<std::string> ReadAllRecords(const RecordFile& file) {
 }
 
 void RewriteIndexFile(const RecordFile& file, const std::vector<std::string>& records) {
-    int32_t k = 0;
-    for (const std::string& r : records) WriteWholeRecord(file, ++k, r);
-    FileTruncate(file.handle, k * file.recordLength);
+    std::string bytes;
+    bytes.reserve(records.size() * static_cast<size_t>(file.recordLength));
+    for (const std::string& r : records) {
+        // Each record cut or blank-padded to the record length, as a
+        // record write does.
+        const size_t at = bytes.size();
+        bytes.append(r, 0, static_cast<size_t>(file.recordLength));
+        bytes.resize(at + static_cast<size_t>(file.recordLength), ' ');
+    }
+    RewriteIndexBytes(file, bytes);
+}
+
+// ---- Scans ----------------------------------------------------------------------------
+
+int32_t ScanWindowRecords(const RecordFile& file) {
+    return std::max<int32_t>(1, kScanWindowBytes / std::max(1, file.recordLength));
+}
+
+void ReadScanWindow(const RecordFile& file, int32_t first, int32_t count, std::string& window) {
+    const int32_t got = ReadRecordRun(file, first, count, window);
+    if (got < 0) RaiseFileError();
+    if (got < count) RaiseError(ErrorNumbers::ReadPastEnd);
+}
+
+void RewriteIndexBytes(const RecordFile& file, std::string_view bytes) {
+    const int32_t length = file.recordLength;
+    const int32_t records = static_cast<int32_t>(bytes.size() / static_cast<size_t>(length));
+    // The first record that differs from the file on disk.
+    int32_t same = 0;
+    const int32_t onFile = std::min(records, CountRecords(file));
+    const int32_t per = ScanWindowRecords(file);
+    std::string window;
+    while (same < onFile) {
+        const int32_t n = std::min(per, onFile - same);
+        ReadScanWindow(file, same + 1, n, window);
+        const std::string_view want = bytes.substr(static_cast<size_t>(same) * static_cast<size_t>(length),
+                                                   window.size());
+        const auto diff = std::mismatch(want.begin(), want.end(), window.begin());
+        same += static_cast<int32_t>((diff.first - want.begin()) / length);
+        if (diff.first != want.end()) break;
+    }
+    {
+        FileBatch batch;
+        if (same < records &&
+            !WriteRecordRun(file, same + 1, bytes.substr(static_cast<size_t>(same) * static_cast<size_t>(length))))
+            RaiseFileError();
+    }
+    if (FileLength(file.handle) != static_cast<int32_t>(records) * length) {
+        FileTruncate(file.handle, records * length);
+    }
     CheckFileState();
 }

@@ -2,6 +2,8 @@
 // The modules run in this process on a practice folder of their own.
 #include <gtest/gtest.h>
 
+#include <random>
+
 #include "../support/RECORDLAYOUT.h"
 #include "FIELDVAL.h"
 #include "INPROCESS.h"
@@ -135,6 +137,61 @@ TEST(NameIndex, ShellSortByName) {
         SortNameIndex(static_cast<int>(c.list.size()), c.list);
         EXPECT_EQ(Order(c.list), c.order) << c.what;
     }
+}
+
+// The record numbers of a list in its order, comma-separated.
+std::string Sequence(const std::vector<NameEntry>& list) {
+    std::string s;
+    for (const NameEntry& e : list) s += std::to_string(e.record) + ",";
+    return s;
+}
+
+// The name sort as the office's record description gives it, kept here as
+// the reference: the order it leaves equal names in is part of the index
+// files' bytes.
+void ReferenceShellSort(int count, std::vector<NameEntry>& list) {
+    auto name = [&](int i) -> const std::string& { return list[static_cast<size_t>(i - 1)].name; };
+    for (int gap = count / 2; gap > 0; gap /= 2) {
+        int limit = count - gap;
+        do {
+            int last = 0;
+            for (int i = 1; i <= limit; ++i) {
+                if (name(i) > name(i + gap)) {
+                    std::swap(list[static_cast<size_t>(i - 1)], list[static_cast<size_t>(i + gap - 1)]);
+                    last = i;
+                }
+            }
+            limit = last;
+        } while (limit != 0);
+    }
+}
+
+TEST(NameIndex, TheSortLeavesEveryEntryWhereTheReferenceShellSortDoes) {
+    // Few distinct names, so that most are equal to many others: names that
+    // begin alike, one the beginning of another, bytes above 127 and NULs,
+    // and the blank-padded 26-character names of the index files.
+    const std::vector<std::string> pool = {
+        "Smith", "Smith ", "Smit", "Smith, John", std::string("Sm\0th", 5), "\xC4rger", "Adams",
+        RecordBytes("Baker Ann", 0, kNameWidth), RecordBytes("Baker", 0, kNameWidth), ""};
+    std::mt19937 random(20270105);
+    std::vector<int> sizes;
+    for (int n = 0; n <= 70; ++n) sizes.push_back(n);
+    for (int n : {255, 256, 1000, 4099}) sizes.push_back(n);
+    for (int n : sizes) {
+        for (int distinct : {2, 4, 10}) {
+            std::vector<NameEntry> list;
+            for (int i = 1; i <= n; ++i)
+                list.push_back(NameEntry{i, "C", pool[random() % static_cast<unsigned>(distinct)]});
+            std::vector<NameEntry> expected = list;
+            ReferenceShellSort(n, expected);
+            SortNameIndex(n, list);
+            ASSERT_EQ(Sequence(list), Sequence(expected)) << n << " entries of " << distinct << " names";
+        }
+    }
+    // A count below the list's length sorts only the first entries.
+    std::vector<NameEntry> list = Entries({"Zeta", "Adams", "Baker", "Aaron"});
+    SortNameIndex(3, list);
+    EXPECT_EQ(Order(list), "2314");
 }
 
 TEST(NameIndex, RebuildingSortsWritesAndCutsTheFile) {
