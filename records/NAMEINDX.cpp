@@ -18,9 +18,9 @@ std::string_view RTrimView(std::string_view text) {
 
 // The bytes of a field of a record, blank-padded to width (as RecordBytes).
 void AppendPadded(std::string& out, std::string_view bytes, size_t width) {
-    const size_t at = out.size();
-    out.append(bytes.substr(0, width));
-    out.resize(at + width, ' ');
+    const size_t take = std::min(bytes.size(), width);
+    out.append(bytes.data(), take);
+    if (take < width) out.append(width - take, ' ');
 }
 
 std::string_view FieldBytes(std::string_view record, const Field& f) {
@@ -31,32 +31,30 @@ std::string_view FieldBytes(std::string_view record, const Field& f) {
 // The rank of each of the first n names of list: equal names share a rank
 // and the ranks ascend as the names do (in the order of std::string's
 // comparison: byte by byte, a name that is the beginning of another first).
-// Each name is a fixed-width key: its bytes, zero-padded to the longest, the
-// first eight of them as one number; keys are sorted by that number, then
-// by the rest of their bytes, then by the name's length.
+// The first sixteen bytes of each name, zero-padded, are two numbers that
+// order most names alone; names whose numbers are equal are compared whole.
 std::vector<uint32_t> NameRanks(const std::vector<NameEntry>& list, size_t n) {
-    size_t width = 8;
-    for (size_t i = 0; i < n; ++i) width = std::max(width, list[i].name.size());
-    std::vector<unsigned char> keys(n * width, 0);
     struct Key {
-        uint64_t head;
+        uint64_t head[2];
         uint32_t index;
     };
     std::vector<Key> order(n);
     for (size_t i = 0; i < n; ++i) {
         const std::string& name = list[i].name;
-        unsigned char* key = &keys[i * width];
-        std::memcpy(key, name.data(), name.size());
-        uint64_t head = 0;
-        for (size_t b = 0; b < 8; ++b) head = (head << 8) | key[b];
-        order[i] = Key{head, static_cast<uint32_t>(i)};
+        unsigned char bytes[16] = {};
+        std::memcpy(bytes, name.data(), std::min<size_t>(name.size(), 16));
+        Key& k = order[i];
+        k.index = static_cast<uint32_t>(i);
+        for (size_t h = 0; h < 2; ++h) {
+            uint64_t v = 0;
+            for (size_t b = 0; b < 8; ++b) v = (v << 8) | bytes[8 * h + b];
+            k.head[h] = v;
+        }
     }
     auto compare = [&](const Key& a, const Key& b) {
-        if (a.head != b.head) return a.head < b.head ? -1 : 1;
-        const int c = std::memcmp(&keys[a.index * width + 8], &keys[b.index * width + 8], width - 8);
-        if (c != 0) return c;
-        const size_t la = list[a.index].name.size(), lb = list[b.index].name.size();
-        return la == lb ? 0 : (la < lb ? -1 : 1);
+        for (int h = 0; h < 2; ++h)
+            if (a.head[h] != b.head[h]) return a.head[h] < b.head[h] ? -1 : 1;
+        return list[a.index].name.compare(list[b.index].name);
     };
     std::sort(order.begin(), order.end(), [&](const Key& a, const Key& b) { return compare(a, b) < 0; });
     std::vector<uint32_t> rank(n);
@@ -66,6 +64,14 @@ std::vector<uint32_t> NameRanks(const std::vector<NameEntry>& list, size_t n) {
         rank[order[k].index] = r;
     }
     return rank;
+}
+
+// Appends the little-endian bytes of a 32-bit number.
+void AppendLong(std::string& out, int32_t value) {
+    const uint32_t u = static_cast<uint32_t>(value);
+    const char b[4] = {static_cast<char>(u & 0xFF), static_cast<char>((u >> 8) & 0xFF),
+                       static_cast<char>((u >> 16) & 0xFF), static_cast<char>((u >> 24) & 0xFF)};
+    out.append(b, 4);
 }
 
 }  // namespace
@@ -104,6 +110,7 @@ void SortNameIndex(int count, std::vector<NameEntry>& list) {
     // is the name's rank (high half) and the entry's place (low half), and
     // items are compared by rank alone.
     const std::vector<uint32_t> rank = NameRanks(list, n);
+    constexpr uint64_t kPlaced = 0xFFFFFFFFu;  // no rank: the entry is in its sorted place
     std::vector<uint64_t> item(n);
     for (size_t i = 0; i < n; ++i) item[i] = (static_cast<uint64_t>(rank[i]) << 32) | i;
     for (size_t gap = n / 2; gap > 0; gap /= 2) {
@@ -118,9 +125,23 @@ void SortNameIndex(int count, std::vector<NameEntry>& list) {
             item[j] = moving;
         }
     }
-    std::vector<NameEntry> sorted(n);
-    for (size_t k = 0; k < n; ++k) sorted[k] = std::move(list[item[k] & 0xFFFFFFFFu]);
-    std::move(sorted.begin(), sorted.end(), list.begin());
+    // Entry k of the sorted list is the entry that stood at place item[k]:
+    // the entries are moved there cycle by cycle, in place.
+    for (size_t k = 0; k < n; ++k) {
+        if ((item[k] & 0xFFFFFFFFu) == k || (item[k] >> 32) == kPlaced) continue;
+        NameEntry first = std::move(list[k]);
+        size_t to = k;
+        while (true) {
+            const size_t from = item[to] & 0xFFFFFFFFu;
+            item[to] = kPlaced << 32;
+            if (from == k) {
+                list[to] = std::move(first);
+                break;
+            }
+            list[to] = std::move(list[from]);
+            to = from;
+        }
+    }
 }
 
 void ReadNameEntries(NameIndex& index, const RecordFile& file, const Field& code, const Field& name) {
@@ -138,16 +159,25 @@ void ReadNameEntries(NameIndex& index, const RecordFile& file, const Field& code
 void SortNameList(NameIndex& index) {
     SortNameIndex(static_cast<int>(index.entries.size()), index.entries);
     index.names.clear();
-    index.names.reserve(index.entries.size() + 1);
-    index.names.emplace_back();
-    for (const NameEntry& e : index.entries) index.names.push_back(e.name);
+    index.namesMade = false;
+}
+
+const std::vector<std::string>& PickListNames(const NameIndex& index) {
+    if (!index.namesMade) {
+        index.names.clear();
+        index.names.reserve(index.entries.size() + 1);
+        index.names.emplace_back();
+        for (const NameEntry& e : index.entries) index.names.push_back(e.name);
+        index.namesMade = true;
+    }
+    return index.names;
 }
 
 std::string NameIndexBytes(const NameIndex& index) {
     std::string bytes;
     bytes.reserve(index.entries.size() * kNameEntryBytes);
     for (const NameEntry& e : index.entries) {
-        bytes += LongBytes(e.record);
+        AppendLong(bytes, e.record);
         AppendPadded(bytes, e.code, kNameCodeWidth);
         AppendPadded(bytes, e.name, kNameWidth);
     }
@@ -244,7 +274,7 @@ void WriteReturnIndex(const NameIndex& clients, const RecordFile& file) {
     bytes.reserve(clients.entries.size() * kReturnIndexBytes);
     for (const NameEntry& e : clients.entries) {
         // The entry with four bytes 0 between its record number and its code.
-        bytes += LongBytes(e.record);
+        AppendLong(bytes, e.record);
         bytes.append(4, '\0');
         AppendPadded(bytes, e.code, kNameCodeWidth);
         AppendPadded(bytes, e.name, kNameWidth);
@@ -261,7 +291,7 @@ void RebuildTimeIndex(const RecordFile& index, const RecordFile& sheets, const F
     std::string bytes;
     bytes.reserve(static_cast<size_t>(CountRecords(sheets)) * kTimeIndexBytes);
     ScanRecords(sheets, [&](int32_t k, std::string_view sheet) {
-        bytes += LongBytes(k);
+        AppendLong(bytes, k);
         AppendPadded(bytes, FieldBytes(sheet, employee), 4);
         AppendPadded(bytes, FieldBytes(sheet, number), 4);
         return true;

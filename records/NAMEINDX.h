@@ -41,18 +41,25 @@ void SortNameIndex(int count, std::vector<NameEntry>& list);
 
 // A list: the entries (0-based here; entry i of the file is entries[i - 1]),
 // its capacity, and the names array for the pick list (element 0 unused).
+// The names array is made from the entries when a pick list first asks for
+// it (PickListNames) after the entries were sorted, not with every sort.
 struct NameIndex {
     std::vector<NameEntry> entries;
     int capacity = 0;
-    std::vector<std::string> names;
+    mutable std::vector<std::string> names;
+    mutable bool namesMade = false;
 };
+// The names array of the list: element 0 empty, then the entries' names in
+// their order.
+const std::vector<std::string>& PickListNames(const NameIndex& index);
 // Adds one entry for each record of file, in record order: its record
 // number, the code and the name of the record's code and name fields.
 void ReadNameEntries(NameIndex& index, const RecordFile& file, const Field& code, const Field& name);
-// Sorts the entries and fills the names array, for a list kept in memory only.
+// Sorts the entries (the names array follows them), for a list kept in
+// memory only.
 void SortNameList(NameIndex& index);
 // Sorts the entries, writes them to the index file from its first record
-// and cuts the file to their length, and fills the names array.
+// and cuts the file to their length (the names array follows them).
 void RebuildNameIndex(NameIndex& index, const RecordFile& file);
 // The bytes of the index file of a list: its entries in their order.
 std::string NameIndexBytes(const NameIndex& index);

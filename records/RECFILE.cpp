@@ -2,6 +2,8 @@
 // contract.
 #include "RECFILE.h"
 
+#include <cstring>
+
 #include "RECERROR.h"
 #include "RECFORM.h"
 #include "RECNOTES.h"
@@ -160,9 +162,13 @@ void RewriteIndexBytes(const RecordFile& file, std::string_view bytes) {
         ReadScanWindow(file, same + 1, n, window);
         const std::string_view want = bytes.substr(static_cast<size_t>(same) * static_cast<size_t>(length),
                                                    window.size());
+        if (std::memcmp(want.data(), window.data(), want.size()) == 0) {
+            same += n;
+            continue;
+        }
         const auto diff = std::mismatch(want.begin(), want.end(), window.begin());
         same += static_cast<int32_t>((diff.first - want.begin()) / length);
-        if (diff.first != want.end()) break;
+        break;
     }
     {
         FileBatch batch;

@@ -207,8 +207,8 @@ TEST(NameIndex, RebuildingSortsWritesAndCutsTheFile) {
     EXPECT_EQ(testkit::Hex(bytes.substr(0, 8)), "0200000043322020");
     EXPECT_EQ(bytes.substr(8, 26), "Adams" + std::string(21, ' '));
     EXPECT_EQ(bytes.substr(34 + 8, 4), "Zeta");
-    ASSERT_EQ(index.names.size(), 3u);
-    EXPECT_EQ(index.names[1].substr(0, 5), "Adams");
+    ASSERT_EQ(PickListNames(index).size(), 3u);
+    EXPECT_EQ(PickListNames(index)[1].substr(0, 5), "Adams");
 }
 
 }  // namespace
