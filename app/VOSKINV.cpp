@@ -40,7 +40,7 @@ struct InvoiceEntryState {
     RecordFile returns;     // RETINP.DB, read
     RecordFile timeSheets;  // TIMESH.DB, written: the billed marks
     RecordFile terms;       // INVTERM.DB, read
-    NameIndex returnList;   // one entry per return, sorted by client name
+    NameIndex returnList;   // one entry per return, sorted by client name (made at the first F5)
     std::string description;  // the service of the return named last
     bool added = false;       // field 7 holds the time of return `addedFor`
     std::string addedFor;
@@ -210,6 +210,11 @@ void RetrieveInvoice(DataForm& form) {
 }
 
 void LookupInvoiceReturn(DataForm& form) {
+    // The list of returns is made when it is first asked for.
+    if (gInv.returnList.entries.empty()) {
+        ReadNameEntries(gInv.returnList, gInv.returns, gInv.returnFields.account, gInv.returnFields.name);
+        SortNameList(gInv.returnList);
+    }
     const NameEntry* e = PickFromNameIndex(gInv.returnList);
     if (!e) return;
     const InvoiceFields& f = gInv.fields;
@@ -233,8 +238,6 @@ void StartInvoices(DataForm& form) {
     gInv.timeSheets = OpenWrittenFile("TIMESH.DB", gInv.sheetFields.length);
     const int32_t returns = CountRecords(gInv.returns);
     if (returns == 0 || CountRecords(gInv.timeSheets) == 0) LeaveCommand("NOTLOO");
-    ReadNameEntries(gInv.returnList, gInv.returns, gInv.returnFields.account, gInv.returnFields.name);
-    SortNameList(gInv.returnList);
     gInv.terms = OpenReadFile("INVTERM.DB", gInv.termsFields.length);
 
     if (form.RecordCount > kMaxInvoices) LeaveCommand("INV50", LeaveShows::AnyKey);

@@ -29,7 +29,7 @@ struct TimeSheetState {
     CodeTableFields workCodeFields;
     RecordFile employees, employeeIndex, returns, workCodes, timeIndex;
     NameIndex employeeList;  // the employees sorted by name, for F5
-    NameIndex returnList;    // one entry per return, sorted by client name
+    NameIndex returnList;    // one entry per return, sorted by client name (made at the first F5)
     int32_t workCodeCount = 0;
     // The rates of the employee identified last (field 2 or F5).
     std::array<double, EmployeeFields::kSlots> rates{};
@@ -51,8 +51,6 @@ void StartTimeSheets(DataForm& form) {
 
     s.returns = OpenReadFile("RETINP.DB", s.returnFields.length);
     if (CountRecords(s.returns) == 0) LeaveCommand("NORRF");
-    ReadNameEntries(s.returnList, s.returns, s.returnFields.account, s.returnFields.name);
-    SortNameList(s.returnList);
 
     s.workCodes = OpenReadFile(kWorkCodeFile, s.workCodeFields.length);
     s.workCodeCount = CountRecords(s.workCodes);
@@ -161,6 +159,11 @@ void LookupForTimeSheet(DataForm& form) {
         StoreFields(form, f.employee.number, f.employeeName.number);
         ShowFieldRange(form, f.employee.number, f.employeeName.number);
     } else if (form.state.Current == f.number.number) {
+        // The list of returns is made when it is first asked for.
+        if (s.returnList.entries.empty()) {
+            ReadNameEntries(s.returnList, s.returns, s.returnFields.account, s.returnFields.name);
+            SortNameList(s.returnList);
+        }
         const NameEntry* e = PickFromNameIndex(s.returnList);
         if (e == nullptr) return;
         ShowReturn(form, ReadWholeRecord(s.returns, e->record), true);

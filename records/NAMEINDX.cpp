@@ -2,6 +2,7 @@
 #include "NAMEINDX.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <numeric>
 #include <utility>
@@ -23,6 +24,13 @@ void AppendPadded(std::string& out, std::string_view bytes, size_t width) {
     if (take < width) out.append(width - take, ' ');
 }
 
+// The same into width bytes at to.
+void CopyPadded(char* to, std::string_view bytes, size_t width) {
+    const size_t take = std::min(bytes.size(), width);
+    std::memcpy(to, bytes.data(), take);
+    std::memset(to + take, ' ', width - take);
+}
+
 std::string_view FieldBytes(std::string_view record, const Field& f) {
     if (f.offset < 0 || f.width <= 0 || static_cast<size_t>(f.offset) >= record.size()) return {};
     return record.substr(static_cast<size_t>(f.offset), static_cast<size_t>(f.width));
@@ -31,29 +39,34 @@ std::string_view FieldBytes(std::string_view record, const Field& f) {
 // The rank of each of the first n names of list: equal names share a rank
 // and the ranks ascend as the names do (in the order of std::string's
 // comparison: byte by byte, a name that is the beginning of another first).
-// The first sixteen bytes of each name, zero-padded, are two numbers that
-// order most names alone; names whose numbers are equal are compared whole.
+// The first 32 bytes of each name, zero-padded, are four numbers that order
+// the names alone (with their lengths) when no name is longer; longer names
+// whose numbers are equal are compared whole.
 std::vector<uint32_t> NameRanks(const std::vector<NameEntry>& list, size_t n) {
+    constexpr size_t kWords = 4, kHead = 8 * kWords;
     struct Key {
-        uint64_t head[2];
+        uint64_t head[kWords];
         uint32_t index;
+        uint32_t length;
     };
     std::vector<Key> order(n);
     for (size_t i = 0; i < n; ++i) {
         const std::string& name = list[i].name;
-        unsigned char bytes[16] = {};
-        std::memcpy(bytes, name.data(), std::min<size_t>(name.size(), 16));
+        unsigned char bytes[kHead] = {};
+        std::memcpy(bytes, name.data(), std::min(name.size(), kHead));
         Key& k = order[i];
         k.index = static_cast<uint32_t>(i);
-        for (size_t h = 0; h < 2; ++h) {
+        k.length = static_cast<uint32_t>(std::min<size_t>(name.size(), UINT32_MAX));
+        for (size_t h = 0; h < kWords; ++h) {
             uint64_t v = 0;
             for (size_t b = 0; b < 8; ++b) v = (v << 8) | bytes[8 * h + b];
             k.head[h] = v;
         }
     }
     auto compare = [&](const Key& a, const Key& b) {
-        for (int h = 0; h < 2; ++h)
+        for (size_t h = 0; h < kWords; ++h)
             if (a.head[h] != b.head[h]) return a.head[h] < b.head[h] ? -1 : 1;
+        if (a.length <= kHead && b.length <= kHead) return a.length == b.length ? 0 : (a.length < b.length ? -1 : 1);
         return list[a.index].name.compare(list[b.index].name);
     };
     std::sort(order.begin(), order.end(), [&](const Key& a, const Key& b) { return compare(a, b) < 0; });
@@ -145,7 +158,9 @@ void SortNameIndex(int count, std::vector<NameEntry>& list) {
 }
 
 void ReadNameEntries(NameIndex& index, const RecordFile& file, const Field& code, const Field& name) {
-    index.entries.reserve(index.entries.size() + static_cast<size_t>(CountRecords(file)));
+    // Room for the entries a command adds up to its capacity, too.
+    index.entries.reserve(std::max(static_cast<size_t>(std::max(index.capacity, 0)),
+                                   index.entries.size() + static_cast<size_t>(CountRecords(file))));
     ScanRecords(file, [&](int32_t k, std::string_view record) {
         NameEntry e;
         e.record = k;
@@ -288,13 +303,24 @@ std::string TimeIndexEntry(int32_t record, std::string_view employee, std::strin
 
 void RebuildTimeIndex(const RecordFile& index, const RecordFile& sheets, const Field& employee,
                       const Field& number) {
-    std::string bytes;
-    bytes.reserve(static_cast<size_t>(CountRecords(sheets)) * kTimeIndexBytes);
+    // The entries of each window of time sheets, compared with the index
+    // on file (and written where they differ) before the next is read.
+    IndexRewrite rewrite(index);
+    std::string piece;
+    const int32_t per = ScanWindowRecords(sheets);
     ScanRecords(sheets, [&](int32_t k, std::string_view sheet) {
-        AppendLong(bytes, k);
-        AppendPadded(bytes, FieldBytes(sheet, employee), 4);
-        AppendPadded(bytes, FieldBytes(sheet, number), 4);
+        char entry[kTimeIndexBytes];
+        const uint32_t u = static_cast<uint32_t>(k);
+        for (int b = 0; b < 4; ++b) entry[b] = static_cast<char>((u >> (8 * b)) & 0xFF);
+        CopyPadded(entry + 4, FieldBytes(sheet, employee), 4);
+        CopyPadded(entry + 8, FieldBytes(sheet, number), 4);
+        piece.append(entry, sizeof entry);
+        if (k % per == 0) {
+            rewrite.Add(piece);
+            piece.clear();
+        }
         return true;
     });
-    RewriteIndexBytes(index, bytes);
+    rewrite.Add(piece);
+    rewrite.Finish();
 }

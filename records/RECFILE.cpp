@@ -150,34 +150,42 @@ void ReadScanWindow(const RecordFile& file, int32_t first, int32_t count, std::s
 }
 
 void RewriteIndexBytes(const RecordFile& file, std::string_view bytes) {
-    const int32_t length = file.recordLength;
-    const int32_t records = static_cast<int32_t>(bytes.size() / static_cast<size_t>(length));
-    // The first record that differs from the file on disk.
+    IndexRewrite rewrite(file);
+    rewrite.Add(bytes);
+    rewrite.Finish();
+}
+
+IndexRewrite::IndexRewrite(const RecordFile& file) : file_(file), onFile_(CountRecords(file)) {}
+
+void IndexRewrite::Add(std::string_view piece) {
+    const size_t length = static_cast<size_t>(file_.recordLength);
+    const int32_t records = static_cast<int32_t>(piece.size() / length);
+    // The records of the piece that are on the file already, the same.
     int32_t same = 0;
-    const int32_t onFile = std::min(records, CountRecords(file));
-    const int32_t per = ScanWindowRecords(file);
-    std::string window;
-    while (same < onFile) {
-        const int32_t n = std::min(per, onFile - same);
-        ReadScanWindow(file, same + 1, n, window);
-        const std::string_view want = bytes.substr(static_cast<size_t>(same) * static_cast<size_t>(length),
-                                                   window.size());
-        if (std::memcmp(want.data(), window.data(), want.size()) == 0) {
+    const int32_t per = ScanWindowRecords(file_);
+    while (!differs_ && same < records && written_ + same < onFile_) {
+        const int32_t n = std::min({per, records - same, onFile_ - written_ - same});
+        ReadScanWindow(file_, written_ + same + 1, n, window_);
+        const std::string_view want = piece.substr(static_cast<size_t>(same) * length, window_.size());
+        if (std::memcmp(want.data(), window_.data(), want.size()) == 0) {
             same += n;
             continue;
         }
-        const auto diff = std::mismatch(want.begin(), want.end(), window.begin());
-        same += static_cast<int32_t>((diff.first - want.begin()) / length);
-        break;
+        const auto diff = std::mismatch(want.begin(), want.end(), window_.begin());
+        same += static_cast<int32_t>(static_cast<size_t>(diff.first - want.begin()) / length);
+        differs_ = true;
     }
-    {
-        FileBatch batch;
-        if (same < records &&
-            !WriteRecordRun(file, same + 1, bytes.substr(static_cast<size_t>(same) * static_cast<size_t>(length))))
+    if (same < records) {
+        differs_ = true;
+        if (!WriteRecordRun(file_, written_ + same + 1, piece.substr(static_cast<size_t>(same) * length,
+                                                                      static_cast<size_t>(records - same) * length)))
             RaiseFileError();
     }
-    if (FileLength(file.handle) != static_cast<int32_t>(records) * length) {
-        FileTruncate(file.handle, records * length);
-    }
+    written_ += records;
+}
+
+void IndexRewrite::Finish() {
+    const int32_t length = written_ * file_.recordLength;
+    if (FileLength(file_.handle) != length) FileTruncate(file_.handle, length);
     CheckFileState();
 }

@@ -104,10 +104,29 @@ void ScanRecords(const RecordFile& file, Visit&& visit) {
     }
 }
 // An index file written from bytes, whole records: only what differs from
-// the file on disk is written, in one write from the first byte that
+// the file on disk is written, in one write from the first record that
 // differs, and the file is cut to the length of bytes.  An index that
 // already holds exactly these bytes is not written at all.
 void RewriteIndexBytes(const RecordFile& file, std::string_view bytes);
+// The same for an index made piece by piece: each piece (whole records) is
+// compared with the file where it goes and written from its first record
+// that differs, and every piece after it is written whole (one write each);
+// Finish cuts the file to the length of all the pieces.  Its writes are one
+// batch of file operations.
+class IndexRewrite {
+public:
+    explicit IndexRewrite(const RecordFile& file);
+    void Add(std::string_view piece);
+    void Finish();
+
+private:
+    const RecordFile& file_;
+    FileBatch batch_;
+    int32_t onFile_ = 0;   // whole records of the file when the rewrite began
+    int32_t written_ = 0;  // records given so far
+    bool differs_ = false;
+    std::string window_;
+};
 // An index file (RETINP.NDX, TIMESH.NDX ...): the records written from
 // record 1 on, the file cut to their length, so that no entry of an older,
 // longer index stays behind.
