@@ -90,7 +90,7 @@ void StartReturns(DataForm& form) {
     s.clients = OpenReadFile(kClientFile, s.clientFields.length);
     s.clientIndex = OpenReadFile(kClientIndexFile, kNameEntryBytes);
     ReadNameEntries(s.clientList, s.clients, s.clientFields.account, s.clientFields.name);
-    SortNameList(s.clientList);
+    SortNameList(s.clientList, s.clientIndex);
     WriteReturnIndex(s.clientList, s.returnIndex);
     // CLIENT.NDX is written by the clients command: one that no longer fits
     // CLIENT.DB (a batch job, a compaction, a file taken back from a backup)

@@ -36,45 +36,61 @@ std::string_view FieldBytes(std::string_view record, const Field& f) {
     return record.substr(static_cast<size_t>(f.offset), static_cast<size_t>(f.width));
 }
 
-// The rank of each of the first n names of list: equal names share a rank
-// and the ranks ascend as the names do (in the order of std::string's
-// comparison: byte by byte, a name that is the beginning of another first).
-// The first 32 bytes of each name, zero-padded, are four numbers that order
-// the names alone (with their lengths) when no name is longer; longer names
-// whose numbers are equal are compared whole.
-std::vector<uint32_t> NameRanks(const std::vector<NameEntry>& list, size_t n) {
-    constexpr size_t kWords = 4, kHead = 8 * kWords;
-    struct Key {
-        uint64_t head[kWords];
-        uint32_t index;
-        uint32_t length;
-    };
-    std::vector<Key> order(n);
-    for (size_t i = 0; i < n; ++i) {
-        const std::string& name = list[i].name;
-        unsigned char bytes[kHead] = {};
-        std::memcpy(bytes, name.data(), std::min(name.size(), kHead));
-        Key& k = order[i];
-        k.index = static_cast<uint32_t>(i);
-        k.length = static_cast<uint32_t>(std::min<size_t>(name.size(), UINT32_MAX));
-        for (size_t h = 0; h < kWords; ++h) {
-            uint64_t v = 0;
-            for (size_t b = 0; b < 8; ++b) v = (v << 8) | bytes[8 * h + b];
-            k.head[h] = v;
-        }
+// A name as a sort key: the first 32 bytes of the name, zero-padded, as
+// four numbers that order the names alone (with their lengths) when no name
+// is longer; longer names whose numbers are equal are compared whole.  The
+// order is std::string's: byte by byte, a name that is the beginning of
+// another first.
+struct NameKey {
+    static constexpr size_t kWords = 4, kHead = 8 * kWords;
+    uint64_t head[kWords];
+    uint32_t index;
+    uint32_t length;
+};
+
+NameKey KeyOf(const std::vector<NameEntry>& list, uint32_t i) {
+    const std::string& name = list[i].name;
+    unsigned char bytes[NameKey::kHead] = {};
+    std::memcpy(bytes, name.data(), std::min(name.size(), NameKey::kHead));
+    NameKey k;
+    k.index = i;
+    k.length = static_cast<uint32_t>(std::min<size_t>(name.size(), UINT32_MAX));
+    for (size_t h = 0; h < NameKey::kWords; ++h) {
+        uint64_t v = 0;
+        for (size_t b = 0; b < 8; ++b) v = (v << 8) | bytes[8 * h + b];
+        k.head[h] = v;
     }
-    auto compare = [&](const Key& a, const Key& b) {
-        for (size_t h = 0; h < kWords; ++h)
-            if (a.head[h] != b.head[h]) return a.head[h] < b.head[h] ? -1 : 1;
-        if (a.length <= kHead && b.length <= kHead) return a.length == b.length ? 0 : (a.length < b.length ? -1 : 1);
-        return list[a.index].name.compare(list[b.index].name);
-    };
-    std::sort(order.begin(), order.end(), [&](const Key& a, const Key& b) { return compare(a, b) < 0; });
+    return k;
+}
+
+int CompareKeys(const std::vector<NameEntry>& list, const NameKey& a, const NameKey& b) {
+    for (size_t h = 0; h < NameKey::kWords; ++h)
+        if (a.head[h] != b.head[h]) return a.head[h] < b.head[h] ? -1 : 1;
+    if (a.length <= NameKey::kHead && b.length <= NameKey::kHead)
+        return a.length == b.length ? 0 : (a.length < b.length ? -1 : 1);
+    return list[a.index].name.compare(list[b.index].name);
+}
+
+// The rank of each of the first n names of list: equal names share a rank
+// and the ranks ascend as the names do.  order, when given, is the entries
+// 0 .. n - 1 in an order that may already be by name (the order of the
+// index file on disk, or of a list sorted before one entry was added): as
+// far as it is, the ranks are read off it, and only the entries after that
+// are sorted, and merged in.
+std::vector<uint32_t> NameRanks(const std::vector<NameEntry>& list, size_t n,
+                                const std::vector<uint32_t>* order = nullptr) {
+    std::vector<NameKey> keys(n);
+    for (size_t k = 0; k < n; ++k) keys[k] = KeyOf(list, order ? (*order)[k] : static_cast<uint32_t>(k));
+    size_t sorted = n == 0 ? 0 : 1;
+    while (sorted < n && CompareKeys(list, keys[sorted - 1], keys[sorted]) <= 0) ++sorted;
+    auto less = [&](const NameKey& a, const NameKey& b) { return CompareKeys(list, a, b) < 0; };
+    std::sort(keys.begin() + static_cast<std::ptrdiff_t>(sorted), keys.end(), less);
+    std::inplace_merge(keys.begin(), keys.begin() + static_cast<std::ptrdiff_t>(sorted), keys.end(), less);
     std::vector<uint32_t> rank(n);
     uint32_t r = 0;
     for (size_t k = 0; k < n; ++k) {
-        if (k > 0 && compare(order[k - 1], order[k]) != 0) ++r;
-        rank[order[k].index] = r;
+        if (k > 0 && CompareKeys(list, keys[k - 1], keys[k]) != 0) ++r;
+        rank[keys[k].index] = r;
     }
     return rank;
 }
@@ -105,7 +121,9 @@ NameEntry MakeNameEntry(int32_t record, const std::string& code, const std::stri
     return NameEntry{record, RecordBytes(code, 0, kNameCodeWidth), RecordBytes(name, 0, kNameWidth)};
 }
 
-void SortNameIndex(int count, std::vector<NameEntry>& list) {
+namespace {
+
+void SortNames(int count, std::vector<NameEntry>& list, const std::vector<uint32_t>* order) {
     if (count > static_cast<int>(list.size())) count = static_cast<int>(list.size());
     if (count < 2) return;
     const size_t n = static_cast<size_t>(count);
@@ -122,7 +140,7 @@ void SortNameIndex(int count, std::vector<NameEntry>& list) {
     // It only ever compares two names, so it runs on their ranks: each item
     // is the name's rank (high half) and the entry's place (low half), and
     // items are compared by rank alone.
-    const std::vector<uint32_t> rank = NameRanks(list, n);
+    const std::vector<uint32_t> rank = NameRanks(list, n, order);
     constexpr uint64_t kPlaced = 0xFFFFFFFFu;  // no rank: the entry is in its sorted place
     std::vector<uint64_t> item(n);
     for (size_t i = 0; i < n; ++i) item[i] = (static_cast<uint64_t>(rank[i]) << 32) | i;
@@ -156,6 +174,42 @@ void SortNameIndex(int count, std::vector<NameEntry>& list) {
         }
     }
 }
+
+// The places of the entries of list in the order an index file (34-byte
+// entries) lists their records, then the places it does not list; nullopt
+// when the entries' record numbers are too far apart to be looked up.
+std::vector<uint32_t> OrderOfIndexFile(const std::vector<NameEntry>& list, const RecordFile& file) {
+    const size_t n = list.size();
+    int32_t highest = 0;
+    for (const NameEntry& e : list) highest = std::max(highest, e.record);
+    std::vector<uint32_t> order;
+    if (n == 0 || highest < 1 || static_cast<size_t>(highest) > 4 * n + 64) return order;
+    constexpr uint32_t kNone = 0xFFFFFFFFu;
+    std::vector<uint32_t> placeOf(static_cast<size_t>(highest) + 1, kNone);
+    for (size_t i = 0; i < n; ++i)
+        if (list[i].record >= 1) placeOf[static_cast<size_t>(list[i].record)] = static_cast<uint32_t>(i);
+    std::vector<bool> taken(n, false);
+    order.reserve(n);
+    if (FileLength(file.handle) % kNameEntryBytes == 0)
+        ScanRecords(file, [&](int32_t, std::string_view entry) {
+            const int32_t record = RecordLong(entry, 0);
+            if (record < 1 || record > highest) return true;
+            const uint32_t place = placeOf[static_cast<size_t>(record)];
+            if (place != kNone && !taken[place]) {
+                taken[place] = true;
+                order.push_back(place);
+            }
+            return true;
+        });
+    SetDosError(0);
+    for (size_t i = 0; i < n; ++i)
+        if (!taken[i]) order.push_back(static_cast<uint32_t>(i));
+    return order;
+}
+
+}  // namespace
+
+void SortNameIndex(int count, std::vector<NameEntry>& list) { SortNames(count, list, nullptr); }
 
 void ReadNameEntries(NameIndex& index, const RecordFile& file, const Field& code, const Field& name) {
     // Room for the entries a command adds up to its capacity, too.
@@ -199,8 +253,16 @@ std::string NameIndexBytes(const NameIndex& index) {
     return bytes;
 }
 
+void SortNameList(NameIndex& index, const RecordFile& hint) {
+    const std::vector<uint32_t> order = OrderOfIndexFile(index.entries, hint);
+    SortNames(static_cast<int>(index.entries.size()), index.entries, order.empty() ? nullptr : &order);
+    index.names.clear();
+    index.namesMade = false;
+}
+
 void RebuildNameIndex(NameIndex& index, const RecordFile& file) {
-    SortNameList(index);
+    // The index on disk, written the last time, is the order to try first.
+    SortNameList(index, file);
     RewriteIndexBytes(file, NameIndexBytes(index));
 }
 

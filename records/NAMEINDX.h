@@ -58,6 +58,10 @@ void ReadNameEntries(NameIndex& index, const RecordFile& file, const Field& code
 // Sorts the entries (the names array follows them), for a list kept in
 // memory only.
 void SortNameList(NameIndex& index);
+// The same, quicker when an index file (34-byte entries) of the same records
+// is sorted already: its order is tried first.  Whatever the file holds,
+// the entries end in the order SortNameList gives them.
+void SortNameList(NameIndex& index, const RecordFile& hint);
 // Sorts the entries, writes them to the index file from its first record
 // and cuts the file to their length (the names array follows them).
 void RebuildNameIndex(NameIndex& index, const RecordFile& file);

@@ -194,6 +194,53 @@ TEST(NameIndex, TheSortLeavesEveryEntryWhereTheReferenceShellSortDoes) {
     EXPECT_EQ(Order(list), "2314");
 }
 
+TEST(NameIndex, AnIndexFileTriedFirstNeverChangesTheOrder) {
+    // Whatever the index file on disk holds (it is read as the order to try
+    // first), the list ends as the reference sort leaves it.
+    InProcessPractice practice;
+    std::mt19937 random(7);
+    const char* const pool[] = {"Smith", "Adams", "Baker", "Smith John", "Young"};
+    std::vector<NameEntry> records;
+    for (int i = 1; i <= 300; ++i) records.push_back(MakeNameEntry(i, "C", pool[random() % 5]));
+    std::vector<NameEntry> expected = records;
+    ReferenceShellSort(300, expected);
+    auto bytesOf = [](const std::vector<NameEntry>& list) {
+        std::string b;
+        for (const NameEntry& e : list) b += NameEntryBytes(e);
+        return b;
+    };
+    std::vector<NameEntry> reversed(expected.rbegin(), expected.rend());
+    std::vector<NameEntry> sortedButOne(expected.begin() + 1, expected.end());
+    std::vector<NameEntry> stale = expected;
+    for (NameEntry& e : stale) e.record = e.record % 7 == 0 ? 999 : 301 - e.record;
+    const struct {
+        const char* what;
+        std::string file;
+    } hints[] = {
+        {"none", ""},
+        {"the sorted list", bytesOf(expected)},
+        {"one entry missing", bytesOf(sortedButOne)},
+        {"backwards", bytesOf(reversed)},
+        {"records of another file", bytesOf(stale)},
+        {"not whole entries", bytesOf(expected).substr(0, 1000)},
+    };
+    for (const auto& h : hints) {
+        practice.Write("HINT.NDX", h.file);
+        RecordFile file = OpenReadFile("HINT.NDX", kNameEntryBytes);
+        NameIndex index;
+        index.entries = records;
+        SortNameList(index, file);
+        EXPECT_EQ(Sequence(index.entries), Sequence(expected)) << h.what;
+        // A list sorted before, with one entry added at its end.
+        index.entries.push_back(MakeNameEntry(301, "N", "Baker"));
+        std::vector<NameEntry> more = index.entries;
+        ReferenceShellSort(301, more);
+        SortNameList(index, file);
+        EXPECT_EQ(Sequence(index.entries), Sequence(more)) << h.what;
+        CloseAllFiles();
+    }
+}
+
 TEST(NameIndex, RebuildingSortsWritesAndCutsTheFile) {
     InProcessPractice practice;
     practice.Write("TEST.NDX", std::string(5 * kNameEntryBytes, 'x'));
