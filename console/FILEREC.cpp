@@ -84,13 +84,14 @@ bool WriteRecord(const RecordFile& file, int32_t k, std::string_view record) {
 
 int32_t ReadRecordRun(const RecordFile& file, int32_t first, int32_t count, std::string& out) {
     gError = 0;
-    out.clear();
     int fd = CheckedFd(file.handle);
-    if (fd < 0) return -1;
-    if (file.recordLength <= 0 || first < 1 || count < 0) {
-        Fail(BadRecord);
+    if (fd < 0 || file.recordLength <= 0 || first < 1 || count < 0) {
+        if (fd >= 0) Fail(BadRecord);
+        out.clear();
         return -1;
     }
+    // A buffer of the size already (the windows of a scan) is not cleared
+    // first: the read overwrites it.
     out.resize(static_cast<size_t>(count) * static_cast<size_t>(file.recordLength));
     off_t at = static_cast<off_t>(first - 1) * file.recordLength;
     ssize_t got = PreadFully(fd, out.data(), out.size(), at);

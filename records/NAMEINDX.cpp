@@ -17,14 +17,8 @@ std::string_view RTrimView(std::string_view text) {
     return text;
 }
 
-// The bytes of a field of a record, blank-padded to width (as RecordBytes).
-void AppendPadded(std::string& out, std::string_view bytes, size_t width) {
-    const size_t take = std::min(bytes.size(), width);
-    out.append(bytes.data(), take);
-    if (take < width) out.append(width - take, ' ');
-}
-
-// The same into width bytes at to.
+// The bytes of a field of a record, blank-padded to width (as RecordBytes),
+// into width bytes at to.
 void CopyPadded(char* to, std::string_view bytes, size_t width) {
     const size_t take = std::min(bytes.size(), width);
     std::memcpy(to, bytes.data(), take);
@@ -79,8 +73,15 @@ int CompareKeys(const std::vector<NameEntry>& list, const NameKey& a, const Name
 // are sorted, and merged in.
 std::vector<uint32_t> NameRanks(const std::vector<NameEntry>& list, size_t n,
                                 const std::vector<uint32_t>* order = nullptr) {
+    // The keys are made in the entries' own order (their names lie in memory
+    // in about that order) and only then put in the order to try.
     std::vector<NameKey> keys(n);
-    for (size_t k = 0; k < n; ++k) keys[k] = KeyOf(list, order ? (*order)[k] : static_cast<uint32_t>(k));
+    for (size_t k = 0; k < n; ++k) keys[k] = KeyOf(list, static_cast<uint32_t>(k));
+    if (order != nullptr) {
+        std::vector<NameKey> byPlace = std::move(keys);
+        keys.resize(n);
+        for (size_t k = 0; k < n; ++k) keys[k] = byPlace[(*order)[k]];
+    }
     size_t sorted = n == 0 ? 0 : 1;
     while (sorted < n && CompareKeys(list, keys[sorted - 1], keys[sorted]) <= 0) ++sorted;
     auto less = [&](const NameKey& a, const NameKey& b) { return CompareKeys(list, a, b) < 0; };
@@ -93,14 +94,6 @@ std::vector<uint32_t> NameRanks(const std::vector<NameEntry>& list, size_t n,
         rank[keys[k].index] = r;
     }
     return rank;
-}
-
-// Appends the little-endian bytes of a 32-bit number.
-void AppendLong(std::string& out, int32_t value) {
-    const uint32_t u = static_cast<uint32_t>(value);
-    const char b[4] = {static_cast<char>(u & 0xFF), static_cast<char>((u >> 8) & 0xFF),
-                       static_cast<char>((u >> 16) & 0xFF), static_cast<char>((u >> 24) & 0xFF)};
-    out.append(b, 4);
 }
 
 }  // namespace
@@ -216,11 +209,12 @@ void ReadNameEntries(NameIndex& index, const RecordFile& file, const Field& code
     index.entries.reserve(std::max(static_cast<size_t>(std::max(index.capacity, 0)),
                                    index.entries.size() + static_cast<size_t>(CountRecords(file))));
     ScanRecords(file, [&](int32_t k, std::string_view record) {
-        NameEntry e;
+        NameEntry& e = index.entries.emplace_back();
         e.record = k;
-        AppendPadded(e.code, FieldBytes(record, code), kNameCodeWidth);
-        AppendPadded(e.name, FieldBytes(record, name), kNameWidth);
-        index.entries.push_back(std::move(e));
+        e.code.resize(kNameCodeWidth);
+        CopyPadded(e.code.data(), FieldBytes(record, code), kNameCodeWidth);
+        e.name.resize(kNameWidth);
+        CopyPadded(e.name.data(), FieldBytes(record, name), kNameWidth);
         return true;
     });
 }
@@ -242,16 +236,23 @@ const std::vector<std::string>& PickListNames(const NameIndex& index) {
     return index.names;
 }
 
-std::string NameIndexBytes(const NameIndex& index) {
-    std::string bytes;
-    bytes.reserve(index.entries.size() * kNameEntryBytes);
+// The entries of a list as index file entries of width bytes each: the
+// record number, gap zero bytes, the code and the name.
+std::string EntriesBytes(const NameIndex& index, size_t gap) {
+    const size_t width = 4 + gap + kNameCodeWidth + kNameWidth;
+    std::string bytes(index.entries.size() * width, '\0');
+    char* to = bytes.data();
     for (const NameEntry& e : index.entries) {
-        AppendLong(bytes, e.record);
-        AppendPadded(bytes, e.code, kNameCodeWidth);
-        AppendPadded(bytes, e.name, kNameWidth);
+        const uint32_t u = static_cast<uint32_t>(e.record);
+        for (int b = 0; b < 4; ++b) to[b] = static_cast<char>((u >> (8 * b)) & 0xFF);
+        CopyPadded(to + 4 + gap, e.code, kNameCodeWidth);
+        CopyPadded(to + 4 + gap + kNameCodeWidth, e.name, kNameWidth);
+        to += width;
     }
     return bytes;
 }
+
+std::string NameIndexBytes(const NameIndex& index) { return EntriesBytes(index, 0); }
 
 void SortNameList(NameIndex& index, const RecordFile& hint) {
     const std::vector<uint32_t> order = OrderOfIndexFile(index.entries, hint);
@@ -347,16 +348,8 @@ int32_t FindThroughIndex(const RecordFile& indexFile, const RecordFile& data, co
 }
 
 void WriteReturnIndex(const NameIndex& clients, const RecordFile& file) {
-    std::string bytes;
-    bytes.reserve(clients.entries.size() * kReturnIndexBytes);
-    for (const NameEntry& e : clients.entries) {
-        // The entry with four bytes 0 between its record number and its code.
-        AppendLong(bytes, e.record);
-        bytes.append(4, '\0');
-        AppendPadded(bytes, e.code, kNameCodeWidth);
-        AppendPadded(bytes, e.name, kNameWidth);
-    }
-    RewriteIndexBytes(file, bytes);
+    // Each entry with four bytes 0 between its record number and its code.
+    RewriteIndexBytes(file, EntriesBytes(clients, 4));
 }
 
 std::string TimeIndexEntry(int32_t record, std::string_view employee, std::string_view number) {
