@@ -137,7 +137,12 @@ void SortNames(int count, std::vector<NameEntry>& list, const std::vector<uint32
     constexpr uint64_t kPlaced = 0xFFFFFFFFu;  // no rank: the entry is in its sorted place
     std::vector<uint64_t> item(n);
     for (size_t i = 0; i < n; ++i) item[i] = (static_cast<uint64_t>(rank[i]) << 32) | i;
-    for (size_t gap = n / 2; gap > 0; gap /= 2) {
+    // No two names equal: there is only one order by name, and each entry's
+    // rank is its place in it.
+    const bool distinct = *std::max_element(rank.begin(), rank.end()) == n - 1;
+    if (distinct)
+        for (size_t i = 0; i < n; ++i) item[rank[i]] = (static_cast<uint64_t>(rank[i]) << 32) | i;
+    for (size_t gap = distinct ? 0 : n / 2; gap > 0; gap /= 2) {
         for (size_t i = gap; i < n; ++i) {
             const uint64_t moving = item[i];
             const uint64_t key = moving >> 32;
@@ -255,7 +260,13 @@ std::string EntriesBytes(const NameIndex& index, size_t gap) {
 std::string NameIndexBytes(const NameIndex& index) { return EntriesBytes(index, 0); }
 
 void SortNameList(NameIndex& index, const RecordFile& hint) {
-    const std::vector<uint32_t> order = OrderOfIndexFile(index.entries, hint);
+    // A list sorted before, with a few entries added at its end (a save),
+    // is its own best order: the file is not read then.
+    const std::vector<NameEntry>& list = index.entries;
+    size_t sorted = list.empty() ? 0 : 1;
+    while (sorted < list.size() && list[sorted - 1].name <= list[sorted].name) ++sorted;
+    std::vector<uint32_t> order;
+    if (list.size() - sorted > 64) order = OrderOfIndexFile(list, hint);
     SortNames(static_cast<int>(index.entries.size()), index.entries, order.empty() ? nullptr : &order);
     index.names.clear();
     index.namesMade = false;

@@ -188,6 +188,16 @@ TEST(NameIndex, TheSortLeavesEveryEntryWhereTheReferenceShellSortDoes) {
             ASSERT_EQ(Sequence(list), Sequence(expected)) << n << " entries of " << distinct << " names";
         }
     }
+    // Every name different: one order only.
+    for (int n : {2, 3, 1000}) {
+        std::vector<NameEntry> list;
+        for (int i = 1; i <= n; ++i)
+            list.push_back(NameEntry{i, "C", std::to_string(random() % 100000) + "#" + std::to_string(i)});
+        std::vector<NameEntry> expected = list;
+        ReferenceShellSort(n, expected);
+        SortNameIndex(n, list);
+        EXPECT_EQ(Sequence(list), Sequence(expected)) << n << " different names";
+    }
     // A count below the list's length sorts only the first entries.
     std::vector<NameEntry> list = Entries({"Zeta", "Adams", "Baker", "Aaron"});
     SortNameIndex(3, list);
