@@ -118,9 +118,7 @@ void ComputeReturnNumber(DataForm& form) {
 Check CheckReturnNumberFree(DataForm& form) {
     const Field& f = gReturns.fields.number;
     const std::string number = RecordBytes(form.Text(f.number), 0, f.width);
-    const int32_t count = CountRecords(form.data);
-    for (int32_t k = 1; k <= count; ++k)
-        if (TextOf(ReadWholeRecord(form.data, k), f) == number) return Refuse(form, "RETEX", f.number);
+    if (FindRecordWithBytes(form.data, f, number) != 0) return Refuse(form, "RETEX", f.number);
     return Check::Accepted;
 }
 

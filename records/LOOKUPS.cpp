@@ -64,6 +64,15 @@ int32_t FindRecordWith(const RecordFile& file, const Field& field, std::string_v
     return found;
 }
 
+int32_t FindRecordWithBytes(const RecordFile& file, const Field& field, std::string_view bytes) {
+    int32_t found = 0;
+    ScanRecords(file, [&](int32_t k, std::string_view r) {
+        if (TextOf(r, field) == bytes) found = k;
+        return found == 0;
+    });
+    return found;
+}
+
 int SetStatusWhere(const RecordFile& file, const Field& accountField, const Field& numberField,
                    const Field& statusField, std::string_view account, std::string_view number, char code) {
     const std::string_view wantedAccount = TrimView(account), wantedNumber = TrimView(number);

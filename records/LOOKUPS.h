@@ -32,6 +32,8 @@ bool ReadReturnNumbered(const RecordFile& returns, const ReturnFields& fields, s
                         std::string& record);
 // The record number of the first record whose field holds value, 0 when none.
 int32_t FindRecordWith(const RecordFile& file, const Field& field, std::string_view value);
+// The same where the field's stored bytes are exactly bytes (blanks count).
+int32_t FindRecordWithBytes(const RecordFile& file, const Field& field, std::string_view bytes);
 // Sets field `status` of every record whose account and number fields equal
 // account and number to code, in place; the count of records written.
 int SetStatusWhere(const RecordFile& file, const Field& accountField, const Field& numberField,

@@ -94,6 +94,8 @@ TEST(Scans, FilesLargerThanAWindowAreReadThroughToTheirLastRecord) {
     folder.Write("RETINP.DB", bytes);
     const ReturnFields rf = ReturnFields::Load(kLibrary);
     EXPECT_EQ(FindRecordWith(r, rf.number, "0001"), per);
+    EXPECT_EQ(FindRecordWithBytes(r, rf.number, "0001"), per);
+    EXPECT_EQ(FindRecordWithBytes(r, rf.number, " 001"), 0);  // blanks count here
     EXPECT_EQ(SetReturnStatus(r, rf, "SMIT", "0001", 'C'), 3);
     std::string want = bytes;
     for (int32_t k : wanted) want[static_cast<size_t>((k - 1) * ReturnRec::kLength + ReturnRec::kStatus)] = 'C';
