@@ -198,7 +198,7 @@ const NameEntry* PickFromNameIndex(const NameIndex& index) {
     Locate(12, 20);
     int choice = 1, maxRow = 18, action = 0;
     std::string key;
-    LookupList(index.names, choice, maxRow, key, action, MainMenu().Display);
+    LookupList(PickListNames(index), choice, maxRow, key, action, MainMenu().Display);
     Action() = 1;
     if (key == "\x1b" || choice < 1 || static_cast<size_t>(choice) > index.entries.size()) return nullptr;
     return &index.entries[static_cast<size_t>(choice - 1)];

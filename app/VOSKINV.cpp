@@ -59,7 +59,7 @@ struct InvoiceEntryState {
     RecordFile returns;     // RETINP.DB, read
     RecordFile timeSheets;  // TIMESH.DB, written: the billed marks
     RecordFile terms;       // INVTERM.DB, read
-    NameIndex returnList;   // one entry per return, by client name and number
+    NameIndex returnList;   // one entry per return, by client name and number (made at the first F5)
     std::string description;  // the service of the return named last
     bool added = false;       // field 7 holds the time of return `addedFor`
     std::string addedFor;
@@ -112,7 +112,7 @@ Check CheckInvoiceReturn(DataForm& form) {
 Check ComputeInvoiceAmount(DataForm& form) {
     const InvoiceFields& f = gInv.fields;
     const std::string number = TrimText(form.Text(f.number.number));
-    const float amount = UnbilledTime(ReadAllRecords(gInv.timeSheets), gInv.sheetFields, number);
+    const float amount = UnbilledTime(gInv.timeSheets, gInv.sheetFields, number);
     if (amount == 0) {
         const Check refused = Refuse(form, "NOTIME", f.number.number);
         for (const Field* field : {&f.account, &f.clientName, &f.description}) form.Text(field->number).clear();
@@ -289,6 +289,11 @@ void RetrieveInvoice(DataForm& form) {
 }
 
 void LookupInvoiceReturn(DataForm& form) {
+    // The list of returns is made when it is first asked for.
+    if (gInv.returnList.entries.empty()) {
+        ReadReturnPickList(gInv.returnList, gInv.returns, gInv.returnFields.number, gInv.returnFields.account,
+                           gInv.returnFields.name);
+    }
     const NameEntry* e = PickFromNameIndex(gInv.returnList);
     if (!e) return;
     const InvoiceFields& f = gInv.fields;
@@ -317,8 +322,6 @@ void StartInvoices(DataForm& form) {
     gInv.timeSheets = OpenWrittenFile("TIMESH.DB", gInv.sheetFields.length);
     const int32_t returns = CountRecords(gInv.returns);
     if (returns == 0 || CountRecords(gInv.timeSheets) == 0) LeaveCommand("NOTLOO");
-    ReadReturnPickList(gInv.returnList, gInv.returns, gInv.returnFields.number, gInv.returnFields.account,
-                       gInv.returnFields.name);
     gInv.terms = OpenReadFile("INVTERM.DB", gInv.termsFields.length);
 
     const int limit = InvoiceLimit();

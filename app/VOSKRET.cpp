@@ -100,12 +100,16 @@ void StartReturns(DataForm& form) {
     s.clients = OpenReadFile(kClientFile, s.clientFields.length);
     s.clientIndex = OpenReadFile(kClientIndexFile, kNameEntryBytes);
     ReadNameEntries(s.clientList, s.clients, s.clientFields.account, s.clientFields.name);
-    SortNameList(s.clientList);
+    SortNameList(s.clientList, s.clientIndex);
     WriteReturnIndex(s.clientList, s.returnIndex);
     s.employeeFields = EmployeeFields::Load();
     s.employees = OpenReadFile("EMPLOY.DB", s.employeeFields.length);
     ReadNameEntries(s.employeeList, s.employees, s.employeeFields.number, s.employeeFields.name);
     SortNameList(s.employeeList);
+    // CLIENT.NDX is written by the clients command: one that no longer fits
+    // CLIENT.DB (a batch job, a compaction, a file taken back from a backup)
+    // is written again before an account is looked up in it.
+    RefreshNameIndex(s.clientList, s.clientIndex, kClientIndexFile);
 
     ChoiceLists().clear();
     FillChoiceList(form, s.fields.status.number, kStatusForm);
@@ -117,10 +121,12 @@ void StartReturns(DataForm& form) {
 bool NumberUsed(const DataForm& form, const std::string& number) {
     const Field& f = gReturns.fields.number;
     const std::string wanted = RecordBytes(number, 0, f.width);
-    const int32_t count = CountRecords(form.data);
-    for (int32_t k = 1; k <= count; ++k)
-        if (k != form.Self() && TextOf(ReadWholeRecord(form.data, k), f) == wanted) return true;
-    return false;
+    bool used = false;
+    ScanRecords(form.data, [&](int32_t k, std::string_view record) {
+        used = k != form.Self() && TextOf(record, f) == wanted;
+        return !used;
+    });
+    return used;
 }
 
 // Each time the client field is left: the number after the counter's (and,
@@ -150,10 +156,11 @@ Check CheckReturnNumberFree(DataForm& form) {
 
 Check CheckReturnClient(DataForm& form) {
     const ReturnFields& f = gReturns.fields;
-    const int32_t record = FindInIndexFile(gReturns.clientIndex, form.Text(f.account.number));
+    std::string client;
+    const int32_t record = FindThroughIndex(gReturns.clientIndex, gReturns.clients, gReturns.clientFields.account,
+                                            form.Text(f.account.number), client);
     Check check = Check::Accepted;
     if (record != 0) {
-        const std::string client = ReadWholeRecord(gReturns.clients, record);
         form.Text(f.name.number) = RTrimText(TextOf(client, gReturns.clientFields.name));
     } else {
         // Without any client on file no account can be right either.
@@ -352,14 +359,15 @@ int32_t FindAccountReturn(DataForm& form, std::string& record) {
     const StatusChangeState& s = gStatus;
     const std::string account = TrimText(form.Text(s.fields.account.number));
     const std::string number = TrimText(form.Text(s.fields.number.number));
-    const int32_t count = CountRecords(s.returns);
-    for (int32_t k = 1; k <= count; ++k) {
-        record = ReadWholeRecord(s.returns, k);
-        if (CodeOf(record, s.returnFields.account) == account && CodeOf(record, s.returnFields.number) == number)
-            return k;
-    }
+    int32_t found = 0;
     record.clear();
-    return 0;
+    ScanRecords(s.returns, [&](int32_t k, std::string_view r) {
+        if (CodeOf(r, s.returnFields.account) != account || CodeOf(r, s.returnFields.number) != number) return true;
+        record.assign(r);
+        found = k;
+        return false;
+    });
+    return found;
 }
 
 void ShowClientName(DataForm& form) {

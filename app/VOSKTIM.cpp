@@ -29,7 +29,7 @@ struct TimeSheetState {
     CodeTableFields workCodeFields;
     RecordFile employees, employeeIndex, returns, workCodes, timeIndex;
     NameIndex employeeList;  // the employees sorted by name, for F5
-    NameIndex returnList;    // one entry per return, by client name and number
+    NameIndex returnList;    // one entry per return, by client name and number (made at the first F5)
     int32_t workCodeCount = 0;
     // The rates of the employee identified last (field 2 or F5).
     std::array<double, EmployeeFields::kSlots> rates{};
@@ -45,32 +45,26 @@ void StartTimeSheets(DataForm& form) {
     s.workCodeFields = CodeTableFields::Load(kWorkCodeForm);
     s.employees = OpenReadFile(kEmployeeFile, s.employeeFields.length);
     s.employeeIndex = OpenWrittenFile(kEmployeeIndexFile, kNameEntryBytes);
-    const int32_t e = CountRecords(s.employees);
+    // Rebuilt also without employees, so that no older index is looked in.
     ReadNameEntries(s.employeeList, s.employees, s.employeeFields.number, s.employeeFields.name);
-    if (e > 0) RebuildNameIndex(s.employeeList, s.employeeIndex);
+    RebuildNameIndex(s.employeeList, s.employeeIndex);
 
     s.returns = OpenReadFile("RETINP.DB", s.returnFields.length);
     if (CountRecords(s.returns) == 0) LeaveCommand("NORRF");
-    ReadReturnPickList(s.returnList, s.returns, s.returnFields.number, s.returnFields.account, s.returnFields.name);
 
     s.workCodes = OpenReadFile(kWorkCodeFile, s.workCodeFields.length);
     s.workCodeCount = CountRecords(s.workCodes);
     s.timeIndex = OpenWrittenFile(kTimeIndexFile, kTimeIndexBytes);
-    std::vector<std::string> entries;
-    const int32_t t = CountRecords(form.data);
-    for (int32_t i = 1; i <= t; ++i) {
-        const std::string sheet = ReadWholeRecord(form.data, i);
-        entries.push_back(TimeIndexEntry(i, TextOf(sheet, s.fields.employee), TextOf(sheet, s.fields.number)));
-    }
-    RewriteIndexFile(s.timeIndex, entries);
+    RebuildTimeIndex(s.timeIndex, form.data, s.fields.employee, s.fields.number);
 }
 
 Check CheckTimeEmployee(DataForm& form) {
     const TimeSheetFields& f = gTime.fields;
-    const int32_t record = FindInIndexFile(gTime.employeeIndex, form.Text(f.employee.number));
+    std::string employee;
+    const int32_t record = FindThroughIndex(gTime.employeeIndex, gTime.employees, gTime.employeeFields.number,
+                                            form.Text(f.employee.number), employee);
     Check check = Check::Accepted;
     if (record != 0) {
-        const std::string employee = ReadWholeRecord(gTime.employees, record);
         form.Text(f.employeeName.number) = TextOf(employee, gTime.employeeFields.name);
         gTime.rates = EmployeeRates(employee, gTime.employeeFields);
     } else {
@@ -164,6 +158,11 @@ void LookupForTimeSheet(DataForm& form) {
         ShowFieldRange(form, f.employee.number, f.employeeName.number);
         form.unsaved = true;
     } else if (form.state.Current == f.number.number) {
+        // The list of returns is made when it is first asked for.
+        if (s.returnList.entries.empty()) {
+            ReadReturnPickList(s.returnList, s.returns, s.returnFields.number, s.returnFields.account,
+                               s.returnFields.name);
+        }
         const NameEntry* e = PickFromNameIndex(s.returnList);
         if (e == nullptr) return;
         ShowReturn(form, ReadWholeRecord(s.returns, e->record), true);

@@ -48,6 +48,7 @@ struct OpenFile {
     bool written = false;
     bool scratch = false;  // never flushed to disk
     std::string path;      // the path it was opened under
+    uint64_t checkedInBatch = 0;  // the batch of file operations in which it was last found not vanished
 };
 extern std::vector<OpenFile> gFiles;
 
@@ -127,7 +128,11 @@ ssize_t PreadFully(int fd, char* buf, size_t count, off_t at);
 // True when an open regular file has lost its last name (its folder was
 // removed, or it was deleted): what is written there can never be read back.
 bool Vanished(int fd);
-bool WriteFully(int fd, const char* data, size_t count, const off_t* at);
+// Writes all of data (at offset *at, or at the current position when at is
+// null) to the descriptor of handle.  Before the write the file is checked
+// for having vanished: before every write, or inside a batch of file
+// operations (FILEOPS.h) before its first write of the batch only.
+bool WriteFully(int handle, int fd, const char* data, size_t count, const off_t* at);
 // fsync, where the descriptor supports it (pipes and character devices do
 // not, which is no failure).
 bool SyncFd(int fd);

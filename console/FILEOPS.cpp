@@ -44,9 +44,11 @@ void RefuseOpen(std::string_view name, int code) {
     Fail(code);
 }
 
-}  // namespace
+// The batch of file operations in progress: its number (0 none) and how
+// deep the batches inside it go.
+uint64_t gBatch = 0, gLastBatch = 0;
+int gBatchDepth = 0;
 
-namespace {
 
 int AddHandle(int fd, const std::string& path) {
     OpenFile entry;
@@ -208,7 +210,7 @@ void UndoShortWrite(int fd, off_t lengthBefore, const off_t* at, size_t done) {
     errno = err;
 }
 
-bool WriteFully(int fd, const char* data, size_t count, const off_t* at) {
+bool WriteFully(int /*handle*/, int fd, const char* data, size_t count, const off_t* at) {
     NoteFileWork();
     const int fault = InjectedFault(FaultOp::Write);
     if (fault != 0 && fault != kShortWriteFault) {
@@ -218,7 +220,8 @@ bool WriteFully(int fd, const char* data, size_t count, const off_t* at) {
     // One look at the file serves twice: a file that has lost its last name
     // (its folder was removed, or it was deleted) is never written, since
     // nothing written there can be read back; and its length before the
-    // write is what a short write cuts it back to.
+    // write is what a short write cuts it back to.  The look is made for
+    // every write, in a batch too: the length is needed each time.
     struct stat st;
     off_t lengthBefore = -1;
     if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
@@ -555,7 +558,7 @@ void FileWrite(int handle, std::string_view data) {
     int fd = CheckedFd(handle);
     if (fd < 0) return;
     MarkWritten(handle);
-    WriteFully(fd, data.data(), data.size(), nullptr);
+    WriteFully(handle, fd, data.data(), data.size(), nullptr);
 }
 
 int32_t FilePosition(int handle) {
@@ -649,7 +652,7 @@ void FileWriteAt(int handle, int32_t position, std::string_view data) {
     int fd = FdToWriteAt(handle, position);
     if (fd < 0) return;
     const off_t at = position;
-    WriteFully(fd, data.data(), data.size(), &at);
+    WriteFully(handle, fd, data.data(), data.size(), &at);
 }
 
 void FileFlushFolder(std::string_view folder) {
@@ -677,4 +680,12 @@ void CloseAllFiles() {
     }
     gFiles.clear();
     gError = firstError;
+}
+
+void FileBatchBegin() {
+    if (gBatchDepth++ == 0) gBatch = ++gLastBatch;
+}
+
+void FileBatchEnd() {
+    if (gBatchDepth > 0 && --gBatchDepth == 0) gBatch = 0;
 }

@@ -83,3 +83,21 @@ void FileFlushFolder(std::string_view folder);
 void FileMarkScratch(int handle);
 // Closes every file opened through the file operations.
 void CloseAllFiles();
+
+// ---- Batches of file operations ---------------------------------------------
+// A file whose last name is gone (deleted, or its folder removed) can never
+// be read back, so a write to it fails (and so do its flush and its close).
+// Outside a batch that check is made before every write; between
+// FileBatchBegin and FileBatchEnd (a batch inside a batch is part of it)
+// it is made once for each file, before its first write of the batch: the
+// writes of one step of a command (the records of a status change, an index
+// file) take one check instead of one each.  FileBatch begins a batch for
+// as long as it lives.
+void FileBatchBegin();
+void FileBatchEnd();
+struct FileBatch {
+    FileBatch() { FileBatchBegin(); }
+    ~FileBatch() { FileBatchEnd(); }
+    FileBatch(const FileBatch&) = delete;
+    FileBatch& operator=(const FileBatch&) = delete;
+};

@@ -86,7 +86,45 @@ bool WriteRecord(const RecordFile& file, int32_t k, std::string_view record) {
     bytes.resize(static_cast<size_t>(file.recordLength), ' ');
     off_t at = static_cast<off_t>(k - 1) * file.recordLength;
     MarkWritten(file.handle);
-    return WriteFully(fd, bytes.data(), bytes.size(), &at);
+    return WriteFully(file.handle, fd, bytes.data(), bytes.size(), &at);
+}
+
+int32_t ReadRecordRun(const RecordFile& file, int32_t first, int32_t count, std::string& out) {
+    gError = 0;
+    int fd = CheckedFd(file.handle);
+    if (fd < 0 || file.recordLength <= 0 || first < 1 || count < 0) {
+        if (fd >= 0) Fail(BadRecord);
+        out.clear();
+        return -1;
+    }
+    // A buffer of the size already (the windows of a scan) is not cleared
+    // first: the read overwrites it.
+    out.resize(static_cast<size_t>(count) * static_cast<size_t>(file.recordLength));
+    off_t at = static_cast<off_t>(first - 1) * file.recordLength;
+    ssize_t got = PreadFully(fd, out.data(), out.size(), at);
+    if (got < 0) {
+        FailErrno();
+        out.clear();
+        return -1;
+    }
+    // Only whole records count: a partial record at the end is none.
+    const int32_t records = static_cast<int32_t>(got / file.recordLength);
+    out.resize(static_cast<size_t>(records) * static_cast<size_t>(file.recordLength));
+    return records;
+}
+
+bool WriteRecordRun(const RecordFile& file, int32_t first, std::string_view bytes) {
+    gError = 0;
+    int fd = CheckedFd(file.handle);
+    if (fd < 0) return false;
+    if (file.recordLength <= 0 || first < 1 || bytes.size() % static_cast<size_t>(file.recordLength) != 0) {
+        Fail(BadRecord);
+        return false;
+    }
+    if (bytes.empty()) return true;
+    off_t at = static_cast<off_t>(first - 1) * file.recordLength;
+    MarkWritten(file.handle);
+    return WriteFully(file.handle, fd, bytes.data(), bytes.size(), &at);
 }
 
 int32_t AppendRecord(const RecordFile& file, std::string_view record) {

@@ -310,8 +310,12 @@ std::string RTrimText(std::string_view text) {
     return std::string(text.substr(0, end));
 }
 
-std::string TrimText(std::string_view text) {
-    return RTrimText(text.substr(LeadingBlanks(text)));
+std::string TrimText(std::string_view text) { return std::string(TrimView(text)); }
+
+std::string_view TrimView(std::string_view text) {
+    text.remove_prefix(static_cast<std::size_t>(LeadingBlanks(text)));
+    while (!text.empty() && IsBlankChar(text.back())) text.remove_suffix(1);
+    return text;
 }
 
 void RemoveBlanks(std::string& text) {

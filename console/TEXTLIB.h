@@ -14,6 +14,8 @@ int LeadingBlanks(std::string_view text);
 int IsBlank(std::string_view text);
 std::string TrimText(std::string_view text);
 std::string RTrimText(std::string_view text);
+// TrimText as a view into text.
+std::string_view TrimView(std::string_view text);
 void RemoveBlanks(std::string& text);
 void ProperCase(std::string& text);
 void UpperCase(std::string& text);

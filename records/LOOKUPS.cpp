@@ -1,24 +1,38 @@
 // The shared look-ups.  See LOOKUPS.h for the contract.
 #include "LOOKUPS.h"
 
+#include <algorithm>
+
 #include "RECFILE.h"
 #include "RECVALUE.h"
 #include "TEXTLIB.h"
 
 namespace {
 
-bool Holds(std::string_view record, const Field& field, std::string_view value) {
-    return CodeOf(record, field) == TrimText(value);
+bool Holds(std::string_view record, const Field& field, std::string_view trimmedValue) {
+    return CodeView(record, field) == trimmedValue;
 }
 
 }  // namespace
 
 bool FindClientByAccount(const RecordFile& file, const ClientFields& fields, std::string_view account,
                          std::string& record) {
+    // Read as far as the file can be read: a client that cannot be read
+    // is a client not found.
+    const std::string_view wanted = TrimView(account);
     const int32_t count = RecordCount(file);
-    for (int32_t k = 1; k <= count; ++k) {
-        if (!ReadRecord(file, k, record)) break;
-        if (Holds(record, fields.account, account)) return true;
+    const int32_t per = ScanWindowRecords(file);
+    const size_t length = static_cast<size_t>(file.recordLength);
+    std::string window;
+    for (int32_t first = 1; first <= count; first += per) {
+        const int32_t n = ReadRecordRun(file, first, std::min(per, count - first + 1), window);
+        for (int32_t i = 0; i < n; ++i) {
+            const std::string_view r = std::string_view(window).substr(static_cast<size_t>(i) * length, length);
+            if (!Holds(r, fields.account, wanted)) continue;
+            record.assign(r);
+            return true;
+        }
+        if (n < std::min(per, count - first + 1)) break;
     }
     record.clear();
     return false;
@@ -26,20 +40,37 @@ bool FindClientByAccount(const RecordFile& file, const ClientFields& fields, std
 
 bool ReadReturnNumbered(const RecordFile& returns, const ReturnFields& fields, std::string_view number,
                         std::string& record) {
-    const int32_t count = CountRecords(returns);
+    const std::string_view wanted = TrimView(number);
     record.clear();
-    for (int32_t k = 1; k <= count; ++k) {
-        record = ReadWholeRecord(returns, k);
-        if (Holds(record, fields.number, number)) return true;
-    }
-    return false;
+    int32_t last = 0;
+    bool found = false;
+    ScanRecords(returns, [&](int32_t k, std::string_view r) {
+        last = k;
+        found = Holds(r, fields.number, wanted);
+        if (found) record.assign(r);
+        return !found;
+    });
+    if (!found && last > 0) record = ReadWholeRecord(returns, last);
+    return found;
 }
 
 int32_t FindRecordWith(const RecordFile& file, const Field& field, std::string_view value) {
-    const int32_t count = CountRecords(file);
-    for (int32_t k = 1; k <= count; ++k)
-        if (Holds(ReadWholeRecord(file, k), field, value)) return k;
-    return 0;
+    const std::string_view wanted = TrimView(value);
+    int32_t found = 0;
+    ScanRecords(file, [&](int32_t k, std::string_view r) {
+        if (Holds(r, field, wanted)) found = k;
+        return found == 0;
+    });
+    return found;
+}
+
+int32_t FindRecordWithBytes(const RecordFile& file, const Field& field, std::string_view bytes) {
+    int32_t found = 0;
+    ScanRecords(file, [&](int32_t k, std::string_view r) {
+        if (TextOf(r, field) == bytes) found = k;
+        return found == 0;
+    });
+    return found;
 }
 
 int SetStatusWhere(const RecordFile& file, const Field& accountField, const Field& numberField,
@@ -51,20 +82,22 @@ int SetStatusWhere(const RecordFile& file, const Field& accountField, const Fiel
 int RewriteWhere(const RecordFile& file, const Field& accountField, const Field& numberField,
                  std::string_view account, std::string_view number,
                  const std::function<void(std::string& record)>& change) {
+    const std::string_view wantedAccount = TrimView(account), wantedNumber = TrimView(number);
     int rewritten = 0;
-    const int32_t count = CountRecords(file);
-    for (int32_t k = 1; k <= count; ++k) {
-        std::string record = ReadWholeRecord(file, k);
-        if (!Holds(record, accountField, account) || !Holds(record, numberField, number)) continue;
+    FileBatch batch;
+    ScanRecords(file, [&](int32_t k, std::string_view r) {
+        if (!Holds(r, accountField, wantedAccount) || !Holds(r, numberField, wantedNumber)) return true;
+        std::string record(r);
         change(record);
         WriteWholeRecord(file, k, record);
         ++rewritten;
-    }
+        return true;
+    });
     return rewritten;
 }
 
 int RateSlotForWorkCode(std::string_view workCode) {
-    const std::string code = TrimText(workCode);
+    const std::string_view code = TrimView(workCode);
     if (code.size() != 2 || code[0] != '0' || code[1] < '1' || code[1] > '8') return 0;
     return code[1] - '0';
 }
@@ -78,40 +111,64 @@ std::array<double, EmployeeFields::kSlots> EmployeeRates(std::string_view employ
 
 bool FindCodeRecord(const RecordFile& file, const CodeTableFields& fields, std::string_view code,
                     std::string& record) {
-    const int32_t count = CountRecords(file);
-    for (int32_t k = 1; k <= count; ++k) {
-        record = ReadWholeRecord(file, k);
-        if (Holds(record, fields.code, code)) return true;
-    }
+    const std::string_view wanted = TrimView(code);
     record.clear();
-    return false;
+    ScanRecords(file, [&](int32_t, std::string_view r) {
+        if (!Holds(r, fields.code, wanted)) return true;
+        record.assign(r);
+        return false;
+    });
+    return !record.empty();
 }
 
-float UnbilledTime(const std::vector<std::string>& sheets, const TimeSheetFields& f, std::string_view number) {
-    const std::string wanted = TrimText(number);
+namespace {
+
+// The eight totals of UnbilledTime, one sheet added at a time.
+struct TimeTotals {
     float totals[EmployeeFields::kSlots] = {};
-    for (const std::string& sheet : sheets) {
-        if (CodeOf(sheet, f.number) != wanted) continue;
-        const int slot = RateSlotForWorkCode(TextOf(sheet, f.workCode));
-        if (slot == 0 || MarkOf(sheet, f.billed) == TimeSheetFields::kBilledMark) continue;
+    void Add(std::string_view sheet, const TimeSheetFields& f, std::string_view wanted) {
+        if (CodeView(sheet, f.number) != wanted) return;
+        const int slot = RateSlotForWorkCode(CodeView(sheet, f.workCode));
+        if (slot == 0 || MarkOf(sheet, f.billed) == TimeSheetFields::kBilledMark) return;
         // A time sheet whose amount was left empty bills nothing.
-        if (IsBlankDouble(sheet, f.amount)) continue;
+        if (IsBlankDouble(sheet, f.amount)) return;
         const double amount = DoubleOf(sheet, f.amount);
         totals[slot - 1] = static_cast<float>(totals[slot - 1] + amount);
     }
-    float sum = 0;
-    for (float t : totals) sum += t;
-    return sum;
+    float Sum() const {
+        float sum = 0;
+        for (float t : totals) sum += t;
+        return sum;
+    }
+};
+
+}  // namespace
+
+float UnbilledTime(const std::vector<std::string>& sheets, const TimeSheetFields& f, std::string_view number) {
+    const std::string_view wanted = TrimView(number);
+    TimeTotals t;
+    for (const std::string& sheet : sheets) t.Add(sheet, f, wanted);
+    return t.Sum();
+}
+
+float UnbilledTime(const RecordFile& sheets, const TimeSheetFields& f, std::string_view number) {
+    const std::string_view wanted = TrimView(number);
+    TimeTotals t;
+    ScanRecords(sheets, [&](int32_t, std::string_view sheet) {
+        t.Add(sheet, f, wanted);
+        return true;
+    });
+    return t.Sum();
 }
 
 void MarkTimeSheetsBilled(WriteGroup& group, const RecordFile& sheets, const TimeSheetFields& f,
                           std::string_view number) {
-    const std::string wanted = TrimText(number);
-    const int32_t count = CountRecords(sheets);
-    for (int32_t j = 1; j <= count; ++j) {
-        std::string sheet = ReadWholeRecord(sheets, j);
-        if (CodeOf(sheet, f.number) != wanted) continue;
+    const std::string_view wanted = TrimView(number);
+    ScanRecords(sheets, [&](int32_t j, std::string_view r) {
+        if (CodeView(r, f.number) != wanted) return true;
+        std::string sheet(r);
         PutMark(sheet, f.billed, TimeSheetFields::kBilledMark);
         GroupWriteRecord(group, sheets, j, sheet);
-    }
+        return true;
+    });
 }

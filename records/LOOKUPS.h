@@ -2,7 +2,9 @@
 // record files read through their record types (RECTYPES.h).
 //
 // Codes are compared without blanks on either side unless said otherwise.
-// Files are read in whole records in file order; the first match counts.
+// Files are read in whole records in file order, in large windows
+// (ScanRecords, RECFILE.h); the first match counts.  The records a look-up
+// rewrites are written as one batch of file operations (FILEOPS.h).
 // File failures are thrown as VoskError.
 #pragma once
 #include <array>
@@ -32,6 +34,8 @@ bool ReadReturnNumbered(const RecordFile& returns, const ReturnFields& fields, s
                         std::string& record);
 // The record number of the first record whose field holds value, 0 when none.
 int32_t FindRecordWith(const RecordFile& file, const Field& field, std::string_view value);
+// The same where the field's stored bytes are exactly bytes (blanks count).
+int32_t FindRecordWithBytes(const RecordFile& file, const Field& field, std::string_view bytes);
 // Sets field `status` of every record whose account and number fields equal
 // account and number to code, in place; the count of records written.
 int SetStatusWhere(const RecordFile& file, const Field& accountField, const Field& numberField,
@@ -68,6 +72,8 @@ bool FindCodeRecord(const RecordFile& file, const CodeTableFields& fields, std::
 // file order.
 float UnbilledTime(const std::vector<std::string>& sheets, const TimeSheetFields& fields,
                    std::string_view number);
+// The same over every record of the time-sheet file.
+float UnbilledTime(const RecordFile& sheets, const TimeSheetFields& fields, std::string_view number);
 // Adds to group the billed mark of every time sheet of return number, in
 // place; nothing is written until the group is committed (JOURNAL.h).
 void MarkTimeSheetsBilled(WriteGroup& group, const RecordFile& sheets, const TimeSheetFields& fields,

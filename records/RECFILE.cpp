@@ -2,6 +2,8 @@
 // contract.
 #include "RECFILE.h"
 
+#include <cstring>
+
 #include "RECERROR.h"
 #include "RECFORM.h"
 #include "RECNOTES.h"
@@ -123,8 +125,67 @@ std::vector<std::string> ReadAllRecords(const RecordFile& file) {
 }
 
 void RewriteIndexFile(const RecordFile& file, const std::vector<std::string>& records) {
-    int32_t k = 0;
-    for (const std::string& r : records) WriteWholeRecord(file, ++k, r);
-    FileTruncate(file.handle, k * file.recordLength);
+    std::string bytes;
+    bytes.reserve(records.size() * static_cast<size_t>(file.recordLength));
+    for (const std::string& r : records) {
+        // Each record cut or blank-padded to the record length, as a
+        // record write does.
+        const size_t at = bytes.size();
+        bytes.append(r, 0, static_cast<size_t>(file.recordLength));
+        bytes.resize(at + static_cast<size_t>(file.recordLength), ' ');
+    }
+    RewriteIndexBytes(file, bytes);
+}
+
+// ---- Scans ----------------------------------------------------------------------------
+
+int32_t ScanWindowRecords(const RecordFile& file) {
+    return std::max<int32_t>(1, kScanWindowBytes / std::max(1, file.recordLength));
+}
+
+void ReadScanWindow(const RecordFile& file, int32_t first, int32_t count, std::string& window) {
+    const int32_t got = ReadRecordRun(file, first, count, window);
+    if (got < 0) RaiseFileError();
+    if (got < count) RaiseError(ErrorNumbers::ReadPastEnd);
+}
+
+void RewriteIndexBytes(const RecordFile& file, std::string_view bytes) {
+    IndexRewrite rewrite(file);
+    rewrite.Add(bytes);
+    rewrite.Finish();
+}
+
+IndexRewrite::IndexRewrite(const RecordFile& file) : file_(file), onFile_(CountRecords(file)) {}
+
+void IndexRewrite::Add(std::string_view piece) {
+    const size_t length = static_cast<size_t>(file_.recordLength);
+    const int32_t records = static_cast<int32_t>(piece.size() / length);
+    // The records of the piece that are on the file already, the same.
+    int32_t same = 0;
+    const int32_t per = ScanWindowRecords(file_);
+    while (!differs_ && same < records && written_ + same < onFile_) {
+        const int32_t n = std::min({per, records - same, onFile_ - written_ - same});
+        ReadScanWindow(file_, written_ + same + 1, n, window_);
+        const std::string_view want = piece.substr(static_cast<size_t>(same) * length, window_.size());
+        if (std::memcmp(want.data(), window_.data(), want.size()) == 0) {
+            same += n;
+            continue;
+        }
+        const auto diff = std::mismatch(want.begin(), want.end(), window_.begin());
+        same += static_cast<int32_t>(static_cast<size_t>(diff.first - want.begin()) / length);
+        differs_ = true;
+    }
+    if (same < records) {
+        differs_ = true;
+        if (!WriteRecordRun(file_, written_ + same + 1, piece.substr(static_cast<size_t>(same) * length,
+                                                                      static_cast<size_t>(records - same) * length)))
+            RaiseFileError();
+    }
+    written_ += records;
+}
+
+void IndexRewrite::Finish() {
+    const int32_t length = written_ * file_.recordLength;
+    if (FileLength(file_.handle) != length) FileTruncate(file_.handle, length);
     CheckFileState();
 }

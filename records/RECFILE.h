@@ -12,8 +12,10 @@
 // thrown as VoskError: a record number of 0 or less is 63, a record or note
 // past the end of its file 62.
 #pragma once
+#include <algorithm>
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "FILES.h"
@@ -72,6 +74,60 @@ std::string ReadWholeRecord(const RecordFile& file, int32_t k);
 void WriteWholeRecord(const RecordFile& file, int32_t k, const std::string& record);
 // Every record of a file, in file order.
 std::vector<std::string> ReadAllRecords(const RecordFile& file);
+
+// ---- Scans ------------------------------------------------------------------------
+// A scan reads a file in windows of about kScanWindowBytes (whole records,
+// one read each), not record by record, so that what it keeps in memory
+// stays small however large the file is.
+constexpr int32_t kScanWindowBytes = 1 << 20;
+// The records a window of the file holds (at least one).
+int32_t ScanWindowRecords(const RecordFile& file);
+// Reads the window of count records from record first on into window; a
+// file cut shorter than the count it had (another session) is a file
+// error, as a record past the end is.
+void ReadScanWindow(const RecordFile& file, int32_t first, int32_t count, std::string& window);
+// Hands every record of file, in file order, to visit(k, record) until it
+// returns false; the records counted when the scan starts are read.  The
+// record's bytes stay valid only during the call.  File failures are
+// thrown.
+template <class Visit>
+void ScanRecords(const RecordFile& file, Visit&& visit) {
+    const int32_t count = CountRecords(file);
+    const int32_t per = ScanWindowRecords(file);
+    const size_t length = static_cast<size_t>(file.recordLength);
+    std::string window;
+    for (int32_t first = 1; first <= count; first += per) {
+        const int32_t n = std::min(per, count - first + 1);
+        ReadScanWindow(file, first, n, window);
+        const std::string_view bytes(window);
+        for (int32_t i = 0; i < n; ++i)
+            if (!visit(first + i, bytes.substr(static_cast<size_t>(i) * length, length))) return;
+    }
+}
+// An index file written from bytes, whole records: only what differs from
+// the file on disk is written, in one write from the first record that
+// differs, and the file is cut to the length of bytes.  An index that
+// already holds exactly these bytes is not written at all.
+void RewriteIndexBytes(const RecordFile& file, std::string_view bytes);
+// The same for an index made piece by piece: each piece (whole records) is
+// compared with the file where it goes and written from its first record
+// that differs, and every piece after it is written whole (one write each);
+// Finish cuts the file to the length of all the pieces.  Its writes are one
+// batch of file operations.
+class IndexRewrite {
+public:
+    explicit IndexRewrite(const RecordFile& file);
+    void Add(std::string_view piece);
+    void Finish();
+
+private:
+    const RecordFile& file_;
+    FileBatch batch_;
+    int32_t onFile_ = 0;   // whole records of the file when the rewrite began
+    int32_t written_ = 0;  // records given so far
+    bool differs_ = false;
+    std::string window_;
+};
 // An index file (RETINP.NDX, TIMESH.NDX ...): the records written from
 // record 1 on, the file cut to their length, so that no entry of an older,
 // longer index stays behind.

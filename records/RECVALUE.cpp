@@ -49,6 +49,12 @@ double RecordDouble(std::string_view record, int offset) {
 
 std::string TextOf(std::string_view record, const Field& f) { return RecordBytes(record, f.offset, f.width); }
 std::string CodeOf(std::string_view record, const Field& f) { return TrimText(TextOf(record, f)); }
+
+std::string_view CodeView(std::string_view record, const Field& f) {
+    // Past the record's end the field reads as blanks, which trim away.
+    if (f.offset < 0 || f.width <= 0 || static_cast<size_t>(f.offset) >= record.size()) return {};
+    return TrimView(record.substr(static_cast<size_t>(f.offset), static_cast<size_t>(f.width)));
+}
 int16_t DayOf(std::string_view record, const Field& f) { return RecordWord(record, f.offset); }
 double DoubleOf(std::string_view record, const Field& f) { return RecordDouble(record, f.offset); }
 

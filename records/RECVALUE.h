@@ -31,6 +31,8 @@ double RecordDouble(std::string_view record, int offset);
 // The same by field.
 std::string TextOf(std::string_view record, const Field& field);     // its stored width
 std::string CodeOf(std::string_view record, const Field& field);     // without outer blanks
+// CodeOf as a view into the record, for scans that compare many records.
+std::string_view CodeView(std::string_view record, const Field& field);
 int16_t DayOf(std::string_view record, const Field& field);          // a date's day number
 double DoubleOf(std::string_view record, const Field& field);        // a Double or Money field
 bool IsBlankDouble(std::string_view record, const Field& field);     // holds the blank marker

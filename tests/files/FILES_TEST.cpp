@@ -469,6 +469,41 @@ TEST_F(FilesTest, RecordFiles) {
     EXPECT_EQ(fs::file_size("NEW.DB"), 34u);
 }
 
+TEST_F(FilesTest, RecordRunsAndBatchesOfWrites) {
+    RecordFile f;
+    ASSERT_TRUE(OpenRecordFile(f, "RUN.DB", 4));
+    ASSERT_TRUE(WriteRecordRun(f, 1, "aaaabbbbcccc"));
+    EXPECT_FALSE(WriteRecordRun(f, 1, "abc"));  // not whole records
+    std::ofstream("RUN.DB", std::ios::app) << "dd";  // a partial record at the end
+    std::string out = "left over";
+    EXPECT_EQ(ReadRecordRun(f, 2, 5, out), 2);  // only whole records, up to the end
+    EXPECT_EQ(out, "bbbbcccc");
+    EXPECT_EQ(ReadRecordRun(f, 4, 1, out), 0);
+    EXPECT_EQ(out, "");
+    EXPECT_EQ(ReadRecordRun(f, 0, 1, out), -1);
+    EXPECT_EQ(DosError(), -1);
+    CloseRecordFile(f);
+
+    // A batch checks each file for having vanished once, at its first
+    // write: a file whose folder went before the batch fails there.
+    fs::create_directory("GONE");
+    RecordFile g;
+    ASSERT_TRUE(OpenRecordFile(g, "GONE/X.DB", 4));
+    {
+        FileBatch batch;
+        EXPECT_TRUE(WriteRecord(g, 1, "one"));
+        EXPECT_TRUE(WriteRecord(g, 2, "two"));
+    }
+    fs::remove_all("GONE");
+    {
+        FileBatch batch;
+        EXPECT_FALSE(WriteRecord(g, 1, "one"));
+        EXPECT_EQ(DosError(), -1);
+    }
+    CloseRecordFile(g);
+    EXPECT_EQ(DosError(), -1);
+}
+
 TEST_F(FilesTest, DeviceErrorsGoToTheErrorState) {
     // A full disk.
     int full = -1;

@@ -220,9 +220,10 @@ TEST(CrashTest, KilledWhileSavingLeavesOnlyWholeTypedRecordsAndValidNotes) {
     done = 0;
 
     // Every run is killed at a moment anywhere within a span of time that
-    // starts at 20 ms; when runs make no headway (a slow start), the span grows, and
-    // when they make much, it shrinks.
-    double span = 20;
+    // starts as long as the sample run took (its start and ten saves); when
+    // runs make no headway (a slow start), the span grows, and when they
+    // make much, it shrinks.
+    double span = std::max(4.0, msPerRecord * sample);
     int stuck = 0;
     while (done < total && runs < 20 * total) {
         ++runs;

@@ -160,6 +160,47 @@ TEST(Returns, AnAccountNotOnFileIsRefused) {
     EXPECT_EQ(f.Read("RETINP.DB"), "");
 }
 
+TEST(Returns, AClientIndexThatNoLongerFitsTheClientsIsWrittenAgainFirst) {
+    using fixtures::IndexEntry;
+    // CLIENT.DB holds SMIT (record 1), BAKE (2) and JONE (3); the index the
+    // clients command writes lists them by name.
+    const std::string clients = fixtures::Client("SMIT", "Smith John") + fixtures::Client("BAKE", "Baker Ann") +
+                                fixtures::Client("JONE", "Jones Mary");
+    const std::string fresh = IndexEntry(2, "BAKE", "Baker Ann") + IndexEntry(3, "JONE", "Jones Mary") +
+                              IndexEntry(1, "SMIT", "Smith John");
+    const struct {
+        const char* what;
+        bool present;
+        std::string index;
+        bool rewritten;
+    } cases[] = {
+        {"removed by a compaction", false, "", true},
+        {"older, taken back from a backup: JONE was record 1", true,
+         IndexEntry(1, "JONE", "Jones Mary") + IndexEntry(2, "BAKE", "Baker Ann") + IndexEntry(3, "SMIT", "Smith John"),
+         true},
+        {"longer than the clients, as before a delete job", true, IndexEntry(4, "JONE", "Jones Mary") + fresh, true},
+        {"shorter, as after an add job", true, IndexEntry(2, "BAKE", "Baker Ann") + IndexEntry(1, "SMIT", "Smith John"),
+         true},
+        {"one record listed twice", true,
+         IndexEntry(2, "BAKE", "Baker Ann") + IndexEntry(3, "JONE", "Jones Mary") + IndexEntry(3, "JONE", "Jones Mary"),
+         true},
+        // Every entry leads to a record with its code: the file is kept as
+        // it is, in its own order.
+        {"fitting, in another order", true,
+         IndexEntry(3, "JONE", "Jones Mary") + IndexEntry(1, "SMIT", "Smith John") + IndexEntry(2, "BAKE", "Baker Ann"),
+         false},
+    };
+    for (const auto& c : cases) {
+        practice::Folder f;
+        f.Write("CLIENT.DB", clients);
+        if (c.present) f.Write("CLIENT.NDX", c.index);
+        f.Run(EnterMenuItem(practice::kReturns) + "{Tab}JONE{Snap}{Esc}");
+        ASSERT_EQ(f.snaps.size(), 1u) << c.what << f.out;
+        EXPECT_EQ(f.snaps[0].Text(6, 30, 10), "Jones Mary") << c.what;
+        EXPECT_EQ(Hex(f.Read("CLIENT.NDX")), Hex(c.rewritten ? fresh : c.index)) << c.what;
+    }
+}
+
 TEST(Returns, TheClientCanBePickedByNameAndEscCancelsThePick) {
     practice::Folder f;
     WriteClients(f);

@@ -2,8 +2,12 @@
 // the account and return number gets the code, nothing else changes.
 #include <gtest/gtest.h>
 
+#include <set>
+
 #include "RECORDS.h"
 #include "LOOKUPS.h"
+#include "NAMEINDX.h"
+#include "RECFILE.h"
 #include "VOSKRET.h"
 
 namespace {
@@ -72,6 +76,70 @@ TEST(FindRecordWith, FirstMatchInFileOrderWithoutOuterBlanks) {
     EXPECT_EQ(FindRecordWith(r, rf.number, "002"), 2);
     EXPECT_EQ(FindRecordWith(r, rf.account, "BAKE "), 3);
     EXPECT_EQ(FindRecordWith(r, rf.number, "0003"), 0);
+}
+
+TEST(Scans, FilesLargerThanAWindowAreReadThroughToTheirLastRecord) {
+    // Returns over several read windows, the wanted ones on either side of a
+    // window's edge and in the last window.
+    fixtures::ScratchFolder folder;
+    RecordFile r;
+    ASSERT_TRUE(OpenRecordFile(r, "RETINP.DB", ReturnRec::kLength));
+    const int32_t per = ScanWindowRecords(r);
+    const int32_t count = 2 * per + 7;
+    const std::set<int32_t> wanted = {per, per + 1, 2 * per + 5};
+    std::string bytes;
+    for (int32_t k = 1; k <= count; ++k)
+        bytes += Return(wanted.count(k) ? "0001" : "0002", wanted.count(k) ? "SMIT" : "JONE", "n", 'A');
+    bytes += Return("0003", "LAST", "Last", 'A').substr(0, 20);  // a partial record is no record
+    folder.Write("RETINP.DB", bytes);
+    const ReturnFields rf = ReturnFields::Load(kLibrary);
+    EXPECT_EQ(FindRecordWith(r, rf.number, "0001"), per);
+    EXPECT_EQ(FindRecordWithBytes(r, rf.number, "0001"), per);
+    EXPECT_EQ(FindRecordWithBytes(r, rf.number, " 001"), 0);  // blanks count here
+    EXPECT_EQ(SetReturnStatus(r, rf, "SMIT", "0001", 'C'), 3);
+    std::string want = bytes;
+    for (int32_t k : wanted) want[static_cast<size_t>((k - 1) * ReturnRec::kLength + ReturnRec::kStatus)] = 'C';
+    EXPECT_EQ(folder.Read("RETINP.DB"), want);
+    // Not found: the last whole record is what the commands then show.
+    std::string record;
+    EXPECT_FALSE(ReadReturnNumbered(r, rf, "0003", record));
+    EXPECT_EQ(record, want.substr(static_cast<size_t>(count - 1) * ReturnRec::kLength, ReturnRec::kLength));
+    EXPECT_TRUE(ReadReturnNumbered(r, rf, " 0001", record));
+    EXPECT_EQ(RecordBytes(record, ReturnRec::kAccount, 4), "SMIT");
+    CloseAllFiles();
+}
+
+TEST(NameIndexLookups, ACodeFoundThroughAnIndexIsTheCodeOfTheRecordItLeadsTo) {
+    fixtures::ScratchFolder folder;
+    using fixtures::Client;
+    using fixtures::IndexEntry;
+    folder.Write("CLIENT.DB", Client("SMIT", "Smith John") + Client("BAKE", "Baker Ann") + Client("JONE", "Jones"));
+    const ClientFields cf = ClientFields::Load(kLibrary);
+    const struct {
+        const char* what;
+        std::string index;
+        const char* code;
+        int32_t record;
+    } cases[] = {
+        {"the entry's record", IndexEntry(3, "JONE", "Jones") + IndexEntry(2, "BAKE", "Baker Ann"), "JONE", 3},
+        {"trailing blanks aside", IndexEntry(2, "BAKE", "Baker Ann"), "BAKE  ", 2},
+        {"an entry leading to another client is passed over", IndexEntry(1, "BAKE", "x") + IndexEntry(2, "BAKE", "y"),
+         "BAKE", 2},
+        {"past the end of the clients", IndexEntry(9, "JONE", "Jones"), "JONE", 3},
+        {"not in the index at all", IndexEntry(1, "SMIT", "Smith John"), "BAKE", 2},
+        {"on no record", IndexEntry(1, "ZZZZ", "Nobody"), "ZZZZ", 0},
+    };
+    for (const auto& c : cases) {
+        folder.Write("CLIENT.NDX", c.index);
+        RecordFile data, index;
+        ASSERT_TRUE(OpenRecordFile(data, "CLIENT.DB", ClientRec::kLength));
+        ASSERT_TRUE(OpenRecordFile(index, "CLIENT.NDX", kNameEntryBytes));
+        std::string record = "left over";
+        EXPECT_EQ(FindThroughIndex(index, data, cf.account, c.code, record), c.record) << c.what;
+        EXPECT_EQ(record.empty() ? "" : RecordBytes(record, ClientRec::kAccount, 4),
+                  c.record == 0 ? "" : TrimText(c.code)) << c.what;
+        CloseAllFiles();
+    }
 }
 
 }  // namespace

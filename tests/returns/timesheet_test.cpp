@@ -79,6 +79,21 @@ TEST(TimeSheet, AnEmployeeNotOnFileIsRefused) {
     EXPECT_EQ(f.snaps[1].Text(4, 24, 4), "    ");
 }
 
+TEST(TimeSheet, AnOlderEmployeeIndexLeadsToNoEmployeeNoLongerOnFile) {
+    // EMPLOY.NDX from before the employees were removed lists E9 at record
+    // 3: the index is written again at the start, without it.
+    for (const bool employees : {true, false}) {
+        practice::Folder f;
+        WriteOffice(f);
+        if (!employees) f.Write("EMPLOY.DB", "");
+        f.Write("EMPLOY.NDX", fixtures::IndexEntry(3, "E9", "Gone Ed"));
+        f.Run(EnterMenuItem(practice::kTimeSheet) + "E9{Tab}{Snap}O{Esc}");
+        ASSERT_EQ(f.snaps.size(), 1u) << f.out;
+        EXPECT_TRUE(Shows(f.snaps[0], "Employee not found")) << employees;
+        EXPECT_EQ(f.Read("EMPLOY.NDX").size(), employees ? 2u * 34u : 0u) << employees;
+    }
+}
+
 TEST(TimeSheet, PicksTheEmployeeAndTheReturnFromLists) {
     practice::Folder f;
     WriteOffice(f);

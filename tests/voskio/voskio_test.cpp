@@ -2,6 +2,8 @@
 // The modules run in this process on a practice folder of their own.
 #include <gtest/gtest.h>
 
+#include <random>
+
 #include "../support/RECORDLAYOUT.h"
 #include "FIELDVAL.h"
 #include "INPROCESS.h"
@@ -142,6 +144,118 @@ TEST(NameIndex, ShellSortByName) {
     }
 }
 
+// The record numbers of a list in its order, comma-separated.
+std::string Sequence(const std::vector<NameEntry>& list) {
+    std::string s;
+    for (const NameEntry& e : list) s += std::to_string(e.record) + ",";
+    return s;
+}
+
+// The name sort as the office's record description gives it, kept here as
+// the reference: the order it leaves equal names in is part of the index
+// files' bytes.
+void ReferenceShellSort(int count, std::vector<NameEntry>& list) {
+    auto name = [&](int i) -> const std::string& { return list[static_cast<size_t>(i - 1)].name; };
+    for (int gap = count / 2; gap > 0; gap /= 2) {
+        int limit = count - gap;
+        do {
+            int last = 0;
+            for (int i = 1; i <= limit; ++i) {
+                if (name(i) > name(i + gap)) {
+                    std::swap(list[static_cast<size_t>(i - 1)], list[static_cast<size_t>(i + gap - 1)]);
+                    last = i;
+                }
+            }
+            limit = last;
+        } while (limit != 0);
+    }
+}
+
+TEST(NameIndex, TheSortLeavesEveryEntryWhereTheReferenceShellSortDoes) {
+    // Few distinct names, so that most are equal to many others: names that
+    // begin alike, one the beginning of another, bytes above 127 and NULs,
+    // and the blank-padded 26-character names of the index files.
+    const std::vector<std::string> pool = {
+        "Smith", "Smith ", "Smit", "Smith, John", std::string("Sm\0th", 5), "\xC4rger", "Adams",
+        RecordBytes("Baker Ann", 0, kNameWidth), RecordBytes("Baker", 0, kNameWidth), ""};
+    std::mt19937 random(20270105);
+    std::vector<int> sizes;
+    for (int n = 0; n <= 70; ++n) sizes.push_back(n);
+    for (int n : {255, 256, 1000, 4099}) sizes.push_back(n);
+    for (int n : sizes) {
+        for (int distinct : {2, 4, 10}) {
+            std::vector<NameEntry> list;
+            for (int i = 1; i <= n; ++i)
+                list.push_back(NameEntry{i, "C", pool[random() % static_cast<unsigned>(distinct)]});
+            std::vector<NameEntry> expected = list;
+            ReferenceShellSort(n, expected);
+            SortNameIndex(n, list);
+            ASSERT_EQ(Sequence(list), Sequence(expected)) << n << " entries of " << distinct << " names";
+        }
+    }
+    // Every name different: one order only.
+    for (int n : {2, 3, 1000}) {
+        std::vector<NameEntry> list;
+        for (int i = 1; i <= n; ++i)
+            list.push_back(NameEntry{i, "C", std::to_string(random() % 100000) + "#" + std::to_string(i)});
+        std::vector<NameEntry> expected = list;
+        ReferenceShellSort(n, expected);
+        SortNameIndex(n, list);
+        EXPECT_EQ(Sequence(list), Sequence(expected)) << n << " different names";
+    }
+    // A count below the list's length sorts only the first entries.
+    std::vector<NameEntry> list = Entries({"Zeta", "Adams", "Baker", "Aaron"});
+    SortNameIndex(3, list);
+    EXPECT_EQ(Order(list), "2314");
+}
+
+TEST(NameIndex, AnIndexFileTriedFirstNeverChangesTheOrder) {
+    // Whatever the index file on disk holds (it is read as the order to try
+    // first), the list ends as the reference sort leaves it.
+    InProcessPractice practice;
+    std::mt19937 random(7);
+    const char* const pool[] = {"Smith", "Adams", "Baker", "Smith John", "Young"};
+    std::vector<NameEntry> records;
+    for (int i = 1; i <= 300; ++i) records.push_back(MakeNameEntry(i, "C", pool[random() % 5]));
+    std::vector<NameEntry> expected = records;
+    ReferenceShellSort(300, expected);
+    auto bytesOf = [](const std::vector<NameEntry>& list) {
+        std::string b;
+        for (const NameEntry& e : list) b += NameEntryBytes(e);
+        return b;
+    };
+    std::vector<NameEntry> reversed(expected.rbegin(), expected.rend());
+    std::vector<NameEntry> sortedButOne(expected.begin() + 1, expected.end());
+    std::vector<NameEntry> stale = expected;
+    for (NameEntry& e : stale) e.record = e.record % 7 == 0 ? 999 : 301 - e.record;
+    const struct {
+        const char* what;
+        std::string file;
+    } hints[] = {
+        {"none", ""},
+        {"the sorted list", bytesOf(expected)},
+        {"one entry missing", bytesOf(sortedButOne)},
+        {"backwards", bytesOf(reversed)},
+        {"records of another file", bytesOf(stale)},
+        {"not whole entries", bytesOf(expected).substr(0, 1000)},
+    };
+    for (const auto& h : hints) {
+        practice.Write("HINT.NDX", h.file);
+        RecordFile file = OpenReadFile("HINT.NDX", kNameEntryBytes);
+        NameIndex index;
+        index.entries = records;
+        SortNameList(index, file);
+        EXPECT_EQ(Sequence(index.entries), Sequence(expected)) << h.what;
+        // A list sorted before, with one entry added at its end.
+        index.entries.push_back(MakeNameEntry(301, "N", "Baker"));
+        std::vector<NameEntry> more = index.entries;
+        ReferenceShellSort(301, more);
+        SortNameList(index, file);
+        EXPECT_EQ(Sequence(index.entries), Sequence(more)) << h.what;
+        CloseAllFiles();
+    }
+}
+
 TEST(NameIndex, RebuildingSortsWritesAndCutsTheFile) {
     InProcessPractice practice;
     practice.Write("TEST.NDX", std::string(5 * kNameEntryBytes, 'x'));
@@ -155,8 +269,8 @@ TEST(NameIndex, RebuildingSortsWritesAndCutsTheFile) {
     EXPECT_EQ(testkit::Hex(bytes.substr(0, 8)), "0200000043322020");
     EXPECT_EQ(bytes.substr(8, 26), "Adams" + std::string(21, ' '));
     EXPECT_EQ(bytes.substr(34 + 8, 4), "Zeta");
-    ASSERT_EQ(index.names.size(), 3u);
-    EXPECT_EQ(index.names[1].substr(0, 5), "Adams");
+    ASSERT_EQ(PickListNames(index).size(), 3u);
+    EXPECT_EQ(PickListNames(index)[1].substr(0, 5), "Adams");
 }
 
 }  // namespace
