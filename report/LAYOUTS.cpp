@@ -390,13 +390,17 @@ bool LoadQuickIndex(std::string_view indexFileName, QuickIndex& index) {
     index.keys.clear();
     std::string bytes;
     if (FileExists(indexFileName) == 0 || !ReadWholeFile(indexFileName, bytes)) return false;
-    if (bytes.size() < 8) return true;
-    size_t entries = (bytes.size() - 8) / 2;
+    if (bytes.size() < kImageHeader) return true;
+    // Whole words after the header; the end byte a saved image may carry is
+    // no part of an entry.
+    size_t entries = (bytes.size() - kImageHeader) / 2;
     index.keys.resize(entries);
     for (size_t i = 0; i < entries; ++i)
         index.keys[i] = Int16At(std::string_view(bytes).substr(kImageHeader + 2 * i, 2));
     return true;
 }
+
+bool QuickIndexCovers(const QuickIndex& index, int32_t records) { return index.Entries() >= records; }
 
 std::string EncodeQuickIndex(const std::vector<int16_t>& keys) {
     size_t length = keys.size() * 2;

@@ -282,11 +282,42 @@ TEST_F(SelectTest, QuickIndexReadsOnlyTheRecordsWithTheKey) {
     // A pattern with "*" and a one-letter pattern read everything.
     EXPECT_EQ(Select(" NAME=S* ", &stats), "1 2 3 4 5");
     EXPECT_EQ(stats.recordsRead, 7);
-    // An index shorter than the file is never used.
-    keys.pop_back();
-    WriteFile("NAME.NDX", EncodeQuickIndex(keys));
-    EXPECT_EQ(Select(" NAME=SM ", &stats), "1 2 3");
-    EXPECT_EQ(stats.recordsRead, 7);
+}
+
+// An index of the header and one word per entry, with or without the end
+// byte, counts its words; it is used when it has as many entries as the file
+// has records (entry 0 included: the last record is read at the end of every
+// indexed scan), and never when it has fewer.
+TEST_F(SelectTest, AQuickIndexWithAnEntryPerRecordIsUsed) {
+    LayoutSet set;
+    set.layout = layout;
+    ASSERT_TRUE(OpenRecordFile("CLIENT.DB", set));
+    std::vector<int16_t> keys(1);
+    for (int32_t r = 1; r <= set.file.records; ++r) {
+        ReadSetRecord(set, r);
+        keys.push_back(QuickIndexKey(FieldKind::Text, FieldBytes(set, 1)));
+    }
+    const int32_t records = set.file.records;
+    CloseDataFile(set.file);
+    ASSERT_EQ(records, 7);
+    struct {
+        int32_t entries;
+        bool endByte, used;
+    } cases[] = {{6, true, false}, {6, false, false}, {7, true, true},
+                 {7, false, true}, {8, true, true},   {8, false, true}};
+    for (const auto& c : cases) {
+        std::string bytes = EncodeQuickIndex(std::vector<int16_t>(keys.begin(), keys.begin() + c.entries));
+        if (!c.endByte) bytes.pop_back();
+        WriteFile("NAME.NDX", bytes);
+        QuickIndex index;
+        ASSERT_TRUE(LoadQuickIndex("NAME.NDX", index));
+        EXPECT_EQ(index.Entries(), c.entries) << c.entries << " " << c.endByte;
+        EXPECT_EQ(QuickIndexCovers(index, records), c.used) << c.entries << " " << c.endByte;
+        SelectionStats stats;
+        // Through the index "smith" (record 3) has another key than "SM".
+        EXPECT_EQ(Select(" NAME=SM ", &stats), c.used ? "1 2" : "1 2 3") << c.entries << " " << c.endByte;
+        EXPECT_EQ(stats.recordsRead, c.used ? 4 : 7) << c.entries << " " << c.endByte;
+    }
 }
 
 TEST_F(SelectTest, NumericQuickIndexStartsAtItsBound) {
