@@ -255,11 +255,12 @@ bool ReadSetRecord(LayoutSet& set, int32_t k) {
     return true;
 }
 
-std::string_view FieldBytes(const LayoutSet& set, int k) {
-    std::string_view record = set.record;
+std::string_view FieldBytes(const LayoutSet& set, int k) { return FieldBytesIn(set.layout, set.record, k); }
+
+std::string_view FieldBytesIn(const Layout& layout, std::string_view record, int k) {
     if (k == 0) return record.substr(0, std::min<size_t>(1, record.size()));
-    if (k < 0 || k > set.layout.FieldCount) return {};
-    const LayoutField& f = set.layout.fields[static_cast<size_t>(k)];
+    if (k < 0 || k > layout.FieldCount) return {};
+    const LayoutField& f = layout.fields[static_cast<size_t>(k)];
     size_t at = static_cast<size_t>(f.Position - 1);
     if (at >= record.size()) return {};
     return record.substr(at, std::min<size_t>(static_cast<size_t>(f.StoreLength), record.size() - at));

@@ -148,6 +148,8 @@ bool ReadSetRecord(LayoutSet& set, int32_t k);
 // The stored bytes of field k of the current record (element 0: the status
 // byte); empty for a field outside the record.
 std::string_view FieldBytes(const LayoutSet& set, int k);
+// The same for the bytes of any record of the layout.
+std::string_view FieldBytesIn(const Layout& layout, std::string_view record, int k);
 // Replaces the bytes of field k (element 0: the status byte) in the current
 // record, cut or blank-padded to the field's width.
 void SetFieldBytes(LayoutSet& set, int k, std::string_view bytes);
