@@ -367,11 +367,12 @@ int32_t FindRelatedRecord(ColumnValues& values, int keyField, int shownField, in
     LayoutSet& s = sets[set];
     RelatedIndex* index = nullptr;
     for (RelatedIndex& i : values.related)
-        if (i.tag == keyField) index = &i;
+        if (i.tag == keyField && i.tagSet == set) index = &i;
     if (index == nullptr) {
         index = &values.related.emplace_back();
-        StartRelatedIndex(*index, s, k->LinkField, width);
+        StartRelatedIndex(*index, s, k->LinkField, width, records);
         index->tag = keyField;
+        index->tagSet = set;
     }
     int32_t r = FirstRecordWithKey(*index, s, FieldBytes(sets[1], keyField).substr(0, width), records);
     if (r > 0) ReadSetRecord(s, r);

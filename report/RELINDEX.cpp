@@ -1,7 +1,7 @@
 // The index of a linked set's records by a related column's key (see RELINDEX.h).
 #include "RELINDEX.h"
 
-#include <cstring>
+#include <algorithm>
 #include <functional>
 
 namespace {
@@ -40,13 +40,18 @@ void Add(RelatedIndex& index, std::string_view key, int32_t r) {
 
 }  // namespace
 
-void StartRelatedIndex(RelatedIndex& index, const LayoutSet& set, int matchField, size_t width) {
+void StartRelatedIndex(RelatedIndex& index, const LayoutSet& set, int matchField, size_t width, int32_t records) {
     index = RelatedIndex{};
     index.matchField = matchField;
     index.width = width;
     // Every record of the file has the layout's length: its compared bytes
     // are as long as those of the set's (blank) current record.
     index.keyLength = FieldBytesIn(set.layout, set.record, matchField).substr(0, width).size();
+    // Room for a key of every record at once: the pages a look-up never
+    // reaches are never touched, and the lists are not copied as they grow.
+    size_t most = static_cast<size_t>(std::max<int32_t>(records, 0));
+    index.keys.reserve(most * index.keyLength);
+    index.first.reserve(most);
 }
 
 int32_t FirstRecordWithKey(RelatedIndex& index, LayoutSet& set, std::string_view key, int32_t records) {

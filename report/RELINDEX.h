@@ -21,7 +21,7 @@
 #include "LAYOUTS.h"
 
 struct RelatedIndex {
-    int tag = 0;             // what the caller keys the index by (the key field)
+    int tag = 0, tagSet = 0; // what the caller keys the index by (its key field and linked set)
     int matchField = 0;      // the field of the linked set that is compared
     size_t width = 0;        // the bytes of it compared
     int32_t scanned = 0;     // records 1 .. scanned are in the index
@@ -32,8 +32,8 @@ struct RelatedIndex {
 };
 
 // An empty index of set's records by the first width bytes of field
-// matchField.
-void StartRelatedIndex(RelatedIndex& index, const LayoutSet& set, int matchField, size_t width);
+// matchField, with room for records keys.
+void StartRelatedIndex(RelatedIndex& index, const LayoutSet& set, int matchField, size_t width, int32_t records);
 
 // The first record of 1 .. records whose compared bytes equal key; -1 when
 // none.

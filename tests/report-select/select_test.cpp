@@ -85,6 +85,20 @@ struct SelectTest : ::testing::Test {
     }
     void TearDown() override { (void)chdir(old.c_str()); }
 
+    // The quick index keys of a field over CLIENT.DB (entry 0 unused).
+    std::vector<int16_t> IndexKeys(int field, int type) {
+        LayoutSet set;
+        set.layout = layout;
+        EXPECT_TRUE(OpenRecordFile("CLIENT.DB", set));
+        std::vector<int16_t> keys(1);
+        for (int32_t r = 1; r <= set.file.records; ++r) {
+            ReadSetRecord(set, r);
+            keys.push_back(QuickIndexKey(type, FieldBytes(set, field)));
+        }
+        CloseDataFile(set.file);
+        return keys;
+    }
+
     // The records selected by a criteria text ("" when it failed).
     std::string Select(const std::string& criteria, SelectionStats* stats = nullptr,
                        BatchValues* batch = nullptr, const CriteriaFormValues* form = nullptr) {
@@ -261,16 +275,7 @@ TEST_F(SelectTest, CriteriaErrors) {
 }
 
 TEST_F(SelectTest, QuickIndexReadsOnlyTheRecordsWithTheKey) {
-    LayoutSet set;
-    set.layout = layout;
-    ASSERT_TRUE(OpenRecordFile("CLIENT.DB", set));
-    std::vector<int16_t> keys(1);
-    for (int32_t r = 1; r <= set.file.records; ++r) {
-        ReadSetRecord(set, r);
-        keys.push_back(QuickIndexKey(FieldKind::Text, FieldBytes(set, 1)));
-    }
-    CloseDataFile(set.file);
-    WriteFile("NAME.NDX", EncodeQuickIndex(keys));
+    WriteFile("NAME.NDX", EncodeQuickIndex(IndexKeys(1, FieldKind::Text)));
     SelectionStats stats;
     // Records 1, 2 and 6 have the key of "SM"; the scan then reads the last
     // record.  "smith" has another key and is not reached.
@@ -289,17 +294,9 @@ TEST_F(SelectTest, QuickIndexReadsOnlyTheRecordsWithTheKey) {
 // has records (entry 0 included: the last record is read at the end of every
 // indexed scan), and never when it has fewer.
 TEST_F(SelectTest, AQuickIndexWithAnEntryPerRecordIsUsed) {
-    LayoutSet set;
-    set.layout = layout;
-    ASSERT_TRUE(OpenRecordFile("CLIENT.DB", set));
-    std::vector<int16_t> keys(1);
-    for (int32_t r = 1; r <= set.file.records; ++r) {
-        ReadSetRecord(set, r);
-        keys.push_back(QuickIndexKey(FieldKind::Text, FieldBytes(set, 1)));
-    }
-    const int32_t records = set.file.records;
-    CloseDataFile(set.file);
-    ASSERT_EQ(records, 7);
+    const std::vector<int16_t> keys = IndexKeys(1, FieldKind::Text);
+    const int32_t records = 7;
+    ASSERT_EQ(keys.size(), 8u);
     struct {
         int32_t entries;
         bool endByte, used;
@@ -321,17 +318,7 @@ TEST_F(SelectTest, AQuickIndexWithAnEntryPerRecordIsUsed) {
 }
 
 TEST_F(SelectTest, NumericQuickIndexStartsAtItsBound) {
-    LayoutSet set;
-    set.layout = layout;
-    ASSERT_TRUE(OpenRecordFile("CLIENT.DB", set));
-    std::vector<int16_t> keys(1);
-    int due = FieldIndexOf("DUE", layout);
-    for (int32_t r = 1; r <= set.file.records; ++r) {
-        ReadSetRecord(set, r);
-        keys.push_back(QuickIndexKey(FieldKind::Date, FieldBytes(set, due)));
-    }
-    CloseDataFile(set.file);
-    WriteFile("DUE.NDX", EncodeQuickIndex(keys));
+    WriteFile("DUE.NDX", EncodeQuickIndex(IndexKeys(FieldIndexOf("DUE", layout), FieldKind::Date)));
     SelectionStats stats;
     EXPECT_EQ(Select(" DUE=03-15-2026 ", &stats), "1");
     EXPECT_EQ(stats.recordsRead, 3);  // 1, 6 and the last
