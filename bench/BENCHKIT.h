@@ -34,6 +34,8 @@
 #include <string>
 #include <vector>
 
+#include "PROCESS.h"
+
 extern char** environ;
 
 namespace benchkit {
@@ -48,9 +50,12 @@ struct Run {
 };
 
 // Runs argv (stdin from /dev/null, stdout to /dev/null) with extra
-// environment entries; a run that has not ended after limitSeconds is killed.
-inline Run TimeRun(const std::vector<std::string>& argv, const std::vector<std::string>& env,
-                   double limitSeconds = 600) {
+// environment entries and waits for it; a run that has not ended after
+// limitSeconds is killed.  The peak memory is the child's own only when this
+// process is small: a child started from a process takes that process's
+// resident size as its first peak (see TimeRun).
+inline Run RunDirect(const std::vector<std::string>& argv, const std::vector<std::string>& env,
+                     double limitSeconds = 600) {
     std::vector<std::string> envStrings;
     for (char** e = environ; *e != nullptr; ++e) envStrings.push_back(*e);
     for (const std::string& e : env) envStrings.push_back(e);
@@ -87,6 +92,30 @@ inline Run TimeRun(const std::vector<std::string>& argv, const std::vector<std::
     run.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     run.peakKb = usage.ru_maxrss;
     run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return run;
+}
+
+// The same, run and timed by the small helper bench_peak beside this
+// program, so that the peak memory is the program's own and not this
+// benchmark's (which holds the generated rows).
+inline Run TimeRun(const std::vector<std::string>& argv, const std::vector<std::string>& env,
+                   double limitSeconds = 600) {
+    static const std::string helper = ExecutableDir() + "/bench_peak";
+    const std::string result = "/tmp/vosk-bench-run-" + std::to_string(getpid());
+    std::vector<std::string> call = {helper, std::to_string(limitSeconds), result};
+    call.insert(call.end(), argv.begin(), argv.end());
+    Run run;
+    Run outer = RunDirect(call, env, limitSeconds + 60);
+    FILE* f = std::fopen(result.c_str(), "r");
+    int timedOut = 0;
+    if (outer.status != 0 || f == nullptr ||
+        std::fscanf(f, "%lf %ld %d %d", &run.seconds, &run.peakKb, &run.status, &timedOut) != 4) {
+        std::fprintf(stderr, "%s did not run %s\n", helper.c_str(), argv[0].c_str());
+        std::exit(1);
+    }
+    std::fclose(f);
+    std::remove(result.c_str());
+    run.timedOut = timedOut != 0;
     return run;
 }
 
@@ -174,6 +203,20 @@ inline bool DropFromCache(const char* name) {
     close(fd);
     double left = ResidentShare(name);
     return ok && left >= 0 && left <= 0.01;
+}
+
+// A made-up client name, "Last, First M.", from three draws of next().
+template <class Next>
+std::string ClientName(Next& next) {
+    static const char* const kLast[] = {"Smith", "Johnson", "Williams", "Brown", "Jones", "Garcia", "Miller",
+                                        "Davis", "Rodriguez", "Martinez", "Hernandez", "Lopez", "Gonzalez",
+                                        "Wilson", "Anderson", "Thomas", "Taylor", "Moore", "Jackson", "Martin",
+                                        "Lee", "Perez", "Thompson", "White"};
+    static const char* const kFirst[] = {"James", "Mary", "Robert", "Patricia", "John", "Jennifer",
+                                         "Michael", "Linda", "David", "Elizabeth", "William", "Barbara",
+                                         "Richard", "Susan", "Joseph", "Jessica"};
+    std::string last = kLast[next() % 24], first = kFirst[next() % 16];
+    return last + ", " + first + " " + static_cast<char>('A' + next() % 26) + ".";
 }
 
 }  // namespace benchkit

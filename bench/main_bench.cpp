@@ -50,11 +50,6 @@ using benchkit::Contender;
 
 namespace {
 
-const char* const kLast[] = {"Smith", "Johnson", "Williams", "Brown", "Jones", "Garcia", "Miller", "Davis",
-                             "Rodriguez", "Martinez", "Hernandez", "Lopez", "Gonzalez", "Wilson", "Anderson",
-                             "Thomas", "Taylor", "Moore", "Jackson", "Martin", "Lee", "Perez", "Thompson", "White"};
-const char* const kFirst[] = {"James", "Mary", "Robert", "Patricia", "John", "Jennifer", "Michael", "Linda",
-                              "David", "Elizabeth", "William", "Barbara", "Richard", "Susan", "Joseph", "Jessica"};
 
 std::string ReadAll(const std::string& name) {
     std::ifstream in(name, std::ios::binary);
@@ -132,8 +127,7 @@ void GrowPractice(const std::string& dir, int n) {
     for (int k = 1; k <= n; ++k) {
         size_t i = static_cast<size_t>(k - 1);
         std::string c = clients[i % clients.size()], r = returns[i % returns.size()], t = sheets[i % sheets.size()];
-        std::string who = std::string(kLast[next() % 24]) + ", " + kFirst[next() % 16] + " " +
-                          static_cast<char>('A' + next() % 26) + ".";
+        std::string who = benchkit::ClientName(next);
         Put(c, account, Code(k));
         Put(c, name, who);
         if (i >= clients.size()) Put(c, clientNotes, std::string(clientNotes.width, '\0'));

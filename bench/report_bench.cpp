@@ -55,11 +55,6 @@ using benchkit::Contender;
 
 namespace {
 
-const char* const kLast[] = {"Smith", "Johnson", "Williams", "Brown", "Jones", "Garcia", "Miller", "Davis",
-                             "Rodriguez", "Martinez", "Hernandez", "Lopez", "Gonzalez", "Wilson", "Anderson",
-                             "Thomas", "Taylor", "Moore", "Jackson", "Martin", "Lee", "Perez", "Thompson", "White"};
-const char* const kFirst[] = {"James", "Mary", "Robert", "Patricia", "John", "Jennifer", "Michael", "Linda",
-                              "David", "Elizabeth", "William", "Barbara", "Richard", "Susan", "Joseph", "Jessica"};
 const char* const kStreets[] = {"Main St", "Oak Ave", "Elm Street", "Maple Dr", "Cedar Ln", "Park Blvd", "Pine Rd"};
 const char* const kCities[] = {"Austin", "Dallas", "Houston", "Tulsa", "Denver", "Phoenix", "El Paso", "Omaha"};
 const char* const kStates[] = {"TX", "OK", "CO", "AZ", "NM", "NE", "KS", "LA"};
@@ -98,9 +93,6 @@ struct Random {
     uint32_t operator()() { return seed = seed * 1103515245u + 12345u, (seed >> 8) & 0xFFFFFF; }
 };
 
-std::string ClientName(Random& next) {
-    return std::string(kLast[next() % 24]) + ", " + kFirst[next() % 16] + " " + static_cast<char>('A' + next() % 26) + ".";
-}
 
 void Sqlite(const std::string& database, const std::string& create, const std::string& table, const std::string& tsv) {
     std::remove(database.c_str());
@@ -172,7 +164,7 @@ void GenerateClients(int n) {
         std::fill(rec.begin(), rec.end(), ' ');
         std::snprintf(buf, sizeof buf, "C%07d", static_cast<int>((static_cast<int64_t>(r) * 7919) % n));
         Put(rec, account, buf);
-        Put(rec, name, ClientName(next));
+        Put(rec, name, benchkit::ClientName(next));
         Put(rec, city, kCities[next() % 8]);
         Put(rec, state, kStates[next() % 8]);
         double amount = static_cast<double>(next() % 500000) / 100.0;
@@ -318,8 +310,9 @@ void Measure(Comparison& cmp, const std::string& rowsText, const Options& o) {
         std::printf("%17s %-8s %6d %9s", rowsText.c_str(), state, rounds, Seconds(base, o.limit).c_str());
         for (size_t i = 1; i < cmp.contenders.size(); ++i) {
             const Contender& c = cmp.contenders[i];
-            std::printf(" | %9s %6.2f %7.1f", Seconds(c, o.limit).c_str(), benchkit::RatioTo(c, base),
-                        static_cast<double>(c.PeakKb()) / 1024.0);
+            char ratio[32];
+            std::snprintf(ratio, sizeof ratio, c.TimedOut() ? ">%.0f" : "%.2f", benchkit::RatioTo(c, base));
+            std::printf(" | %9s %6s %7.1f", Seconds(c, o.limit).c_str(), ratio, static_cast<double>(c.PeakKb()) / 1024.0);
         }
         double ratio = benchkit::RatioTo(cmp.contenders[cmp.budgetOf], base);
         bool met = !cmp.contenders[cmp.budgetOf].TimedOut() && ratio <= cmp.budget;
@@ -357,7 +350,7 @@ void GenerateAddressClients(const Layout& layout, int n) {
         std::fill(rec.begin(), rec.end(), ' ');
         std::snprintf(buf, sizeof buf, "%04X", r & 0xFFFF);
         Put(rec, account, buf);
-        Put(rec, name, ClientName(next));
+        Put(rec, name, benchkit::ClientName(next));
         std::snprintf(buf, sizeof buf, "%u %s", next() % 9000 + 100, kStreets[next() % 7]);
         Put(rec, address, buf);
         Put(rec, city, kCities[next() % 8]);
