@@ -31,6 +31,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -203,6 +204,14 @@ inline bool DropFromCache(const char* name) {
     close(fd);
     double left = ResidentShare(name);
     return ok && left >= 0 && left <= 0.01;
+}
+
+// The numbers of a comma-separated list ("1000,10000").
+inline std::vector<int> NumbersOf(const std::string& list) {
+    std::vector<int> numbers;
+    std::stringstream in(list);
+    for (std::string n; std::getline(in, n, ',');) numbers.push_back(std::atoi(n.c_str()));
+    return numbers;
 }
 
 // A made-up client name, "Last, First M.", from three draws of next().

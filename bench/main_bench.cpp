@@ -176,9 +176,7 @@ int main(int argc, char** argv) {
         } else if (a == "--folder") {
             folder = argv[i + 1];
         } else if (a == "--sizes") {
-            sizes.clear();
-            std::stringstream list(argv[i + 1]);
-            for (std::string n; std::getline(list, n, ',');) sizes.push_back(std::atoi(n.c_str()));
+            sizes = benchkit::NumbersOf(argv[i + 1]);
         } else {
             std::fprintf(stderr, "main_bench: unknown option %s\n", a.c_str());
             return 2;

@@ -29,10 +29,11 @@
 // states of BENCHKIT.h: "written" and "settled".  Before the rounds every
 // contender runs once untimed, and the outputs of that run are checked.
 //
-//   report_bench [--bin DIR] [--lib DIR] [--only REPORT] [--limit SECONDS] [--folder DIR]
+//   report_bench [--bin DIR] [--lib DIR] [--only REPORT] [--sizes N,N] [--limit SECONDS] [--folder DIR]
 //     --bin     where VOSK-1 is (default: beside this program)
 //     --lib     the compiled library holding CLIENT.AFF (default: DIR/../lib)
 //     --only    address, related or grouped: that report alone
+//     --sizes   the row counts (default 100000,1000000)
 //     --limit   a run not ended after this many seconds is stopped and its
 //               time shown as "> limit" (default 600)
 //     --folder  the scratch folder (default: a new one under /tmp, removed
@@ -61,6 +62,7 @@ const char* const kStates[] = {"TX", "OK", "CO", "AZ", "NM", "NE", "KS", "LA"};
 
 struct Options {
     std::string bin, lib, only, folder;
+    std::vector<int> sizes = {100000, 1000000};
     double limit = 600;
 };
 
@@ -393,7 +395,7 @@ void AddressReport(const Options& o, const std::string& vosk1) {
     cmp.budgetOf = 2;
     cmp.check = CheckAddress;
     Header(cmp);
-    for (int n : {100000, 1000000}) {
+    for (int n : o.sizes) {
         GenerateAddressClients(layout, n);
         Sqlite("clients.sqlite",
                "CREATE TABLE clients(account TEXT, name TEXT, address TEXT, city TEXT, state TEXT, zip TEXT);",
@@ -430,7 +432,7 @@ void RelatedReport(const Options& o, const std::string& vosk1) {
     cmp.budget = 1.0;
     cmp.check = CheckRelated;
     Header(cmp);
-    for (int n : {100000, 1000000}) {
+    for (int n : o.sizes) {
         GenerateClients(n);
         GenerateReturns(n);
         Sqlite("returns.sqlite", "CREATE TABLE clients(account TEXT, name TEXT, city TEXT, state TEXT, fee REAL);",
@@ -478,7 +480,7 @@ void GroupedReport(const Options& o, const std::string& vosk1) {
     cmp.labels = {"VOSK-1"};
     cmp.check = CheckGrouped;
     Header(cmp);
-    for (int n : {100000, 1000000}) {
+    for (int n : o.sizes) {
         gGroupedRows = n;
         GenerateClients(n);
         Sqlite("clients.sqlite", "CREATE TABLE clients(account TEXT, name TEXT, city TEXT, state TEXT, fee REAL);",
@@ -504,6 +506,7 @@ int main(int argc, char** argv) {
         else if (a == "--only") o.only = argv[i + 1];
         else if (a == "--folder") o.folder = argv[i + 1];
         else if (a == "--limit") o.limit = std::atof(argv[i + 1]);
+        else if (a == "--sizes") o.sizes = benchkit::NumbersOf(argv[i + 1]);
         else {
             std::fprintf(stderr, "report_bench: unknown option %s\n", a.c_str());
             return 2;
