@@ -2,7 +2,8 @@
 # make test   installs what is missing, builds both configurations, runs every test
 #             (the sanitizer build replays every fuzz target's corpus)
 # make docs   builds, then draws the user guide's pictures (docs/images) from the programs
-# make bench  builds and runs the benchmarks (selection speed, a whole report beside sqlite3)
+# make bench  builds and runs the benchmarks (selection speed, whole reports beside sqlite3,
+#             the main program's steps); BENCH_BIN=DIR times the programs of another build
 # make monkey random keys and mouse events under the sanitizers (SEEDS, COUNT events each)
 # make crash  VOSK15 killed while it saves 1,000 clients and while it makes
 #             1,000 changes in place (RECORDS, SEED)
@@ -70,10 +71,13 @@ fuzz-long-%: fuzz
 	  || { tail -40 build/fuzz/long/$*.log; exit 1; }
 	@grep -E '^(#[0-9]+|Done)' build/fuzz/long/$*.log | tail -1
 
+BENCH_BIN ?=
 bench: build
-	@cmake --build $(PLAIN) -j $(JOBS) --target select_bench client_bench export_bench
+	@cmake --build $(PLAIN) -j $(JOBS) --target select_bench report_bench main_bench export_bench
+	@echo "$$(nproc) cores"
 	@$(PLAIN)/bin/select_bench
-	@$(PLAIN)/bin/client_bench
+	@$(PLAIN)/bin/report_bench $(if $(BENCH_BIN),--bin $(BENCH_BIN))
+	@$(PLAIN)/bin/main_bench $(if $(BENCH_BIN),--bin $(BENCH_BIN))
 	@$(PLAIN)/bin/export_bench
 
 SEEDS ?= 1 2 3 4 5

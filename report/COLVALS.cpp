@@ -5,7 +5,6 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "SETTINGS.h"
 #include "TEXTLIB.h"
 
 namespace {
@@ -351,28 +350,7 @@ void ParseRelatedColumns(ColumnValues& values, std::vector<ReportColumn>& column
         const LayoutField* k = FieldOf(sets, 1, c.relatedKey);
         if (k == nullptr || k->LinkSet < 2 || k->LinkSet > sets.Count()) continue;
         c.set = k->LinkSet;
-        LayoutSet& s = sets[c.set];
-        c.linkedRecords = s.file.records;
-        if (FieldOf(sets, c.set, k->LinkField) == nullptr) continue;
-        LayoutField& m = s.layout.fields[static_cast<size_t>(k->LinkField)];
-        if (!m.Indexed) continue;
-        bool loaded = false;
-        for (int i = 0; i < kRelatedSlots; ++i)
-            if (values.slotKey[i] == c.relatedKey) loaded = true;
-        if (loaded) continue;
-        int slot = -1;
-        for (int i = kRelatedSlots - 1; i >= 0; --i)
-            if (values.slotKey[i] == 0) slot = i;
-        QuickIndex index;
-        bool usable = slot >= 0 &&
-                      LoadQuickIndex(QuickIndexName(values.dataFileName, RTrimText(m.FieldName)), index) &&
-                      index.Entries() >= c.linkedRecords && index.Entries() + 1 < FreeStringSpace() / 2;
-        if (usable) {
-            values.slots[slot] = std::move(index);
-            values.slotKey[slot] = c.relatedKey;
-        } else {
-            m.Indexed = 0;
-        }
+        c.linkedRecords = sets[c.set].file.records;
     }
 }
 
@@ -386,21 +364,19 @@ int32_t FindRelatedRecord(ColumnValues& values, int keyField, int shownField, in
     // matching field compares its own width, never bytes past its end.
     (void)shownField;
     size_t width = static_cast<size_t>(std::min(k->StoreLength, m->StoreLength));
-    std::string key(FieldBytes(sets[1], keyField).substr(0, width));
-    const QuickIndex* index = nullptr;
-    if (m->Indexed)
-        for (int i = 0; i < kRelatedSlots; ++i)
-            if (values.slotKey[i] == keyField) index = &values.slots[i];
-    int16_t search = QuickIndexKey(FieldKind::Text, key);
     LayoutSet& s = sets[set];
-    for (int32_t r = 1; r <= records; ++r) {
-        if (index) {
-            while (r < index->Entries() && index->keys[static_cast<size_t>(r)] != search) ++r;
-            if (r >= index->Entries() || r > records) return -1;
-        }
-        if (ReadSetRecord(s, r) && FieldBytes(s, k->LinkField).substr(0, width) == key) return r;
+    RelatedIndex* index = nullptr;
+    for (RelatedIndex& i : values.related)
+        if (i.tag == keyField && i.tagSet == set) index = &i;
+    if (index == nullptr) {
+        index = &values.related.emplace_back();
+        StartRelatedIndex(*index, s, k->LinkField, width, records);
+        index->tag = keyField;
+        index->tagSet = set;
     }
-    return -1;
+    int32_t r = FirstRecordWithKey(*index, s, FieldBytes(sets[1], keyField).substr(0, width), records);
+    if (r > 0) ReadSetRecord(s, r);
+    return r;
 }
 
 // ---- Values ----------------------------------------------------------------------------

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "LAYOUTS.h"
+#include "RELINDEX.h"
 
 // The character that marks a placeholder in a body section (a run of them).
 constexpr char kPlaceholderChar = '\xF0';
@@ -78,24 +79,24 @@ double FieldNumber(const LayoutSets& sets, int set, int field);
 // the word "en" ends the evaluation, a division by 0 gives 0.
 double EvaluateExpression(double value, std::string_view expression, const LayoutSets& sets);
 
-// What the column values of one report share: the layout sets, the quick
-// indexes loaded for related look-ups and the linked records found for the
-// current data line.
-constexpr int kRelatedSlots = 5;
+// What the column values of one report share: the layout sets, the indexes
+// of the linked records built for related look-ups (one per key field, kept
+// for the whole run) and the linked records found for the current data line.
 struct ColumnValues {
     LayoutSets* sets = nullptr;
-    std::string dataFileName;          // the report's data file (its directory holds the indexes)
-    QuickIndex slots[kRelatedSlots];
-    int slotKey[kRelatedSlots] = {0, 0, 0, 0, 0};  // key field a slot serves; 0 free
+    std::string dataFileName;          // the report's data file
+    std::vector<RelatedIndex> related;  // tagged with their key field
     int32_t lineRecord[kMaxSets + 1] = {0, 0, 0, 0, 0, 0};  // 0 not looked up, -1 none
 };
 
-// Fills the related items of the related columns and loads quick indexes for
-// their look-ups (an index that cannot be used has its field's Indexed flag
-// cleared in the linked set).
+// Fills the related items of the related columns: key field, shown field,
+// linked set and the records of its data file.
 void ParseRelatedColumns(ColumnValues& values, std::vector<ReportColumn>& columns);
-// The record of the linked set whose matching field (LinkField of the key)
-// begins with the key's bytes; -1 when none.
+// The first record (in file order, of 1 .. records) of the linked set whose
+// matching field (LinkField of the key) begins with the key's bytes, over the
+// width both fields have; -1 when none.  The record found becomes the set's
+// current record.  Found through the key field's index (RELINDEX), made on
+// the first look-up and kept for the run.
 int32_t FindRelatedRecord(ColumnValues& values, int keyField, int shownField, int set, int32_t records);
 
 // Starts a data line: related look-ups are made afresh.

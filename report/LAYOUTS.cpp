@@ -272,11 +272,12 @@ bool ReadSetRecord(LayoutSet& set, int32_t k) {
     return true;
 }
 
-std::string_view FieldBytes(const LayoutSet& set, int k) {
-    std::string_view record = set.record;
+std::string_view FieldBytes(const LayoutSet& set, int k) { return FieldBytesIn(set.layout, set.record, k); }
+
+std::string_view FieldBytesIn(const Layout& layout, std::string_view record, int k) {
     if (k == 0) return record.substr(0, std::min<size_t>(1, record.size()));
-    if (k < 0 || k > set.layout.FieldCount) return {};
-    const LayoutField& f = set.layout.fields[static_cast<size_t>(k)];
+    if (k < 0 || k > layout.FieldCount) return {};
+    const LayoutField& f = layout.fields[static_cast<size_t>(k)];
     size_t at = static_cast<size_t>(f.Position - 1);
     if (at >= record.size()) return {};
     return record.substr(at, std::min<size_t>(static_cast<size_t>(f.StoreLength), record.size() - at));
@@ -407,13 +408,17 @@ bool LoadQuickIndex(std::string_view indexFileName, QuickIndex& index) {
     index.keys.clear();
     std::string bytes;
     if (FileExists(indexFileName) == 0 || !ReadWholeFile(indexFileName, bytes)) return false;
-    if (bytes.size() < 8) return true;
-    size_t entries = (bytes.size() - 8) / 2;
+    if (bytes.size() < kImageHeader) return true;
+    // Whole words after the header; the end byte a saved image may carry is
+    // no part of an entry.
+    size_t entries = (bytes.size() - kImageHeader) / 2;
     index.keys.resize(entries);
     for (size_t i = 0; i < entries; ++i)
         index.keys[i] = Int16At(std::string_view(bytes).substr(kImageHeader + 2 * i, 2));
     return true;
 }
+
+bool QuickIndexCovers(const QuickIndex& index, int32_t records) { return index.Entries() >= records; }
 
 std::string EncodeQuickIndex(const std::vector<int16_t>& keys) {
     size_t length = keys.size() * 2;

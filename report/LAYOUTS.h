@@ -155,6 +155,8 @@ bool ReadSetRecord(LayoutSet& set, int32_t k);
 // The stored bytes of field k of the current record (element 0: the status
 // byte); empty for a field outside the record.
 std::string_view FieldBytes(const LayoutSet& set, int k);
+// The same for the bytes of any record of the layout.
+std::string_view FieldBytesIn(const Layout& layout, std::string_view record, int k);
 // Replaces the bytes of field k (element 0: the status byte) in the current
 // record, cut or blank-padded to the field's width.
 void SetFieldBytes(LayoutSet& set, int k, std::string_view bytes);
@@ -189,12 +191,19 @@ bool QuickIndexType(int type);
 // The key of a record: the stored 16-bit value (Integer, Date, ChoiceNumber)
 // or the first two bytes of the field as a little-endian word (text types).
 int16_t QuickIndexKey(int type, std::string_view fieldBytes);
-// keys[k] is the key of record k; keys[0] unused.  The entry count is
-// (file length - 8) / 2, entry 0 included; a file shorter than 8 bytes has none.
+// keys[k] is the key of record k; keys[0] unused.  The file is the 7-byte
+// header, one 2-byte word per entry and possibly one end byte: the entry
+// count is (file length - 7) / 2 rounded down, entry 0 included, whether or
+// not the end byte is there; a file shorter than 9 bytes has none.
 struct QuickIndex {
     std::vector<int16_t> keys;
     int32_t Entries() const { return static_cast<int32_t>(keys.size()); }
 };
 bool LoadQuickIndex(std::string_view indexFileName, QuickIndex& index);
+// Whether a quick index may be used for a data file of this many records:
+// it has at least as many entries as the file has records (a record past its
+// last entry is still read by the selection, which ends on the last record).
+// The one rule for every reader of quick indexes.
+bool QuickIndexCovers(const QuickIndex& index, int32_t records);
 // The file bytes of a quick index for these keys (keys[0] unused).
 std::string EncodeQuickIndex(const std::vector<int16_t>& keys);

@@ -418,7 +418,7 @@ void BuildSearchPlan(const std::string& dataFileName, int groups, CriteriaTable&
                     indexTried = true;
                     QuickIndex index;
                     bool usable = LoadQuickIndex(QuickIndexName(dataFileName, field.FieldName), index) &&
-                                  index.Entries() > records && index.Entries() <= kMaxIndexEntries;
+                                  QuickIndexCovers(index, records) && index.Entries() <= kMaxIndexEntries;
                     if (usable && textKey && pattern.find('*') == std::string::npos) {
                         e.usesIndex = true;
                         e.startKey = static_cast<int16_t>(static_cast<uint8_t>(pattern[0]) |

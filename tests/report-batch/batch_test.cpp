@@ -116,7 +116,9 @@ TEST_F(BatchTest, AddConvertsFieldByFieldAndKeepsThePresets) {
 
 TEST_F(BatchTest, DeleteMarksTheSelectedRecordsAndASelectionThenFindsNone) {
     WriteOrders(ThreeOrders());
-    WriteFile(dir / "NAME.NDX", std::string(14, '\0'));
+    WriteFile(dir / "NAME.NDX", EncodeQuickIndex({0, QuickIndexKey(FieldKind::Text, "SMITH"),
+                                                  QuickIndexKey(FieldKind::Text, "JONES"),
+                                                  QuickIndexKey(FieldKind::Text, "SMITH")}));
     Definition("Delete", "NAME=SMITH", {});
     Snap s = RunJob();
     EXPECT_EQ(RTrim(s.Row(7)), "  Deleting records in ORDERS.DAT . . .");

@@ -63,7 +63,13 @@ struct PurgeTest : ::testing::Test {
                                          RecordBuilder(clients).Put("ACCOUNT", "CD34").Put("NAME", "CANE").bytes);
         WriteFile(dir / "CLIENT.NOT", "notes of the clients\r\n");
         WriteFile(dir / "CLIENT.NDX", std::string(34, 'x'));
-        WriteFile(dir / "INVDATE.NDX", std::string(7 + 100, '\0'));
+        WriteFile(dir / "INVDATE.NDX", DateIndex());
+    }
+    // The quick index of INVDATE for the 50 invoices.
+    static std::string DateIndex() {
+        std::vector<int16_t> keys = {0};
+        for (int i = 0; i < 50; ++i) keys.push_back(static_cast<int16_t>(DateToDays("01-01-2026") + i));
+        return EncodeQuickIndex(keys);
     }
     // The invoices of 01-10-2026 .. 01-20-2026 (i = 9 .. 19) that are printed.
     static bool Purged(int i) { return i >= 9 && i <= 19 && i % 3 != 0; }
@@ -101,7 +107,7 @@ TEST_F(PurgeTest, PurgeAndCompactMakeRoomAndChangeNothingElse) {
     ASSERT_EQ(purged, 7);
     EXPECT_EQ(Hex(ReadFile(dir / "INVINP.DB")), Hex(want)) << "exactly the printed invoices of the range";
     EXPECT_FALSE(Exists(dir / "INVDATE.NDX")) << "Delete removes the quick indexes of the file";
-    WriteFile(dir / "INVDATE.NDX", std::string(7 + 100, '\0'));
+    WriteFile(dir / "INVDATE.NDX", DateIndex());
 
     ASSERT_EQ(Practice("compact"), 0) << ReadFile(dir / ".out");
     std::string kept;

@@ -221,7 +221,6 @@ protected:
 TEST_F(RelatedColumns, TheLinkedRecordFillsEveryColumnOfItsForm) {
     EXPECT_EQ(columns[0].shownField, 2);
     EXPECT_EQ(columns[0].linkedRecords, 3);
-    EXPECT_EQ(values.slotKey[0], 1);  // the index of ACCT serves the key field CLIENT
     EXPECT_EQ((Line(1)), (std::vector<std::string>{"Brown   ", "Waco    ", "Filed   ", "Filed   "}));
     EXPECT_EQ(GroupFieldText(sets, 2, 6), "Filed ");
     // No client C999 and a choice number of 0: blanks, after a line with values.
@@ -230,16 +229,78 @@ TEST_F(RelatedColumns, TheLinkedRecordFillsEveryColumnOfItsForm) {
     EXPECT_EQ(FindRelatedRecord(values, 1, 2, 2, 3), -1);
 }
 
-TEST_F(RelatedColumns, AnIndexTooShortForTheFileIsNotUsed) {
-    testkit::WriteFile("ACCT.NDX", EncodeQuickIndex({0, 1}));
-    ColumnValues fresh;
-    fresh.sets = &sets;
-    fresh.dataFileName = "RET.DB";
-    ParseRelatedColumns(fresh, columns);
-    EXPECT_EQ(fresh.slotKey[0], 0);
-    EXPECT_EQ(sets[2].layout.fields[1].Indexed, 0);
+// The look-up as a scan of the linked records 1, 2, ... comparing the key's
+// bytes over the width both fields have: the record every related column
+// must find, however it finds it.
+int32_t ScanForRelated(LayoutSets& sets, int keyField, int set) {
+    const LayoutField& k = sets[1].layout.fields[static_cast<size_t>(keyField)];
+    size_t width = static_cast<size_t>(
+        std::min(k.StoreLength, sets[set].layout.fields[static_cast<size_t>(k.LinkField)].StoreLength));
+    std::string key(FieldBytes(sets[1], keyField).substr(0, width));
+    for (int32_t r = 1; r <= sets[set].file.records; ++r)
+        if (ReadSetRecord(sets[set], r) && FieldBytes(sets[set], k.LinkField).substr(0, width) == key) return r;
+    return -1;
+}
+
+// Client accounts repeated, differing only after their first two bytes, on
+// a deleted record, and missing; looked up in an order that makes later
+// look-ups find keys an earlier one passed over.  Two key fields of the
+// returns name the same client form: CLIENT compares all six bytes, SHORT
+// its own four.  A quick index of ACCT that has a key for every record but
+// the wrong keys does not change what is found.
+TEST(RelatedLookUp, FindsTheFirstRecordInFileOrderThatTheScanFinds) {
+    outkit::InFolder folder;
+    Layout client = outkit::WriteLayout("CLIENT", {{"ACCT", FieldKind::Text, 6, 0, "", 0, 1}, {"CNAME", FieldKind::Text, 8}});
+    const char* const kClients[][2] = {{"AB1000", "First"}, {"AB1001", "Second"}, {"AB1000", "Repeat"},
+                                       {"ZZ9999", "Last"},  {"AB1002", "Fifth"},  {"CD2000", "Deleted"}};
+    std::vector<std::string> records;
+    for (const auto& c : kClients) records.push_back(RecordBuilder(client).Put("ACCT", c[0]).Put("CNAME", c[1]).bytes);
+    records[5][0] = kDeletedMark;
+    outkit::WriteRecords("CLIENT", records);
+    testkit::WriteFile("ACCT.NDX", EncodeQuickIndex(std::vector<int16_t>(7, 0)));
+    Layout ret = outkit::WriteLayout("RET", {{"CLIENT", FieldKind::Linked, 6, 0, "CLIENT", 1},
+                                             {"SHORT", FieldKind::Linked, 4, 0, "CLIENT", 1}});
+    struct {
+        const char* account;
+        int32_t byClient, byShort;  // the records found through CLIENT and through SHORT
+    } cases[] = {{"AB1002", 5, 1}, {"AB1000", 1, 1},  {"AB1001", 2, 1},  {"XX0000", -1, -1}, {"ZZ9999", 4, 4},
+                 {"AB1000", 1, 1}, {"AB10", -1, 1},   {"CD2000", 6, 6},  {"AB1003", -1, 1},  {"", -1, -1}};
+    std::vector<std::string> returns;
+    for (const auto& c : cases) {
+        std::string a = c.account;
+        returns.push_back(RecordBuilder(ret).Put("CLIENT", a).Put("SHORT", a.substr(0, std::min<size_t>(4, a.size()))).bytes);
+    }
+    outkit::WriteRecords("RET", returns);
+    LayoutSets sets;
+    ASSERT_TRUE(ReadLayout("RET", sets[1].layout));
+    ASSERT_TRUE(OpenRecordFile("RET.DB", sets[1]));
+    std::string missing;
+    ASSERT_EQ(LoadLinkedSets(sets, "RET.DB", missing), 2) << missing;
+    ColumnValues values;
+    values.sets = &sets;
+    values.dataFileName = "RET.DB";
+    std::vector<ReportColumn> columns(1);
+    columns[0].related = "CLIENT Field 2";
+    columns[0].width = 8;
+    ParseRelatedColumns(values, columns);
+    ASSERT_EQ(columns[0].linkedRecords, 6);
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        const auto& c = cases[i];
+        ReadSetRecord(sets[1], static_cast<int32_t>(i + 1));
+        int32_t scanned = ScanForRelated(sets, 1, 2);
+        EXPECT_EQ(scanned, c.byClient) << c.account;
+        EXPECT_EQ(ScanForRelated(sets, 2, 2), c.byShort) << c.account;
+        EXPECT_EQ(FindRelatedRecord(values, 1, 2, 2, 6), c.byClient) << c.account;
+        EXPECT_EQ(FindRelatedRecord(values, 2, 2, 2, 6), c.byShort) << c.account;
+        StartDataLine(values);
+        ColumnValue(values, columns[0]);
+        EXPECT_EQ(columns[0].text, scanned > 0 ? FitLeft(kClients[scanned - 1][1], 8) : std::string(8, ' ')) << c.account;
+    }
+    // A shorter count of records limits the look-up to the records before it.
     ReadSetRecord(sets[1], 1);
-    EXPECT_EQ(FindRelatedRecord(fresh, 1, 2, 2, 3), 3);
+    EXPECT_EQ(FindRelatedRecord(values, 1, 2, 2, 4), -1);
+    ReadSetRecord(sets[1], 5);
+    EXPECT_EQ(FindRelatedRecord(values, 1, 2, 2, 4), 4);
 }
 
 }  // namespace

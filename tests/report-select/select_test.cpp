@@ -85,6 +85,20 @@ struct SelectTest : ::testing::Test {
     }
     void TearDown() override { (void)chdir(old.c_str()); }
 
+    // The quick index keys of a field over CLIENT.DB (entry 0 unused).
+    std::vector<int16_t> IndexKeys(int field, int type) {
+        LayoutSet set;
+        set.layout = layout;
+        EXPECT_TRUE(OpenRecordFile("CLIENT.DB", set));
+        std::vector<int16_t> keys(1);
+        for (int32_t r = 1; r <= set.file.records; ++r) {
+            ReadSetRecord(set, r);
+            keys.push_back(QuickIndexKey(type, FieldBytes(set, field)));
+        }
+        CloseReportDataFile(set.file);
+        return keys;
+    }
+
     // The records selected by a criteria text ("" when it failed).
     std::string Select(const std::string& criteria, SelectionStats* stats = nullptr,
                        BatchValues* batch = nullptr, const CriteriaFormValues* form = nullptr) {
@@ -353,16 +367,7 @@ TEST_F(SelectTest, CriteriaErrors) {
 }
 
 TEST_F(SelectTest, QuickIndexReadsOnlyTheRecordsWithTheKey) {
-    LayoutSet set;
-    set.layout = layout;
-    ASSERT_TRUE(OpenRecordFile("CLIENT.DB", set));
-    std::vector<int16_t> keys(1);
-    for (int32_t r = 1; r <= set.file.records; ++r) {
-        ReadSetRecord(set, r);
-        keys.push_back(QuickIndexKey(FieldKind::Text, FieldBytes(set, 1)));
-    }
-    CloseReportDataFile(set.file);
-    WriteFile("NAME.NDX", EncodeQuickIndex(keys));
+    WriteFile("NAME.NDX", EncodeQuickIndex(IndexKeys(1, FieldKind::Text)));
     SelectionStats stats;
     // Records 1, 2 and 6 have the key of "SM"; the scan then reads the last
     // record.  "smith" has another key and is not reached.
@@ -374,25 +379,38 @@ TEST_F(SelectTest, QuickIndexReadsOnlyTheRecordsWithTheKey) {
     // A pattern with "*" and a one-letter pattern read everything.
     EXPECT_EQ(Select(" NAME=S* ", &stats), "1 2 3 4 5");
     EXPECT_EQ(stats.recordsRead, 7);
-    // An index shorter than the file is never used.
-    keys.pop_back();
-    WriteFile("NAME.NDX", EncodeQuickIndex(keys));
-    EXPECT_EQ(Select(" NAME=SM ", &stats), "1 2 3");
-    EXPECT_EQ(stats.recordsRead, 7);
+}
+
+// An index of the header and one word per entry, with or without the end
+// byte, counts its words; it is used when it has as many entries as the file
+// has records (entry 0 included: the last record is read at the end of every
+// indexed scan), and never when it has fewer.
+TEST_F(SelectTest, AQuickIndexWithAnEntryPerRecordIsUsed) {
+    const std::vector<int16_t> keys = IndexKeys(1, FieldKind::Text);
+    const int32_t records = 7;
+    ASSERT_EQ(keys.size(), 8u);
+    struct {
+        int32_t entries;
+        bool endByte, used;
+    } cases[] = {{6, true, false}, {6, false, false}, {7, true, true},
+                 {7, false, true}, {8, true, true},   {8, false, true}};
+    for (const auto& c : cases) {
+        std::string bytes = EncodeQuickIndex(std::vector<int16_t>(keys.begin(), keys.begin() + c.entries));
+        if (!c.endByte) bytes.pop_back();
+        WriteFile("NAME.NDX", bytes);
+        QuickIndex index;
+        ASSERT_TRUE(LoadQuickIndex("NAME.NDX", index));
+        EXPECT_EQ(index.Entries(), c.entries) << c.entries << " " << c.endByte;
+        EXPECT_EQ(QuickIndexCovers(index, records), c.used) << c.entries << " " << c.endByte;
+        SelectionStats stats;
+        // Through the index "smith" (record 3) has another key than "SM".
+        EXPECT_EQ(Select(" NAME=SM ", &stats), c.used ? "1 2" : "1 2 3") << c.entries << " " << c.endByte;
+        EXPECT_EQ(stats.recordsRead, c.used ? 4 : 7) << c.entries << " " << c.endByte;
+    }
 }
 
 TEST_F(SelectTest, NumericQuickIndexStartsAtItsBound) {
-    LayoutSet set;
-    set.layout = layout;
-    ASSERT_TRUE(OpenRecordFile("CLIENT.DB", set));
-    std::vector<int16_t> keys(1);
-    int due = FieldIndexOf("DUE", layout);
-    for (int32_t r = 1; r <= set.file.records; ++r) {
-        ReadSetRecord(set, r);
-        keys.push_back(QuickIndexKey(FieldKind::Date, FieldBytes(set, due)));
-    }
-    CloseReportDataFile(set.file);
-    WriteFile("DUE.NDX", EncodeQuickIndex(keys));
+    WriteFile("DUE.NDX", EncodeQuickIndex(IndexKeys(FieldIndexOf("DUE", layout), FieldKind::Date)));
     SelectionStats stats;
     EXPECT_EQ(Select(" DUE=03-15-2026 ", &stats), "1");
     EXPECT_EQ(stats.recordsRead, 3);  // 1, 6 and the last
