@@ -90,7 +90,15 @@ void NewRecord(DataForm& form) {
     Action() = 1;
 }
 
-bool HasUnsavedChanges(const DataForm& form) { return form.unsaved || form.state.RecordTouched != 0; }
+bool HasUnsavedChanges(const DataForm& form) {
+    if (!form.unsaved && form.state.RecordTouched == 0) return false;
+    if (form.Loaded()) return true;
+    // A new record whose every field is empty holds nothing to save: what
+    // was typed was taken back, or refused and emptied.
+    for (int i = 1; i <= form.FieldCount(); ++i)
+        if (IsBlank(form.strings[static_cast<size_t>(i)][kValueText]) == 0) return true;
+    return false;
+}
 
 void MarkSaved(DataForm& form) {
     form.state.RecordTouched = 0;

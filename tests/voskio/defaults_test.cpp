@@ -51,11 +51,13 @@ TEST(WorkCodes, TheEighthIsTakenTheNinthRefusedAndOtherTablesGoOn) {
     // The ninth code is refused as it is typed: a work code is 01 to 08.
     Program p;
     p.Write("WORKCO.DB", WorkCodes(7));
-    // Esc then asks whether to save what was typed: No.
-    p.Run(std::string(kWorkCodesItem) + "08Work 8{F3}09{Snap}O{Snap}{Esc}N" +
+    // Esc then ends the command without a question: the refused code was
+    // emptied, and the new record holds nothing to save.
+    p.Run(std::string(kWorkCodesItem) + "08Work 8{F3}09{Snap}O{Snap}{Esc}{Snap}" +
           // The menu is open again on its last item: up to the invoice terms.
           "{Up}{Up}{Up}{Enter}NNet 30{F3}{Esc}");
-    ASSERT_GE(p.snaps.size(), 2u);
+    ASSERT_GE(p.snaps.size(), 3u);
+    EXPECT_FALSE(p.Shows(2, "Save the changes?"));
     EXPECT_TRUE(p.Shows(0, "Work code 01 to 08"));
     EXPECT_EQ(p.snaps[1].Text(11, 25, 2), "  ");
     EXPECT_EQ(p.Read("WORKCO.DB"), WorkCodes(8));
@@ -125,8 +127,9 @@ TEST(CodeTables, ACodeOnFileIsNotTakenBySecondRecord) {
     p.Write("INVTERM.DB", net + cash);
     // A new record with N: refused when the field is left, and at F3 when
     // typed and saved at once; the cash terms brought back and given the
-    // code N: refused, nothing written; given back its own C: saved.
-    p.Run(std::string(kTermsItem) + "N{Tab}{Snap}O{Snap}N{F3}{Snap}O{F2}N" + "{F4}2{Enter}{Snap}N{Tab}{Snap}O" +
+    // code N: refused, nothing written; given back its own C: saved.  F2
+    // after the refusal asks nothing: the new record left is empty.
+    p.Run(std::string(kTermsItem) + "N{Tab}{Snap}O{Snap}N{F3}{Snap}O{F2}" + "{F4}2{Enter}{Snap}N{Tab}{Snap}O" +
           "{F4}N2{Enter}C{Tab}Cash now{F3}{Esc}");
     ASSERT_GE(p.snaps.size(), 6u);
     EXPECT_TRUE(p.Shows(0, "Code in use"));
