@@ -23,7 +23,6 @@ namespace {
 struct ClientRun {
     ClientFields fields;
     NameIndex index;
-    int32_t startCount = 0;
     RecordFile ndx;  // CLIENT.NDX, written
     std::string city, state, zip;
 };
@@ -60,7 +59,6 @@ void Start(DataForm& f, ClientRun& run) {
     FillChoiceLists(c);
     run.ndx = OpenWrittenFile("CLIENT.NDX", kNameEntryBytes);
     const int32_t n = f.RecordCount;
-    run.startCount = n;
     run.index.names.assign(1, std::string());
     if (n == 0) return;
     ReadNameEntries(run.index, f.data, c.account, c.name);
@@ -87,7 +85,9 @@ void SaveClient(DataForm& f, ClientRun& run) {
 // F5: the client chosen by name is loaded whole, notes and all, and is then
 // saved back in its place.
 void LookupClient(DataForm& f, ClientRun& run) {
-    if (run.startCount == 0) {
+    // Empty only while no record is on file: one saved in this run is in
+    // the list at once, in its place by name.
+    if (run.index.entries.empty()) {
         ShowChoiceScreen(kAppLibrary, "NOCLOO");
         Action() = 1;
         return;

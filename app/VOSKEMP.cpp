@@ -24,7 +24,6 @@ struct EmployeeRun {
     EmployeeFields fields;
     CodeTableFields workCodeFields;
     NameIndex index;
-    int32_t startCount = 0;
     RecordFile ndx, workCodes;
 };
 
@@ -34,7 +33,6 @@ void Start(DataForm& f, EmployeeRun& run) {
     run.ndx = OpenWrittenFile("EMPLOY.NDX", kNameEntryBytes);
     run.workCodes = OpenReadFile("WORKCO.DB", run.workCodeFields.length);
     const int32_t e = f.RecordCount;
-    run.startCount = e;
     run.index.names.assign(1, std::string());
     if (e == 0) return;
     ReadNameEntries(run.index, f.data, run.fields.number, run.fields.name);
@@ -81,7 +79,9 @@ void SaveEmployee(DataForm& f, EmployeeRun& run) {
 // F5: the employee chosen by name is loaded whole, every rate slot as
 // stored, and is then saved back in its place.
 void LookupEmployee(DataForm& f, EmployeeRun& run) {
-    if (run.startCount == 0) {
+    // Empty only while no record is on file: one saved in this run is in
+    // the list at once, in its place by name.
+    if (run.index.entries.empty()) {
         ShowChoiceScreen(kAppLibrary, "NOELOO");
         Action() = 1;
         return;

@@ -223,21 +223,21 @@ bool SetUpColumns(const std::vector<std::string>& fieldEntries,
                 return false;
             }
         }
-        if (Contains(entry, "Grouped")) {
-            ++grouped;
-            out.groupFields.push_back(field);
-            if (Contains(entry, "Page")) out.pagePerGroup = true;
-            continue;
-        }
         ReportColumn c;
         c.field = field;
-        for (char op : {'+', '-', '*', '/'}) {
-            size_t at = entry.find(op);
-            if (at != std::string::npos) c.expression = entry.substr(at);
-        }
         if (field == 0) {
             size_t blank = entry.find(' ');
             c.related = blank == std::string::npos ? std::string() : entry.substr(blank + 1);
+        }
+        if (Contains(entry, "Grouped")) {
+            ++grouped;
+            out.groups.push_back(std::move(c));
+            if (Contains(entry, "Page")) out.pagePerGroup = true;
+            continue;
+        }
+        for (char op : {'+', '-', '*', '/'}) {
+            size_t at = entry.find(op);
+            if (at != std::string::npos) c.expression = entry.substr(at);
         }
         out.columns.push_back(std::move(c));
     }
@@ -337,6 +337,17 @@ double EvaluateExpression(double value, std::string_view e, const LayoutSets& se
 
 // ---- Related columns -----------------------------------------------------------------
 
+std::vector<int> RelatedKeyFields(const ReportColumns& columns, const Layout& layout) {
+    std::vector<int> keys;
+    for (const std::vector<ReportColumn>* list : {&columns.columns, &columns.groups})
+        for (const ReportColumn& c : *list) {
+            std::string key = FirstWord(c.related);
+            int k = c.field == 0 && key.size() <= 8 ? FieldIndexOf(key, layout) : 0;
+            if (k != 0) keys.push_back(k);
+        }
+    return keys;
+}
+
 void ParseRelatedColumns(ColumnValues& values, std::vector<ReportColumn>& columns) {
     LayoutSets& sets = *values.sets;
     for (ReportColumn& c : columns) {
@@ -385,12 +396,13 @@ void StartDataLine(ColumnValues& values) {
     for (int32_t& r : values.lineRecord) r = 0;
 }
 
-double ColumnValue(ColumnValues& values, ReportColumn& column, bool wantNumber) {
+namespace {
+
+// Whether the linked record of a related column (or group field) is found
+// for the current record of set 1 and is its set's current record, with a
+// shown field that can be printed (a choice number cannot).
+bool LinkedRecordFound(ColumnValues& values, const ReportColumn& column) {
     LayoutSets& sets = *values.sets;
-    column.text.resize(static_cast<size_t>(std::max(column.width, 0)), ' ');
-    if (column.field != 0) return FormatField(sets, 1, column.field, column.expression, column.width, false,
-                                              column.text, &sets, wantNumber);
-    // A related column: blank unless its linked record is found.
     const LayoutField* k = FieldOf(sets, 1, column.relatedKey);
     bool found = false;
     if (k != nullptr && column.set >= 2 && column.set <= sets.Count()) {
@@ -406,7 +418,18 @@ double ColumnValue(ColumnValues& values, ReportColumn& column, bool wantNumber) 
         }
     }
     if (found && EffectiveType(sets, column.set, column.shownField) == FieldKind::ChoiceNumber) found = false;
-    if (!found || FieldOf(sets, column.set, column.shownField) == nullptr) {
+    return found && FieldOf(sets, column.set, column.shownField) != nullptr;
+}
+
+}  // namespace
+
+double ColumnValue(ColumnValues& values, ReportColumn& column, bool wantNumber) {
+    LayoutSets& sets = *values.sets;
+    column.text.resize(static_cast<size_t>(std::max(column.width, 0)), ' ');
+    if (column.field != 0) return FormatField(sets, 1, column.field, column.expression, column.width, false,
+                                              column.text, &sets, wantNumber);
+    // A related column: blank unless its linked record is found.
+    if (!LinkedRecordFound(values, column)) {
         column.text.assign(column.text.size(), ' ');
         return 0;
     }
@@ -428,5 +451,16 @@ bool PlainColumnPlace(const LayoutSets& sets, const ReportColumn& column, size_t
 std::string GroupFieldText(LayoutSets& sets, int field, int width) {
     std::string text(static_cast<size_t>(std::max(width, 0)), ' ');
     FormatField(sets, 1, field, std::string(), width, true, text, &sets);
+    return text;
+}
+
+std::string GroupText(ColumnValues& values, const ReportColumn& group, int width) {
+    LayoutSets& sets = *values.sets;
+    if (group.field != 0) return GroupFieldText(sets, group.field, width);
+    std::string text(static_cast<size_t>(std::max(width, 0)), ' ');
+    // Looked up afresh for the record the header belongs to.
+    StartDataLine(values);
+    if (LinkedRecordFound(values, group))
+        FormatField(sets, group.set, group.shownField, std::string(), width, true, text, nullptr);
     return text;
 }

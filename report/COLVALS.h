@@ -1,7 +1,8 @@
 // Column values of a printed report: how the stored bytes of a field become
 // the text of a placeholder, the numeric masks and the "%" overflow, the
 // arithmetic of a field entry, and "Related" columns, whose value comes from
-// a record of a linked form found through a key field of the report's record.
+// a record of a linked form found through a key field of the report's record
+// (in the data section, and as a group field in the group header).
 //
 // This module also builds the columns, group fields and totals of a report
 // from its field entries (every job kind uses the columns).  It reads records
@@ -45,14 +46,18 @@ struct ReportTotal {
 
 struct ReportColumns {
     std::vector<ReportColumn> columns;
-    std::vector<int> groupFields;   // fields of the "Grouped" entries
+    // The "Grouped" entries, in order: a field of set 1, or a related entry
+    // (field 0) whose linked field the group header shows.  They have no
+    // expressions.
+    std::vector<ReportColumn> groups;
     bool pagePerGroup = false;      // a "Grouped" entry also holds "Page"
     std::vector<ReportTotal> totals;
 };
 
 // The columns of the field entries: every entry without "Grouped" is a
 // column (its first word a field of the layout, or "Related"), every
-// "Grouped" entry a group field.  totals: (entry number, name) per total.
+// "Grouped" entry a group field (the same two kinds).  totals: (entry
+// number, name) per total.
 // False with badWord = the first word that names no field.
 bool SetUpColumns(const std::vector<std::string>& fieldEntries,
                   const std::vector<std::pair<int, std::string>>& totals, const Layout& layout,
@@ -89,6 +94,9 @@ struct ColumnValues {
     int32_t lineRecord[kMaxSets + 1] = {0, 0, 0, 0, 0, 0};  // 0 not looked up, -1 none
 };
 
+// The key fields (of layout, set 1) of the related columns and group
+// fields, for LoadLinkedSets; fields not found are left out.
+std::vector<int> RelatedKeyFields(const ReportColumns& columns, const Layout& layout);
 // Fills the related items of the related columns: key field, shown field,
 // linked set and the records of its data file.
 void ParseRelatedColumns(ColumnValues& values, std::vector<ReportColumn>& columns);
@@ -114,6 +122,11 @@ double ColumnValue(ColumnValues& values, ReportColumn& column, bool wantNumber =
 bool PlainColumnPlace(const LayoutSets& sets, const ReportColumn& column, size_t& at, size_t& length);
 // The text of a group field of set 1 in a group-header placeholder.
 std::string GroupFieldText(LayoutSets& sets, int field, int width);
+// The text of a group field in a group-header placeholder of the given
+// width: a field of set 1 as GroupFieldText gives it, a related one the
+// shown field of the linked record of the current record of set 1, by the
+// same rules (blank when no linked record is found).
+std::string GroupText(ColumnValues& values, const ReportColumn& group, int width);
 
 // Text cut or blank-padded on the right to width.
 std::string FitLeft(std::string_view text, int width);

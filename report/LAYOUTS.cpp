@@ -295,26 +295,45 @@ void SetFieldBytes(LayoutSet& set, int k, std::string_view bytes) {
         set.record[at + i] = i < bytes.size() ? bytes[i] : ' ';
 }
 
-int LoadLinkedSets(LayoutSets& sets, std::string_view dataFileName, std::string& missing) {
+namespace {
+
+// The set of the form a field of set 1 names, taken when no set has that
+// form yet; a field of a sixth distinct form gets no set.
+void GiveLinkedSet(LayoutSets& sets, LayoutField& f) {
+    int found = 0;
+    for (int s = 2; s <= sets.Count(); ++s)
+        if (sets[s].FormName == f.Picture) found = s;
+    if (found == 0 && sets.Count() < kMaxSets) {
+        sets.sets.emplace_back();
+        found = sets.Count();
+        sets[found].FormName = f.Picture;
+    }
+    f.LinkSet = found;
+}
+
+bool IsLinkedType(int type) {
+    return type == FieldKind::Indirect || type == FieldKind::Linked || type == FieldKind::ChoiceNumber;
+}
+
+}  // namespace
+
+int LoadLinkedSets(LayoutSets& sets, std::string_view dataFileName, std::string& missing,
+                   const std::vector<int>& relatedKeys) {
     missing.clear();
     sets.sets.resize(2);
     sets.sets.reserve(kMaxSets + 1);  // the set 1 layout stays where it is
     Layout& main = sets[1].layout;
     for (int k = 1; k <= main.FieldCount; ++k) {
         LayoutField& f = main.fields[static_cast<size_t>(k)];
-        if (f.FieldType != FieldKind::Indirect && f.FieldType != FieldKind::Linked &&
-            f.FieldType != FieldKind::ChoiceNumber)
-            continue;
-        int found = 0;
-        for (int s = 2; s <= sets.Count(); ++s)
-            if (sets[s].FormName == f.Picture) found = s;
-        if (found == 0 && sets.Count() < kMaxSets) {
-            sets.sets.emplace_back();
-            found = sets.Count();
-            sets[found].FormName = f.Picture;
-        }
-        // A field of a sixth distinct form gets no set.
-        f.LinkSet = found;
+        if (IsLinkedType(f.FieldType)) GiveLinkedSet(sets, f);
+    }
+    // A key of a related column that is stored as text (or any other type)
+    // and names the form it is looked up in.
+    for (int k : relatedKeys) {
+        if (k < 1 || k > main.FieldCount) continue;
+        LayoutField& f = main.fields[static_cast<size_t>(k)];
+        if (!IsLinkedType(f.FieldType) && f.LinkField > 0 && !RTrimText(f.Picture).empty())
+            GiveLinkedSet(sets, f);
     }
     std::string dir = DirectoryPart(TrimText(dataFileName));
     for (int s = 2; s <= sets.Count(); ++s) {

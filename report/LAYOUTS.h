@@ -165,9 +165,14 @@ void SetFieldBytes(LayoutSet& set, int k, std::string_view bytes);
 // ChoiceNumber the set of its linked form (up to four distinct forms, in
 // order of first appearance; fields of a further form keep LinkSet 0) and
 // loads and opens those sets from the directory of the report's data file.
-// Returns the number of sets in use, or 0 with missing = the file name that
-// was not found.
-int LoadLinkedSets(LayoutSets& sets, std::string_view dataFileName, std::string& missing);
+// relatedKeys: the fields of set 1 that "Related" entries use as their key;
+// such a key of another type that names a linked form of its own (a
+// LinkField and the form's name in its Picture) gets a set too, after those
+// of the three linked types, so their numbering stays as it was.  Returns
+// the number of sets in use, or 0 with missing = the file name that was not
+// found.
+int LoadLinkedSets(LayoutSets& sets, std::string_view dataFileName, std::string& missing,
+                   const std::vector<int>& relatedKeys = {});
 // The field among set s's fields; 0 when none or the name is longer than 8.
 int FieldIndexInSet(std::string_view name, const LayoutSets& sets, int s);
 // The type of field LinkField of the form named by an Indirect field's

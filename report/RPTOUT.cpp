@@ -462,9 +462,9 @@ bool PrintGroupHeader(Printer& p) {
     size_t at = 0;
     for (size_t i = 0; i < runs.size(); ++i) {
         if (!OutputText(p, section.substr(at, runs[i].start - at))) return false;
-        std::string text = i < p.job->columns.groupFields.size()
-                               ? GroupFieldText(p.sets, p.job->columns.groupFields[i], static_cast<int>(runs[i].length))
-                               : section.substr(runs[i].start, runs[i].length);
+        const std::vector<ReportColumn>& groups = p.job->columns.groups;
+        std::string text = i < groups.size() ? GroupText(p.values, groups[i], static_cast<int>(runs[i].length))
+                                             : section.substr(runs[i].start, runs[i].length);
         if (!OutputText(p, text)) return false;
         at = runs[i].start + runs[i].length;
     }
@@ -701,14 +701,15 @@ ReportOutcome PrintReport(ReportJob& job, void (*statusBox)()) {
     std::string dbName = base + ".DB";
     if (!FileExists(dbName) || !OpenRecordFile(dbName, p.sets[1])) return Finish(p, ReportEnd::Missing, dbName);
     std::string missing;
-    if (LoadLinkedSets(p.sets, job.dataFileName, missing) == 0) return Finish(p, ReportEnd::Missing, missing);
+    ReportColumns& cols = job.columns;
+    if (LoadLinkedSets(p.sets, job.dataFileName, missing, RelatedKeyFields(cols, p.sets[1].layout)) == 0)
+        return Finish(p, ReportEnd::Missing, missing);
     // Taken after the linked sets are loaded: loading them moves the sets.
     LayoutSet& set1 = p.sets[1];
     p.values.sets = &p.sets;
     p.values.dataFileName = job.dataFileName;
-    ReportColumns& cols = job.columns;
-    bool related = std::any_of(cols.columns.begin(), cols.columns.end(), [](const ReportColumn& c) { return c.field == 0; });
-    if (related) ParseRelatedColumns(p.values, cols.columns);
+    ParseRelatedColumns(p.values, cols.columns);
+    ParseRelatedColumns(p.values, cols.groups);
 
     // The lines of each section, and the lines the body may use on a page.
     const int headerLines = SectionLines(job.pageHeader), groupHeaderLines = SectionLines(job.groupHeader),
@@ -726,8 +727,10 @@ ReportOutcome PrintReport(ReportJob& job, void (*statusBox)()) {
     p.grand.assign(totals, 0);
     p.last.assign(totals, 0);
     p.group.assign(totals, 0);
-    bool grouped = !cols.groupFields.empty();
-    int groupField = grouped ? cols.groupFields[0] : 0;
+    bool grouped = !cols.groups.empty();
+    // The first group field decides when a group changes; a related one
+    // changes with its key.
+    int groupField = !grouped ? 0 : cols.groups[0].field != 0 ? cols.groups[0].field : cols.groups[0].relatedKey;
     PlanDirectLines(p, grouped);
     std::string groupValue;
     bool groupValueSet = false;

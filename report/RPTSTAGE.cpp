@@ -20,7 +20,10 @@ void PlanCopies(JobPass& pass) {
     ReportColumns columns;
     std::string bad;
     if (!SetUpColumns(def.FieldEntries, totals, layout, columns, bad)) return;
-    std::vector<int> fields = columns.groupFields;
+    // A related group field reads its key field (a related column reads
+    // whole records: no copies are made then).
+    std::vector<int> fields = RelatedKeyFields(columns, layout);
+    for (const ReportColumn& g : columns.groups) fields.push_back(g.field);
     for (const ReportColumn& c : columns.columns) {
         if (c.field == 0 || !c.expression.empty()) return;
         fields.push_back(c.field);

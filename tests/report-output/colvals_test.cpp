@@ -154,7 +154,8 @@ TEST(ColumnSetup, ColumnsGroupFieldsAndTotals) {
     EXPECT_EQ(cols.columns[0].expression, "* 2");
     EXPECT_EQ(cols.columns[2].field, 0);
     EXPECT_EQ(cols.columns[2].related, "NAME Field 2");
-    EXPECT_EQ(cols.groupFields, std::vector<int>{1});
+    ASSERT_EQ(cols.groups.size(), 1u);
+    EXPECT_EQ(cols.groups[0].field, 1);
     EXPECT_TRUE(cols.pagePerGroup);
     ASSERT_EQ(cols.totals.size(), 2u);
     EXPECT_EQ(cols.totals[0].column, 1);  // entry 2 less one grouped entry

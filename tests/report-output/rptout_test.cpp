@@ -154,6 +154,47 @@ TEST_F(Output, AGroupChangeAtTheBottomMovesTheTotalsToTheNextPage) {
     EXPECT_EQ(Lines(page2).size(), 12u);
 }
 
+// DEPT is stored as text and names its record in DEPTS by CODE: a related
+// group field shows that record's TITLE in the group header, blank for a
+// code DEPTS has not got.  The link is followed only for a related entry.
+TEST_F(Output, ARelatedGroupFieldShowsTheLinkedRecordInTheGroupHeader) {
+    layout = outkit::WriteLayout("EMP", {FieldSpec("NAME", FieldKind::Text, 6),
+                                         FieldSpec("DEPT", FieldKind::Text, 2, 0, "DEPTS", 1)});
+    Layout depts = outkit::WriteLayout("DEPTS", {FieldSpec("CODE", FieldKind::Text, 2), FieldSpec("TITLE", FieldKind::Text, 8)});
+    outkit::WriteRecords("DEPTS", {RecordBuilder(depts).Put("CODE", "Y").Put("TITLE", "Tax").bytes,
+                                   RecordBuilder(depts).Put("CODE", "X").Put("TITLE", "Sales").bytes});
+    std::vector<std::string> records;
+    for (const char* row : {"AZ", "BZ", "CY", "DX", "EX", "FX", "GX", "HX"})
+        records.push_back(RecordBuilder(layout).Put("NAME", std::string(1, row[0])).Put("DEPT", std::string(1, row[1])).bytes);
+    outkit::WriteRecords("EMP", records);
+    job.dataFileName = "EMP.DB";
+    job.reportType = "OUT.TXT";
+    job.lineEnd = "\r\n";
+    job.matches = {8, 1, 2, 3, 4, 5, 6, 7, 8};
+    job.dataSection = " " + P2 + "\r\n";
+    job.pageSize = 7;
+    job.pageHeader = "HDR\r\n";
+    job.groupHeader = "Dept " + P2 + " " + P6 + "\r\n";
+    Columns({"DEPT Grouped", "Related DEPT Field 2 Grouped", "NAME"});
+    // Pages of 7 lines; a page that ends inside group X starts the next one
+    // with its header, the linked record looked up again.
+    EXPECT_EQ(Print(), "HDR\r\nDept Z        \r\n A \r\n B \r\n\r\n\r\n\r\n"
+                       "HDR\r\nDept Y  Tax   \r\n C \r\n\r\n\r\n\r\n\r\n"
+                       "HDR\r\nDept X  Sales \r\n D \r\n E \r\n F \r\n G \r\n H \r\n"
+                       "HDR\r\nDept X  Sales \r\n\r\n\r\n\r\n\r\n\r\n");
+    // Without DEPTS.DB a report without a related entry prints as before;
+    // one with it is told the file is missing.
+    std::filesystem::remove("DEPTS.DB");
+    job.pageSize = 0;
+    job.groupHeader = "Dept " + P2 + "\r\n";
+    Columns({"DEPT Grouped", "NAME"});
+    EXPECT_EQ(Print(), "HDR\r\nDept Z \r\n A \r\n B \r\nDept Y \r\n C \r\nDept X \r\n D \r\n E \r\n F \r\n G \r\n H \r\n");
+    Columns({"DEPT Grouped", "Related DEPT Field 2 Grouped", "NAME"});
+    ReportOutcome o = PrintReport(job);
+    EXPECT_EQ(o.end, ReportEnd::Missing);
+    EXPECT_EQ(o.text, "DEPTS.DB");
+}
+
 TEST_F(Output, ATotalGrowsOverItsLabel) {
     Write({{"A", "X", 12000}, {"B", "X", 345}});
     Columns({"NAME", "HOURS"}, {{2, "HOURS"}});

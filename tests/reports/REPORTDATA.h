@@ -46,7 +46,7 @@ inline bool OpenReportsMenu(const testkit::Tmux& tmux) {
     return false;
 }
 
-const char* const kDataForms[] = {"EMPLOY", "CLIENT", "RETINP", "TIMESH", "INVINP"};
+const char* const kDataForms[] = {"EMPLOY", "CLIENT", "RETINP", "TIMESH", "INVINP", "STATUS"};
 
 // The practice folder; complete is false when the library has not got the
 // layouts of the data forms (no records are written then).
@@ -115,6 +115,14 @@ struct Practice {
             c += r.bytes;
         }
         testkit::WriteFile(dir / "CLIENT.DB", c);
+
+        // The status codes, not in the order of their codes.
+        Layout status = LayoutOf("STATUS");
+        std::string st;
+        const char* const statuses[][2] = {{"W", "Work in progress"}, {"R", "Papers received"},
+                                           {"F", "Filed, waiting for acceptance"}, {"M", "Needs more information"}};
+        for (const auto& x : statuses) st += RecordBuilder(status).Put("CODE", x[0]).Put("MEANING", x[1]).bytes;
+        testkit::WriteFile(dir / "STATUS.DB", st);
 
         // Today is 03-15-2026: due in 31, 5 days, overdue, done, in 10 days,
         // no due date.

@@ -63,8 +63,9 @@ const Expected kExpected[] = {
     // Not finished, by due date; no due date first.
     {"RET1", {"1006", "03-01-2026  1003", "03-20-2026  1002", "03-25-2026  1005", "04-15-2026  1001"}, {"1004"}},
     {"RET2", {"03-01-2026  1003", "03-20-2026  1002", "03-25-2026  1005"}, {"1001", "1004", "1006"}},
-    {"RET3", {"Status code F", "1004", "Status code M", "1002", "1005", "1006", "Status code R", "1003",
-              "Status code W", "1001"},
+    // Each status code with its meaning from the status table.
+    {"RET3", {"Status code F  Filed, waiting for acceptance", "1004", "Status code M  Needs more information", "1002",
+              "1005", "1006", "Status code R  Papers received", "1003", "Status code W  Work in progress", "1001"},
      {}},
     // By client, then by return number.
     {"RET4", {"Adams, Mary", "1002", "Adams, Mary", "1006", "Lopez, Ana", "1005", "Income tax return 2025"},

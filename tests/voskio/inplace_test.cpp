@@ -2,7 +2,9 @@
 // loaded by F4 or by the look-up by name (F5), changed and saved with F3 or
 // through "Save the changes?", are written back at their own record number;
 // only their bytes change, the name index follows, and F2 still starts a
-// record that is appended.  Run in VOSK15 on the headless console.
+// record that is appended; a record saved in a run, appended or in its
+// place, is in the F5 list at once, also when the file was empty when the
+// command started.  Run in VOSK15 on the headless console.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -180,6 +182,48 @@ TEST(EmployeesInPlace, ALookedUpEmployeeIsSavedInItsPlaceWithItsRates) {
     EXPECT_EQ(testkit::Hex(data.substr(0, 2 * E::kLength)), testkit::Hex(renamed + al));
     EXPECT_EQ(p.Read("EMPLOY.NDX"), Le32(2) + "E1  " + Pad("Adams, Al", 26) + Le32(1) + "E2  " +
                                         Pad("Baker, Zoe", 26) + Le32(3) + "E3  " + Pad("Cole, Cy", 26));
+}
+
+// The row of the first line of snap holding text, 0 when none does.
+int RowOf(const testkit::Snap& snap, const std::string& text) {
+    for (int r = 1; r <= snap.rows; ++r)
+        if (snap.Row(r).find(text) != std::string::npos) return r;
+    return 0;
+}
+
+TEST(InPlace, ARecordSavedInARunIsInTheLookUpAtOnceWhenTheFileWasEmpty) {
+    // From the first field to the code, from the code to the name, and from
+    // the first field of a record brought back to its name.
+    struct Case {
+        const char* item;
+        const char* toCode;
+        const char* toName;
+        const char* backToName;
+        const char* file;
+    };
+    for (const Case& c : {Case{kClientsItem, "{Tab}", "{Tab}{Tab}", "{Tab}{Tab}{Tab}", "CLIENT.DB"},
+                          Case{kEmployeesItem, "", "{Tab}{Tab}", "{Tab}{Tab}", "EMPLOY.DB"}}) {
+        SCOPED_TRACE(c.file);
+        Program p;
+        auto Add = [&](const std::string& code, const std::string& name) {
+            return std::string(c.toCode) + code + c.toName + name + "{F3}";
+        };
+        // The first record of the empty file, then a second one before it by
+        // name; the second brought back by name and renamed so that it sorts
+        // after the first.
+        p.Run(std::string(c.item) + Add("Z1", "zeta, zoe") + "{F5}{Snap}{Esc}" + Add("A1", "adams, ann") +
+              "{F5}{Snap}{Enter}" + c.backToName + "zorn, anne{F3}{F5}{Snap}{Esc}{Esc}");
+        ASSERT_GE(p.snaps.size(), 3u);
+        EXPECT_NE(RowOf(p.snaps[0], "Zeta, Zoe"), 0) << "the first record saved is listed";
+        EXPECT_EQ(RowOf(p.snaps[0], "to look up"), 0);
+        const int adams = RowOf(p.snaps[1], "Adams, Ann"), zeta = RowOf(p.snaps[1], "Zeta, Zoe");
+        EXPECT_NE(adams, 0);
+        EXPECT_EQ(zeta, adams + 1) << "by name";
+        const int zorn = RowOf(p.snaps[2], "Zorn, Anne");
+        EXPECT_EQ(RowOf(p.snaps[2], "Adams, Ann"), 0) << "the entry of the record saved back follows it";
+        EXPECT_EQ(zorn, RowOf(p.snaps[2], "Zeta, Zoe") + 1);
+        EXPECT_EQ(p.bells, 0);
+    }
 }
 
 }  // namespace
