@@ -505,9 +505,11 @@ bool TypeKey(Call& c, int code) {
     const bool blank = ch == ' ';
     if (gEd.editClass == kClassList) {
         // The key goes on to the list; a field without a list moves on to
-        // the next field.
+        // the next field.  A list without entries takes no key: it shows an
+        // empty box that closes at once as by Esc, so the key is spent here
+        // (handed on, it would open the list again and again).
         if (!OpenChoiceList(c.strings, c.table, c.st)) return true;
-        PushFront(std::string(1, ch));
+        if (gEd.listEntries.size() > 1) PushFront(std::string(1, ch));
         return false;
     }
     if (gEd.editClass != kClassButton && !FilterKey(c, ch)) return false;
