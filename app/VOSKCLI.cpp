@@ -89,7 +89,7 @@ void SaveClient(DataForm& f, ClientRun& run) {
 void LookupClient(DataForm& f, ClientRun& run) {
     if (run.startCount == 0) {
         ShowChoiceScreen(kAppLibrary, "NOCLOO");
-        Action() = 1;
+        Action() = ActionCode::Open;
         return;
     }
     // Esc cancels the look-up: nothing is loaded.

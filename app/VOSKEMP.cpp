@@ -83,7 +83,7 @@ void SaveEmployee(DataForm& f, EmployeeRun& run) {
 void LookupEmployee(DataForm& f, EmployeeRun& run) {
     if (run.startCount == 0) {
         ShowChoiceScreen(kAppLibrary, "NOELOO");
-        Action() = 1;
+        Action() = ActionCode::Open;
         return;
     }
     // Esc cancels the look-up: nothing is loaded.
