@@ -26,7 +26,7 @@ constexpr long kLowTextSpace = 1280;
 
 // The editor's working state, gMemo: one memo is open at a time.
 struct OpenMemo {
-    int insert = -1;        // -1 insert, 1 overwrite
+    bool insert = true;     // insert, else overwrite
     int formatWidth = 0;    // wrap width at which the text was last formatted
     CellBuffer saved;       // the screen at open
     bool haveSaved = false;
@@ -150,7 +150,7 @@ void ScrollColsTo(const Lines& lines, MemoState& st, int newScroll) {
 
 void SetCursorShape() {
     const int h = gMemo.cursorHeight;
-    if (gMemo.insert == -1) Locate(-1, -1, 1, h / 2, h);
+    if (gMemo.insert) Locate(-1, -1, 1, h / 2, h);
     else Locate(-1, -1, 1, h - 1, h);
 }
 
@@ -346,7 +346,7 @@ int Repeat(int scan) {
 
 void TypeCharacter(Lines& lines, MemoState& st, char ch) {
     const int size = TableSize(lines);
-    const bool insert = gMemo.insert == -1;
+    const bool insert = gMemo.insert;
     const bool wrapOn = st.WrapWidth != 0;
     const int line = st.Line;
     const int len = Len(lines[line]);
@@ -375,7 +375,7 @@ void TypeCharacter(Lines& lines, MemoState& st, char ch) {
 // Handles one key; returns true when it closed a stand-alone editor.
 bool HandleKey(Lines& lines, const std::string& key, ActionCode action, MemoState& st) {
     const int size = TableSize(lines);
-    const bool insert = gMemo.insert == -1;
+    const bool insert = gMemo.insert;
     const bool wrapOn = st.WrapWidth != 0;
     auto line = [&]() -> std::string& { return lines[st.Line]; };
     auto set16 = [](int16_t& field, int v) { field = static_cast<int16_t>(v); };
@@ -601,7 +601,7 @@ bool HandleKey(Lines& lines, const std::string& key, ActionCode action, MemoStat
             }
             return false;
         case Scan::Ins:
-            gMemo.insert = gMemo.insert == -1 ? 1 : -1;
+            gMemo.insert = !gMemo.insert;
             SetCursorShape();
             return false;
         case Scan::Del:
@@ -712,7 +712,7 @@ void Open(MemoState& st) {
     st.Result = 0;
     gMemo.formatWidth = st.WrapWidth;
     st.TabWidth = static_cast<int16_t>(std::max<int>(st.TabWidth, 1));
-    gMemo.insert = st.InsertFlag == 0 ? -1 : (st.InsertFlag < 0 ? -1 : 1);
+    gMemo.insert = st.InsertFlag <= 0;
     const int monitor = DetectMonitor();
     gMemo.cursorHeight = monitor == 3 || monitor == 5 || monitor == 10 ? 7 : 12;
     Locate(-1, -1, 0, gMemo.cursorHeight - 1, gMemo.cursorHeight);
@@ -805,7 +805,7 @@ void MemoEdit(std::vector<std::string>& lines, std::string& keyText, ActionCode&
                 Locate(-1, -1, -1, gMemo.cursorHeight - 1, gMemo.cursorHeight);
                 keyText.clear();
                 action = ActionCode::Modal;
-                st.InsertFlag = static_cast<int16_t>(gMemo.insert);
+                st.InsertFlag = static_cast<int16_t>(gMemo.insert ? -1 : 1);
                 return;
             }
         }
@@ -819,5 +819,5 @@ void MemoEdit(std::vector<std::string>& lines, std::string& keyText, ActionCode&
         if (action == ActionCode::Poll) break;
         while (keyText.empty() && st.Clicks == 0) PollInput(keyText, st);
     }
-    st.InsertFlag = static_cast<int16_t>(gMemo.insert);
+    st.InsertFlag = static_cast<int16_t>(gMemo.insert ? -1 : 1);
 }

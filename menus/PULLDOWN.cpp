@@ -426,7 +426,7 @@ bool Poll(const Call& c) {
     // (One poll per call when no key is waiting: a key that comes meanwhile
     // is read by the next call.)
     bool waiting = PeekKey() != 0;
-    bool alt = AltKeyDown() != 0;
+    bool alt = AltKeyDown();
     if (alt) s.AltSeen = true;
     if (!alt && s.AltSeen && s.AltPick) {
         // Letting go of Alt chooses the entry picked with Alt + letter.
