@@ -46,7 +46,7 @@ void FindPlaceRow(DataForm& form) {
 void ShowPlace(DataForm& form) {
     if (form.placeRow == 0) return;
     const std::string text = PlaceText(form);
-    if (text == form.placeShown && Action() != 1) return;
+    if (text == form.placeShown && Action() != ActionCode::Open) return;
     const int from = form.placeRight - static_cast<int>(kPlaceWidth) + 1;
     const char line = static_cast<char>(ScreenChar(form.placeRow, form.placeRight + 1));
     std::string slot(kPlaceWidth - std::min(kPlaceWidth, text.size()), line);
@@ -71,7 +71,7 @@ void OpenDataForm(DataForm& form, const std::string& name) {
     form.state.RecordTouched = 0;
     if (!form.save) form.save = SaveRecord;
     NewRecord(form);
-    Action() = 1;
+    Action() = ActionCode::Open;
 }
 
 void CloseDataForm(DataForm& form) { CloseFormFiles(form); }
@@ -87,7 +87,7 @@ void NewRecord(DataForm& form) {
     // A new record is typed from its first field, whatever the answer to
     // "Save the changes?" was.
     form.state.Current = 1;
-    Action() = 1;
+    Action() = ActionCode::Open;
 }
 
 bool HasUnsavedChanges(const DataForm& form) {
@@ -115,7 +115,7 @@ bool AskToSave(DataForm& form) {
     } else {
         MarkSaved(form);  // the changes are dropped
     }
-    Action() = 1;
+    Action() = ActionCode::Open;
     return !HasUnsavedChanges(form);
 }
 
@@ -125,7 +125,7 @@ void LoadRecord(DataForm& form, int32_t n) {
     form.onFile = form.Buffer();
     if (!form.appendOnly) form.CurrentRecord = n;
     MarkSaved(form);
-    Action() = 1;
+    Action() = ActionCode::Open;
 }
 
 void KeepStoredBytes(DataForm& form) {
@@ -179,7 +179,7 @@ void RetrieveRecord(DataForm& form) {
         n = RetrieveNumber(AskForValue(kAppLibrary, "RETRIEVE"));
     }
     if (n != 0) LoadRecord(form, n);
-    Action() = 1;
+    Action() = ActionCode::Open;
 }
 
 // ---- Field helpers ---------------------------------------------------------------------
@@ -204,10 +204,11 @@ void PutNumberText(DataForm& form, int field, double value) {
 
 const NameEntry* PickFromNameIndex(const NameIndex& index) {
     Locate(12, 20);
-    int choice = 1, maxRow = 18, action = 0;
+    int choice = 1, maxRow = 18;
+    ActionCode action = ActionCode::Modal;
     std::string key;
     LookupList(PickListNames(index), choice, maxRow, key, action, MainMenu().Display);
-    Action() = 1;
+    Action() = ActionCode::Open;
     if (key == "\x1b" || choice < 1 || static_cast<size_t>(choice) > index.entries.size()) return nullptr;
     return &index.entries[static_cast<size_t>(choice - 1)];
 }

@@ -48,11 +48,6 @@
 #include "RECTYPES.h"
 #include "VOSKDLG.h"
 
-// Key codes handed back by the form editor.
-namespace Keys {
-constexpr int F2 = -60, F3 = -61, F4 = -62, F5 = -63, F10 = -68, Esc = 27;
-}
-
 // A limit on the records one command may add (work codes, invoices): the
 // count taken at the start of the command and raised by each save; the save
 // that would raise it above most is refused.
@@ -84,7 +79,7 @@ struct DataForm : RecordForm {
 
 // The opening sequence: the opening picture, the form's screen, the form,
 // its files opened (OpenFormFiles), RecordCount, RecordTouched 0, NewRecord,
-// Action 1.
+// Action Open.
 void OpenDataForm(DataForm& form, const std::string& name);
 // Flushes and closes every file of the command.
 void CloseDataForm(DataForm& form);

@@ -89,7 +89,7 @@ void LookupClient(DataForm& f, ClientRun& run) {
     // the list at once, in its place by name.
     if (run.index.entries.empty()) {
         ShowChoiceScreen(kAppLibrary, "NOCLOO");
-        Action() = 1;
+        Action() = ActionCode::Open;
         return;
     }
     // Esc cancels the look-up: nothing is loaded.

@@ -16,7 +16,7 @@
 
 namespace {
 
-constexpr int kEnter = 13, kEsc = 27, kSpace = 32;
+constexpr int kSpace = 32;
 constexpr int kLogRecord = 25;
 
 // A dialog's own form: its tables and editor state, and the screen it
@@ -42,7 +42,7 @@ struct Dialog {
         RestoreScreen(saved);
     }
     int Count() const { return loaded ? table[0].FieldCount() : 0; }
-    void Edit(int& action) { EditForm(strings, table, state, MainMenu().Display, action); }
+    void Edit(ActionCode& action) { EditForm(strings, table, state, MainMenu().Display, action); }
 };
 
 }  // namespace
@@ -54,14 +54,14 @@ int Choose(Dialog& d, const std::vector<std::string>& texts) {
     for (size_t i = 0; i < texts.size() && static_cast<int>(i) < d.Count(); ++i)
         if (!texts[i].empty()) d.strings[i + 1][kValueText] = texts[i];
     d.state.Current = 1;
-    int action = 1;  // the editor goes on with 3 once the form is started
+    ActionCode action = ActionCode::Open;  // the editor goes on with Poll once the form is started
     for (;;) {
         d.Edit(action);
         int key = d.state.KeyCode;
         if (key == 0) continue;
         if (key >= 'a' && key <= 'z') key -= 32;
         const FieldInfo& here = d.table[static_cast<size_t>(d.state.Current)];
-        if ((key == kSpace || key == kEnter) && here.FieldType == FieldTypes::Button)
+        if ((key == kSpace || key == Keys::Enter) && here.FieldType == FieldTypes::Button)
             return d.state.Current;
         for (int i = 1; i <= d.Count(); ++i) {
             const FieldInfo& f = d.table[static_cast<size_t>(i)];
@@ -88,11 +88,11 @@ std::string AskForValue(const std::string& library, const std::string& form) {
     Dialog d(library, form);
     if (!d.loaded || d.Count() < 1) return "";
     d.state.Current = 1;
-    int action = 1;
+    ActionCode action = ActionCode::Open;
     for (;;) {
         d.Edit(action);
-        if (d.state.KeyCode == kEnter) return d.strings[1][kValueText];
-        if (d.state.KeyCode == kEsc) return "";
+        if (d.state.KeyCode == Keys::Enter) return d.strings[1][kValueText];
+        if (d.state.KeyCode == Keys::Esc) return "";
     }
 }
 
@@ -122,7 +122,7 @@ void LeaveCommand(const std::string& screen, LeaveShows shows, const std::vector
         }
     }
     CloseAllFiles();
-    Action() = 1;
+    Action() = ActionCode::Open;
     throw ReturnToMainMenu{};
 }
 
@@ -130,7 +130,7 @@ Check Refuse(RecordForm& form, const std::string& screen, int field, const std::
     Alert();
     ShowChoiceScreen(kAppLibrary, screen);
     form.Text(field) = leave;
-    Action() = 1;
+    Action() = ActionCode::Open;
     form.state.Current = static_cast<int16_t>(field);
     return Check::Refused;
 }

@@ -5,7 +5,7 @@
 // buttons, a value form lets the user type one value.  Each dialog keeps its
 // own form tables, editor state and screen buffer, so it can be shown in the
 // middle of a data-entry command; the editor's working state is shared by
-// every form, so the command restarts its own form afterwards (Action 1).
+// every form, so the command restarts its own form afterwards (Action Open).
 //
 // A command leaves through LeaveCommand (show a screen, close every file,
 // back to the main menu) and a field check refuses a value through Refuse

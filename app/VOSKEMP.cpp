@@ -83,7 +83,7 @@ void LookupEmployee(DataForm& f, EmployeeRun& run) {
     // the list at once, in its place by name.
     if (run.index.entries.empty()) {
         ShowChoiceScreen(kAppLibrary, "NOELOO");
-        Action() = 1;
+        Action() = ActionCode::Open;
         return;
     }
     // Esc cancels the look-up: nothing is loaded.

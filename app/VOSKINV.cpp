@@ -80,7 +80,7 @@ void StartBlankInvoice(DataForm& form) {
     gInv.added = false;
     gInv.addedFor.clear();
     gInv.readded = false;
-    Action() = 1;
+    Action() = ActionCode::Open;
 }
 
 // Fields 3, 4 and 5 from a return record.
@@ -158,7 +158,7 @@ void RestoreInvoiceReturn(DataForm& form) {
     }
     gInv.description = form.Text(f.description.number);
     ShowFieldRange(form, f.number.number, f.description.number);
-    Action() = 1;
+    Action() = ActionCode::Open;
 }
 
 // A saved invoice named another return (typed, when typed is set, or

@@ -15,7 +15,7 @@ MainMenuState& MainMenu() {
     return state;
 }
 
-int& Action() { return MainMenu().Action; }
+ActionCode& Action() { return MainMenu().Action; }
 
 void UpdateClock() {
     MainMenuState& m = MainMenu();

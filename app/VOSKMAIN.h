@@ -19,15 +19,15 @@ struct MainMenuState {
     int MenuNo = 0;              // chosen menu
     int Choice = 0;              // chosen entry
     std::string KeyText;         // the key last read
-    int Action = 1;              // drives the pull-down menu; handed to the form editor
+    ActionCode Action = ActionCode::Open;  // drives the pull-down menu; handed to the form editor
     double LastClockUpdate = 0;  // the whole second since midnight the clock last showed
 };
 
 MainMenuState& MainMenu();
 
-// The shared Action word of the menu and the form editor (1 restarts the
+// The shared Action word of the menu and the form editor (Open restarts the
 // form on the next EditForm call: every field text is drawn again).
-int& Action();
+ActionCode& Action();
 
 // Thrown by a command that cannot go on (a full table, a missing file) and by
 // the error handler: the main loop catches it, closes every file, rebuilds

@@ -200,7 +200,7 @@ void LookupPreparer(DataForm& form) {
     ReturnsState& s = gReturns;
     if (s.employeeList.entries.empty()) {
         ShowChoiceScreen(kAppLibrary, "NOELOO");
-        Action() = 1;
+        Action() = ActionCode::Open;
         return;
     }
     const NameEntry* e = PickFromNameIndex(s.employeeList);
@@ -217,7 +217,7 @@ void LookupReturnClient(DataForm& form) {
     if (form.state.Current == s.fields.preparer.number) return LookupPreparer(form);
     if (s.clientList.entries.empty()) {
         ShowChoiceScreen(kAppLibrary, "NOCLOO");
-        Action() = 1;
+        Action() = ActionCode::Open;
         return;
     }
     const NameEntry* e = PickFromNameIndex(s.clientList);
@@ -525,7 +525,7 @@ void StartCounter(DataForm& form) {
         form.Buffer() = ReadWholeRecord(form.data, 1);
         LoadFields(1, 1, form.strings, form.table);
     }
-    Action() = 1;
+    Action() = ActionCode::Open;
 }
 
 void SaveCounter(DataForm& form) {

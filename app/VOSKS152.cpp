@@ -202,7 +202,7 @@ void MainScreen(MainMenuState& m) {
 
     PrintAt(DateText(), kClockRow, kDateCol, kClockAttr);
     PrintAt(TimeText(), kClockRow, kTimeCol, kClockAttr);
-    m.Action = 1;
+    m.Action = ActionCode::Open;
     m.LastClockUpdate = std::floor(TimerSeconds());
 }
 
@@ -307,11 +307,11 @@ After Dispatch(MainMenuState& m) {
     // over its own box, whatever the command's forms left in the shared
     // Action (a form restarted after a warning leaves 1, which would draw
     // the menu afresh and take its own box for the screen under it).
-    m.Action = 2;
+    m.Action = ActionCode::Redraw;
     if (command.after == After::ReportMenu) {
-        m.Action = 5;
+        m.Action = ActionCode::Close;
         PullDown(m.MenuText, m.MenuStatus, m.MenuNo, m.Choice, m.KeyText, m.Action, m.Display);
-        m.Action = 1;
+        m.Action = ActionCode::Open;
     }
     return command.after;
 }
@@ -322,7 +322,7 @@ After Dispatch(MainMenuState& m) {
 void Rest(MainMenuState& m) {
     m.MenuNo = 0;
     m.Choice = 0;
-    m.Action = 3;
+    m.Action = ActionCode::Poll;
 }
 
 // The outer and inner loops.  Returns when the user quits.
@@ -333,14 +333,14 @@ void MenuLoop(MainMenuState& m) {
             PullDown(m.MenuText, m.MenuStatus, m.MenuNo, m.Choice, m.KeyText, m.Action, m.Display);
             UpdateClock();
             if (m.KeyText == ExtendedKey(Scan::F1)) ShowMenuHelp();
-            if (m.Action != 4) continue;
+            if (m.Action != ActionCode::Finished) continue;
             // The menu also ends with Esc, the right button and a release
             // outside it; only Enter (or a mouse choice) runs the command.
             if (m.KeyText != std::string(1, kEnter)) {
                 Rest(m);
                 continue;
             }
-            m.Action = 2;
+            m.Action = ActionCode::Redraw;
             After after = Dispatch(m);
             if (after == After::Quit) return;
             if (after == After::Outer) break;

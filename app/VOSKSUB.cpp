@@ -43,7 +43,7 @@ void PrintBatchDialog(const std::string& invoiceFile, BatchKind kind) {
     for (int i = 1; i <= count; ++i) strings[static_cast<size_t>(i)][kValueText].clear();
     FormState state;
     state.Current = 1;
-    int action = 1;
+    ActionCode action = ActionCode::Open;
     for (;;) {
         EditForm(strings, table, state, MainMenu().Display, action);
         if (state.KeyCode == Keys::Esc) break;
@@ -53,7 +53,7 @@ void PrintBatchDialog(const std::string& invoiceFile, BatchKind kind) {
         if (printed == 0) {
             Alert();
             ShowChoiceScreen(kAppLibrary, "NOINV");
-            Action() = 1;
+            Action() = ActionCode::Open;
         }
         break;
     }
@@ -178,15 +178,15 @@ void RunReportMenu(const ReportMenuShape& shape, int& choice, MainMenuState& m) 
 
     std::string keyText;
     Locate(shape.row, shape.col);
-    int action = 1;
+    ActionCode action = ActionCode::Open;
     do {
         int maxRow = shape.maxRow;
         VertMenu(titles, choice, shape.width, maxRow, keyText, action, m.Display);
         UpdateClock();
-    } while (action != 4);
+    } while (action != ActionCode::Finished);
     // The menu is closed before anything else draws, so that a later
     // opening does not put back what it covered now.
-    action = 5;
+    action = ActionCode::Close;
     int maxRow = shape.maxRow;
     VertMenu(titles, choice, shape.width, maxRow, keyText, action, m.Display);
 

@@ -145,7 +145,7 @@ void LookupForTimeSheet(DataForm& form) {
     if (form.state.Current == f.employee.number) {
         if (s.employeeList.entries.empty()) {
             ShowChoiceScreen(kAppLibrary, "NOELOO");
-            Action() = 1;
+            Action() = ActionCode::Open;
             return;
         }
         const NameEntry* e = PickFromNameIndex(s.employeeList);

@@ -59,7 +59,7 @@ void CloseAtExit() { ConsoleClose(); }
 
 // How long an idle poll waits for input.
 int IdleWait() {
-    if (MouseButtonHeld() || AltKeyDown() != 0) {
+    if (MouseButtonHeld() || AltKeyDown()) {
         gIdleWaitMs = kIdleWaitFirstMs;
         return kIdleWaitFirstMs;
     }

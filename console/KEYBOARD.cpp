@@ -79,7 +79,7 @@ void StuffKeys(std::string_view keys) {
     }
 }
 
-int AltKeyDown() { return gAltHeld ? -1 : 0; }
+bool AltKeyDown() { return gAltHeld; }
 
 int KeyCode(std::string_view keyText) {
     if (keyText.empty()) return 0;

@@ -22,8 +22,8 @@ std::string InKeyBusy();
 // Discards waiting keys and puts these keystrokes in their place (NUL + scan
 // code is one extended key; at most 15 keystrokes are kept).
 void StuffKeys(std::string_view keys);
-// -1 while Alt is held, else 0.
-int AltKeyDown();
+// True while Alt is held.
+bool AltKeyDown();
 // The key code of a key string: the character, minus the scan code, 0 empty.
 int KeyCode(std::string_view keyText);
 // The key string of an extended key.

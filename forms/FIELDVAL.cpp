@@ -136,7 +136,7 @@ void ShowMemoField(const FieldInfo& field, const std::string& text) {
     std::vector<std::string> lines(static_cast<size_t>(MemoTableSize(text)) + 1);
     lines[1] = text;
     std::string key;
-    int action = 1;
+    ActionCode action = ActionCode::Open;
     Locate(field.Row, field.FirstCol);
     MemoEdit(lines, key, action, state);
 }

@@ -38,14 +38,6 @@ constexpr int kClassText = 0, kClassUpper = 1, kClassDigits = 2, kClassReal = 3,
               kClassMoney = 4, kClassList = 5, kClassName = 6, kClassButton = 7,
               kClassToggle = 14;
 
-// Keys, as KeyCode values.
-constexpr int kBackspace = 8, kTab = 9, kEnter = 13, kEsc = 27;
-constexpr int kF1 = -Scan::F1, kHome = -Scan::Home, kUp = -Scan::Up, kPgUp = -Scan::PgUp,
-              kLeft = -Scan::Left, kRight = -Scan::Right, kEnd = -Scan::End,
-              kDown = -Scan::Down, kPgDn = -Scan::PgDn, kIns = -Scan::Ins, kDel = -Scan::Del,
-              kShiftTab = -Scan::ShiftTab, kCtrlEnd = -Scan::CtrlEnd,
-              kCtrlHome = -Scan::CtrlHome;
-
 constexpr const char* kNoHelp = "No help for this field.";
 
 // The help box.
@@ -90,7 +82,7 @@ struct EditorState {
     int listChoice = 1;
     int listWidth = 1;
     int listMaxRow = 0;
-    int listAction = 1;
+    ActionCode listAction = ActionCode::Open;
     int listRow = 1, listCol = 1;
 };
 EditorState gEd;
@@ -228,7 +220,7 @@ struct Call {
     FieldTable& table;
     FormState& st;
     DisplayConfig& config;
-    int& action;
+    ActionCode& action;
 
     FieldInfo& Field(int i) { return table[static_cast<size_t>(i)]; }
     std::string& Text(int i) { return strings[static_cast<size_t>(i)][kValueText]; }
@@ -260,7 +252,7 @@ void SkipWithin(Call& c, int dir, int first, int last) {
     c.SetCurrent(cur);
 }
 
-// Next page: true when the page changed (EditAction 1, the call ends).
+// Next page: true when the page changed (EditAction Open, the call ends).
 bool NextPage(Call& c) {
     const int candidate = c.st.PageStart + std::max<int>(0, c.Field(c.st.PageStart).FieldCount()) + 1;
     if (candidate < static_cast<int>(c.table.size()) && c.Field(candidate).FieldCount() != 0 &&
@@ -268,7 +260,7 @@ bool NextPage(Call& c) {
         c.st.PageStart = static_cast<int16_t>(candidate);
         c.SetCurrent(candidate + 1);
         SkipWithin(c, 1, candidate + 1, PageLast(c.table, candidate));
-        c.action = 1;
+        c.action = ActionCode::Open;
         return true;
     }
     c.SetCurrent(gEd.lastField);
@@ -287,7 +279,7 @@ bool PreviousPage(Call& c) {
         c.SetCurrent(last);
         c.st.PageStart = static_cast<int16_t>(found);
         SkipWithin(c, -1, found + 1, last);
-        c.action = 1;
+        c.action = ActionCode::Open;
         return true;
     }
     c.SetCurrent(c.FirstOfPage());
@@ -330,7 +322,7 @@ void OpenMemo(Call& c, int index) {
     gEd.memoState = MemoBoxState(f.Row, f.FirstCol, f.Extra, f.LastCol, gEd.memoAttr,
                                  c.st.InsertMode != 0 ? -1 : 1);
     std::string none;
-    int memoAction = 1;
+    ActionCode memoAction = ActionCode::Open;
     Locate(f.Row, f.FirstCol);
     MemoEdit(gEd.memoLines, none, memoAction, gEd.memoState);
     gEd.memo = true;
@@ -339,7 +331,7 @@ void OpenMemo(Call& c, int index) {
 // Redraws the memo box after something drawn over it went away.
 void RedrawMemo() {
     std::string none;
-    int memoAction = 2;
+    ActionCode memoAction = ActionCode::Redraw;
     MemoEdit(gEd.memoLines, none, memoAction, gEd.memoState);
 }
 
@@ -505,9 +497,11 @@ bool TypeKey(Call& c, int code) {
     const bool blank = ch == ' ';
     if (gEd.editClass == kClassList) {
         // The key goes on to the list; a field without a list moves on to
-        // the next field.
+        // the next field.  A list without entries takes no key: it shows an
+        // empty box that closes at once as by Esc, so the key is spent here
+        // (handed on, it would open the list again and again).
         if (!OpenChoiceList(c.strings, c.table, c.st)) return true;
-        PushFront(std::string(1, ch));
+        if (gEd.listEntries.size() > 1) PushFront(std::string(1, ch));
         return false;
     }
     if (gEd.editClass != kClassButton && !FilterKey(c, ch)) return false;
@@ -565,7 +559,7 @@ bool Dispatch(Call& c) {
         if (!TypeKey(c, key)) return false;
     } else {
         switch (key) {
-            case kBackspace:
+            case Keys::Backspace:
                 if (!editable) break;
                 // At the field's first input position Backspace has nothing
                 // to take back: it stays in the field.
@@ -582,25 +576,25 @@ bool Dispatch(Call& c) {
                     c.st.Changed = -1;
                 }
                 break;
-            case kLeft: c.st.CursorPos = static_cast<int16_t>(c.st.CursorPos - 1); break;
-            case kRight:
+            case Keys::Left: c.st.CursorPos = static_cast<int16_t>(c.st.CursorPos - 1); break;
+            case Keys::Right:
                 if (cls == kClassButton)
                     c.SetCurrent(cur + 1);
                 else
                     c.st.CursorPos = static_cast<int16_t>(c.st.CursorPos + 1);
                 break;
-            case kHome: c.st.CursorPos = 1; break;
-            case kEnd: {
+            case Keys::Home: c.st.CursorPos = 1; break;
+            case Keys::End: {
                 size_t lastNonBlank = text.find_last_not_of(' ');
                 int after = lastNonBlank == std::string::npos ? 1 : static_cast<int>(lastNonBlank) + 2;
                 c.st.CursorPos = static_cast<int16_t>(std::min<int>(after, static_cast<int>(text.size())));
                 break;
             }
-            case kIns:
+            case Keys::Ins:
                 c.st.InsertMode = c.st.InsertMode != 0 ? 0 : -1;
                 SetCursorShape(c.st);
                 break;
-            case kDel:
+            case Keys::Del:
                 if (!editable) break;
                 if (c.st.CursorPos >= 1 && static_cast<size_t>(c.st.CursorPos) <= text.size()) {
                     DeleteAt(text, c.st.CursorPos);
@@ -609,9 +603,9 @@ bool Dispatch(Call& c) {
                     c.st.Changed = -1;
                 }
                 break;
-            case kUp: MoveByRow(c, false); break;
-            case kDown: MoveByRow(c, true); break;
-            case kEnter:
+            case Keys::Up: MoveByRow(c, false); break;
+            case Keys::Down: MoveByRow(c, true); break;
+            case Keys::Enter:
                 if (cls == kClassList) {
                     OpenChoiceList(c.strings, c.table, c.st);
                     c.st.KeyCode = 0;
@@ -619,13 +613,13 @@ bool Dispatch(Call& c) {
                     c.SetCurrent(cur + 1);
                 }
                 break;
-            case kTab: c.SetCurrent(cur + 1); break;
-            case kShiftTab: c.SetCurrent(cur - 1); break;
-            case kCtrlHome: c.SetCurrent(c.FirstOfPage()); break;
-            case kCtrlEnd: c.SetCurrent(gEd.lastField); break;
-            case kPgUp: c.SetCurrent(c.st.PageStart); break;
-            case kPgDn: c.SetCurrent(gEd.lastField + 1); break;
-            case kF1:
+            case Keys::Tab: c.SetCurrent(cur + 1); break;
+            case Keys::ShiftTab: c.SetCurrent(cur - 1); break;
+            case Keys::CtrlHome: c.SetCurrent(c.FirstOfPage()); break;
+            case Keys::CtrlEnd: c.SetCurrent(gEd.lastField); break;
+            case Keys::PgUp: c.SetCurrent(c.st.PageStart); break;
+            case Keys::PgDn: c.SetCurrent(gEd.lastField + 1); break;
+            case Keys::F1:
                 if (!gHelp.open) {
                     const std::string& help = c.strings[static_cast<size_t>(cur)][kHelpText];
                     HelpBox(help.empty() ? std::string(kNoHelp) : help);
@@ -788,7 +782,7 @@ void MouseHit(Call& c, std::string& key) {
 // ---- The editor ----------------------------------------------------------------
 
 void EditForm(FieldStrings& strings, FieldTable& table, FormState& state,
-              DisplayConfig& config, int& EditAction) {
+              DisplayConfig& config, ActionCode& EditAction) {
     Call c{strings, table, state, config, EditAction};
     state.KeyCode = 0;
     if (!gEd.probed) {
@@ -799,7 +793,7 @@ void EditForm(FieldStrings& strings, FieldTable& table, FormState& state,
     if (state.PageStart < 0 || static_cast<size_t>(state.PageStart) >= table.size())
         state.PageStart = 0;
 
-    if (EditAction < 2) {
+    if (EditAction < ActionCode::Redraw) {
         StartForm(strings, table, state);
         const StartedPage& page = LastStartedPage();
         gEd.lastField = page.LastField;
@@ -813,12 +807,12 @@ void EditForm(FieldStrings& strings, FieldTable& table, FormState& state,
     }
     gEd.lastField = std::min(gEd.lastField, static_cast<int>(std::min(table.size(), strings.size())) - 1);
     if (gEd.lastField <= state.PageStart) return;  // a page without fields
-    if (EditAction < 3) {
+    if (EditAction < ActionCode::Poll) {
         // A key the memo editor read ahead before the restart is read again.
         PushFront(gEd.memoKey);
         gEd.memoKey.clear();
         state.Previous = 0;
-        EditAction = 3;
+        EditAction = ActionCode::Poll;
         SetCursorShape(state);
     }
 
@@ -834,18 +828,18 @@ void EditForm(FieldStrings& strings, FieldTable& table, FormState& state,
     std::string held;  // memo: the key the memo editor handled in this call
     bool memoUnhandled = false;
     if (state.ListOpen != 0) {
-        if (gEd.listAction == 1) Locate(gEd.listRow, gEd.listCol, 0);
+        if (gEd.listAction == ActionCode::Open) Locate(gEd.listRow, gEd.listCol, 0);
         VertMenu(gEd.listEntries, gEd.listChoice, gEd.listWidth, gEd.listMaxRow, key,
                  gEd.listAction, config);
         state.MouseClicks = 0;
     } else if (gEd.memo) {
         held = gEd.memoKey;
-        int memoAction = 3;
+        ActionCode memoAction = ActionCode::Poll;
         MemoEdit(gEd.memoLines, gEd.memoKey, memoAction, gEd.memoState);
         state.MouseClicks = gEd.memoState.Clicks;
         state.MouseRow = gEd.memoState.ClickRow;
         state.MouseCol = gEd.memoState.ClickCol;
-        memoUnhandled = gEd.memoState.Unhandled != 0 && KeyCode(held) != kF1 && !held.empty();
+        memoUnhandled = gEd.memoState.Unhandled != 0 && KeyCode(held) != Keys::F1 && !held.empty();
         if (memoUnhandled) gEd.reenter = true;
         key = held;
     } else {
@@ -870,19 +864,19 @@ void EditForm(FieldStrings& strings, FieldTable& table, FormState& state,
     state.KeyCode = static_cast<int16_t>(KeyCode(key));
 
     // Enter on a button gives the button's key.
-    if (state.KeyCode == kEnter && state.Current == state.Previous &&
+    if (state.KeyCode == Keys::Enter && state.Current == state.Previous &&
         gEd.editClass == kClassButton && !gEd.memo && state.ListOpen == 0) {
         state.KeyCode = field.Extra;
         ShowPressedButton(field);
     }
 
     // The choice list is closed by Enter or Esc.
-    if (state.ListOpen != 0 && (state.KeyCode == kEnter || state.KeyCode == kEsc)) {
-        int closing = 5;
+    if (state.ListOpen != 0 && (state.KeyCode == Keys::Enter || state.KeyCode == Keys::Esc)) {
+        ActionCode closing = ActionCode::Close;
         std::string none;
         VertMenu(gEd.listEntries, gEd.listChoice, gEd.listWidth, gEd.listMaxRow, none, closing,
                  config);
-        if (state.KeyCode == kEnter) {
+        if (state.KeyCode == Keys::Enter) {
             std::string& text = c.Text(cur);
             const size_t width = text.size();
             std::string item = gEd.listChoice >= 1 &&
@@ -906,10 +900,10 @@ void EditForm(FieldStrings& strings, FieldTable& table, FormState& state,
     if (gEd.memo) {
         const int next = KeyCode(gEd.memoKey);
         const int lines = static_cast<int>(gEd.memoLines.size()) - 1;
-        const bool leaves = next == kTab || next == kShiftTab || next == kCtrlEnd ||
-                            next == kCtrlHome ||
-                            (next == kDown && gEd.memoState.Line >= lines) ||
-                            (next == kUp && gEd.memoState.Line <= 1);
+        const bool leaves = next == Keys::Tab || next == Keys::ShiftTab || next == Keys::CtrlEnd ||
+                            next == Keys::CtrlHome ||
+                            (next == Keys::Down && gEd.memoState.Line >= lines) ||
+                            (next == Keys::Up && gEd.memoState.Line <= 1);
         if (leaves && !memoUnhandled) {
             // The key that leaves the memo is not given to the memo editor:
             // it is dispatched now.
@@ -918,8 +912,8 @@ void EditForm(FieldStrings& strings, FieldTable& table, FormState& state,
             state.KeyCode = static_cast<int16_t>(next);
             gEd.memoKey.clear();
         } else {
-            if (state.KeyCode != 0 && state.KeyCode != kF1) CloseHelp();
-            if (state.KeyCode == kF1 && !gHelp.open) {
+            if (state.KeyCode != 0 && state.KeyCode != Keys::F1) CloseHelp();
+            if (state.KeyCode == Keys::F1 && !gHelp.open) {
                 const std::string& help = strings[static_cast<size_t>(cur)][kHelpText];
                 if (!help.empty()) HelpBox(help);
             }
@@ -1019,7 +1013,7 @@ bool OpenChoiceList(FieldStrings& strings, FieldTable& table, FormState& state) 
     gEd.listRow = row;
     gEd.listCol = col;
     gEd.listMaxRow = 0;
-    gEd.listAction = 1;
+    gEd.listAction = ActionCode::Open;
     Locate(row, col, 0);
     state.ListOpen = -1;
     return true;

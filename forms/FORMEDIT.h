@@ -15,8 +15,8 @@
 // effect until the value is corrected.
 //
 // The editor's working state exists once for the program: after another form
-// has been edited in between, the caller restarts its form with EditAction 1
-// or re-enters its current field with EditAction 2.
+// has been edited in between, the caller restarts its form with EditAction
+// Open or re-enters its current field with EditAction Redraw.
 #pragma once
 #include <string>
 #include <utility>
@@ -25,12 +25,13 @@
 #include "FORMTYPES.h"
 #include "SHARED.h"
 
-// EditAction: 0 or 1 start the page (draw all its field texts), 2 re-enter
-// the current field, 3 go on editing.  The editor sets it to 3 once started,
-// and to 1 when the user moves to another page (the caller then shows that
-// page's screen before the next call).
+// EditAction (ActionCode in SHARED.h): Modal or Open start the page (draw
+// all its field texts), Redraw re-enters the current field, Poll goes on
+// editing.  The editor sets it to Poll once started, and to Open when the
+// user moves to another page (the caller then shows that page's screen
+// before the next call).
 void EditForm(FieldStrings& strings, FieldTable& table, FormState& state,
-              DisplayConfig& config, int& EditAction);
+              DisplayConfig& config, ActionCode& EditAction);
 
 // The lists behind ListChoice fields, filled by the application before it
 // edits a form that has such fields.  ChoiceLists()[c] is list c: its row 0

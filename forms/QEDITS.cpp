@@ -26,7 +26,7 @@ constexpr long kLowTextSpace = 1280;
 
 // The editor's working state, gMemo: one memo is open at a time.
 struct OpenMemo {
-    int insert = -1;        // -1 insert, 1 overwrite
+    bool insert = true;     // insert, else overwrite
     int formatWidth = 0;    // wrap width at which the text was last formatted
     CellBuffer saved;       // the screen at open
     bool haveSaved = false;
@@ -150,7 +150,7 @@ void ScrollColsTo(const Lines& lines, MemoState& st, int newScroll) {
 
 void SetCursorShape() {
     const int h = gMemo.cursorHeight;
-    if (gMemo.insert == -1) Locate(-1, -1, 1, h / 2, h);
+    if (gMemo.insert) Locate(-1, -1, 1, h / 2, h);
     else Locate(-1, -1, 1, h - 1, h);
 }
 
@@ -346,7 +346,7 @@ int Repeat(int scan) {
 
 void TypeCharacter(Lines& lines, MemoState& st, char ch) {
     const int size = TableSize(lines);
-    const bool insert = gMemo.insert == -1;
+    const bool insert = gMemo.insert;
     const bool wrapOn = st.WrapWidth != 0;
     const int line = st.Line;
     const int len = Len(lines[line]);
@@ -373,9 +373,9 @@ void TypeCharacter(Lines& lines, MemoState& st, char ch) {
 }
 
 // Handles one key; returns true when it closed a stand-alone editor.
-bool HandleKey(Lines& lines, const std::string& key, int action, MemoState& st) {
+bool HandleKey(Lines& lines, const std::string& key, ActionCode action, MemoState& st) {
     const int size = TableSize(lines);
-    const bool insert = gMemo.insert == -1;
+    const bool insert = gMemo.insert;
     const bool wrapOn = st.WrapWidth != 0;
     auto line = [&]() -> std::string& { return lines[st.Line]; };
     auto set16 = [](int16_t& field, int v) { field = static_cast<int16_t>(v); };
@@ -480,7 +480,7 @@ bool HandleKey(Lines& lines, const std::string& key, int action, MemoState& st) 
                 }
                 return false;
             case 27:
-                if (action == 0) return true;
+                if (action == ActionCode::Modal) return true;
                 st.Unhandled = -1;
                 return false;
             default:
@@ -601,7 +601,7 @@ bool HandleKey(Lines& lines, const std::string& key, int action, MemoState& st) 
             }
             return false;
         case Scan::Ins:
-            gMemo.insert = gMemo.insert == -1 ? 1 : -1;
+            gMemo.insert = !gMemo.insert;
             SetCursorShape();
             return false;
         case Scan::Del:
@@ -650,7 +650,7 @@ bool HandleKey(Lines& lines, const std::string& key, int action, MemoState& st) 
 
 // A key with the refusal of keys that would push text out of a full table:
 // such a key leaves the text as it was and reports Result 2.
-bool HandleKeySafely(Lines& lines, const std::string& key, int action, MemoState& st) {
+bool HandleKeySafely(Lines& lines, const std::string& key, ActionCode action, MemoState& st) {
     const int size = TableSize(lines);
     const bool nearFull = !lines[size].empty() || st.LineCount >= size - 1 || st.Line >= size - 1;
     Lines before;
@@ -712,7 +712,7 @@ void Open(MemoState& st) {
     st.Result = 0;
     gMemo.formatWidth = st.WrapWidth;
     st.TabWidth = static_cast<int16_t>(std::max<int>(st.TabWidth, 1));
-    gMemo.insert = st.InsertFlag == 0 ? -1 : (st.InsertFlag < 0 ? -1 : 1);
+    gMemo.insert = st.InsertFlag <= 0;
     const int monitor = DetectMonitor();
     gMemo.cursorHeight = monitor == 3 || monitor == 5 || monitor == 10 ? 7 : 12;
     Locate(-1, -1, 0, gMemo.cursorHeight - 1, gMemo.cursorHeight);
@@ -770,18 +770,18 @@ MemoState MemoBoxState(int top, int left, int bottom, int right, int attr, int i
     return st;
 }
 
-void MemoEdit(std::vector<std::string>& lines, std::string& keyText, int& action, MemoState& state) {
+void MemoEdit(std::vector<std::string>& lines, std::string& keyText, ActionCode& action, MemoState& state) {
     if (lines.size() < 2) lines.resize(2);
     MemoState& st = state;
-    if (action == 5) {
+    if (action == ActionCode::Close) {
         if (gMemo.haveSaved) RestoreScreen(gMemo.saved);
         gMemo.saved.clear();
         gMemo.haveSaved = false;
-        action = 1;
+        action = ActionCode::Open;
         return;
     }
-    if (action < 0 || action > 5) return;
-    if (action == 0 || action == 1) Open(st);
+    if (action < ActionCode::Modal || action > ActionCode::Close) return;
+    if (action == ActionCode::Modal || action == ActionCode::Open) Open(st);
     // A caller may change the record between calls: keep it usable.
     if (st.WrapWidth != 0) st.WrapWidth = static_cast<int16_t>(std::clamp<int>(st.WrapWidth, 10, kMaxLine));
     if (st.TabWidth < 1) st.TabWidth = 1;
@@ -790,8 +790,8 @@ void MemoEdit(std::vector<std::string>& lines, std::string& keyText, int& action
     const int size = TableSize(lines);
     st.Line = static_cast<int16_t>(std::clamp<int>(st.Line, 1, size));
     st.LineCount = static_cast<int16_t>(std::clamp<int>(st.LineCount, 0, size));
-    if (action == 0 || action == 1 || action == 2) FormatText(lines, st, true);
-    else if (action == 4) FormatText(lines, st, false);
+    if (action == ActionCode::Modal || action == ActionCode::Open || action == ActionCode::Redraw) FormatText(lines, st, true);
+    else if (action == ActionCode::Finished) FormatText(lines, st, false);
 
     for (;;) {
         st.Unhandled = 0;
@@ -804,20 +804,20 @@ void MemoEdit(std::vector<std::string>& lines, std::string& keyText, int& action
                 gMemo.haveSaved = false;
                 Locate(-1, -1, -1, gMemo.cursorHeight - 1, gMemo.cursorHeight);
                 keyText.clear();
-                action = 0;
-                st.InsertFlag = static_cast<int16_t>(gMemo.insert);
+                action = ActionCode::Modal;
+                st.InsertFlag = static_cast<int16_t>(gMemo.insert ? -1 : 1);
                 return;
             }
         }
         EndOfKey(lines, st, keyLine);
-        if (action == 1 || action == 2 || action == 4) {
+        if (action == ActionCode::Open || action == ActionCode::Redraw || action == ActionCode::Finished) {
             keyText.clear();
-            action = 3;
+            action = ActionCode::Poll;
             break;
         }
         PollInput(keyText, st);
-        if (action == 3) break;
+        if (action == ActionCode::Poll) break;
         while (keyText.empty() && st.Clicks == 0) PollInput(keyText, st);
     }
-    st.InsertFlag = static_cast<int16_t>(gMemo.insert);
+    st.InsertFlag = static_cast<int16_t>(gMemo.insert ? -1 : 1);
 }

@@ -7,6 +7,8 @@
 #include <string_view>
 #include <vector>
 
+#include "SHARED.h"
+
 // Ends every line of a memo's stored text.
 constexpr char kMemoBreak = 20;
 
@@ -36,9 +38,10 @@ struct MemoState {
 static_assert(sizeof(MemoState) == 38, "MemoState is nineteen words");
 
 // lines: slots 1..lines.size()-1 (slot 0 unused).  keyText: one character,
-// NUL + scan code, or empty.  action: 0 stand-alone, 1 open, 2 reformat all,
-// 3 handle the key and poll, 4 reformat from the current line, 5 close.
-void MemoEdit(std::vector<std::string>& lines, std::string& keyText, int& action,
+// NUL + scan code, or empty.  action (ActionCode in SHARED.h): Modal stand
+// alone, Open open, Redraw reformat all, Poll handle the key and poll,
+// Finished reformat from the current line, Close close.
+void MemoEdit(std::vector<std::string>& lines, std::string& keyText, ActionCode& action,
               MemoState& state);
 
 // Blanks put between a line's last word and a word following it: 2 after

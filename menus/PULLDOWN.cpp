@@ -62,7 +62,7 @@ struct Call {
     int& MenuNo;
     int& Choice;
     std::string& KeyText;
-    int& Action;
+    ActionCode& Action;
     const DisplayConfig& cfg;
 };
 
@@ -167,7 +167,7 @@ void DrawMenu(const Call& c) {
     // A new menu, or a fresh start: the old box is put away first.  Otherwise
     // the box of this menu is still on the screen (a redraw after the caller
     // put the screen back, or Left/Right on a bar with one menu).
-    const bool replaced = c.MenuNo != s.LastMenu || c.Action < 2;
+    const bool replaced = c.MenuNo != s.LastMenu || c.Action < ActionCode::Redraw;
     if (replaced) {
         if (s.Width > 0) RestoreBox();
         if (s.Left != 0) PaintBlock(1, s.Left, 1, s.TitleEnd, c.cfg.BarColor);
@@ -426,7 +426,7 @@ bool Poll(const Call& c) {
     // (One poll per call when no key is waiting: a key that comes meanwhile
     // is read by the next call.)
     bool waiting = PeekKey() != 0;
-    bool alt = AltKeyDown() != 0;
+    bool alt = AltKeyDown();
     if (alt) s.AltSeen = true;
     if (!alt && s.AltSeen && s.AltPick) {
         // Letting go of Alt chooses the entry picked with Alt + letter.
@@ -451,10 +451,10 @@ bool Poll(const Call& c) {
     if (c.KeyText.size() == 1) {
         char k = c.KeyText[0];
         if (k == kEnter || k == kEsc) {
-            if (c.Action == 0) {
+            if (c.Action == ActionCode::Modal) {
                 Close();
             } else {
-                c.Action = 4;
+                c.Action = ActionCode::Finished;
             }
             return true;
         }
@@ -491,19 +491,19 @@ bool Poll(const Call& c) {
 bool PullDownOpen() { return gState.open; }
 
 void PullDown(const MenuTextTable& MenuText, const MenuStatusTable& MenuStatus, int& MenuNo,
-              int& Choice, std::string& KeyText, int& Action, const DisplayConfig& Config) {
+              int& Choice, std::string& KeyText, ActionCode& Action, const DisplayConfig& Config) {
     Call c{MenuText, MenuStatus, MenuNo, Choice, KeyText, Action, Config};
     State& s = gState;
     KeyText.clear();
     MenuNo = std::clamp(MenuNo, 0, LastMenuIndex(c));
 
     HideCursor();
-    if (Action == 4) Action = 1;
-    if (Action == 0 || Action == 1) Initialise(c);
-    if (Action == 0 || Action == 1 || Action == 2) {
+    if (Action == ActionCode::Finished) Action = ActionCode::Open;
+    if (Action == ActionCode::Modal || Action == ActionCode::Open) Initialise(c);
+    if (Action == ActionCode::Modal || Action == ActionCode::Open || Action == ActionCode::Redraw) {
         s.TitleColor = Config.BarColor / 16 + 8;
         DrawMenu(c);
-        if (Action != 0) Action = 3;
+        if (Action != ActionCode::Modal) Action = ActionCode::Poll;
         s.LastChoice = Choice;
         s.LastMenu = MenuNo;
         Highlight(c);
@@ -514,7 +514,7 @@ void PullDown(const MenuTextTable& MenuText, const MenuStatusTable& MenuStatus, 
         DrawMenu(c);
         Highlight(c);
     }
-    if (Action == 5 && s.open) {
+    if (Action == ActionCode::Close && s.open) {
         Close();
         return;
     }
@@ -522,6 +522,6 @@ void PullDown(const MenuTextTable& MenuText, const MenuStatusTable& MenuStatus, 
         bool done = Poll(c);
         s.LastChoice = Choice;
         s.LastMenu = MenuNo;
-        if (done || Action != 0) return;
+        if (done || Action != ActionCode::Modal) return;
     }
 }

@@ -507,11 +507,11 @@ void PollMouse(Box& b) {
 
 // Enter or Esc: a polled box stays on the screen for the caller to close, a
 // modal one is taken away at once.
-void Finish(Box& b, int& action, bool modal) {
+void Finish(Box& b, ActionCode& action, bool modal) {
     if (modal)
         Close(b);
     else
-        action = 4;
+        action = ActionCode::Finished;
     Locate(-1, -1, 1);
 }
 
@@ -524,21 +524,21 @@ int ScrollBarColor(int boxColor) {
 
 void ListBox(const ListBoxStyle& style, ListBoxState& state,
              const std::vector<std::string>& entries, int count, int& Choice, int& MaxRow,
-             std::string& KeyText, int& Action, const DisplayConfig& config) {
+             std::string& KeyText, ActionCode& Action, const DisplayConfig& config) {
     Box b{style, state, entries, Choice, KeyText, config};
-    if (Action == 5) {
+    if (Action == ActionCode::Close) {
         Close(b);
         return;
     }
-    const bool modal = Action == 0;
-    if (modal || Action == 1 || Action == 4 || !state.Open) {
+    const bool modal = Action == ActionCode::Modal;
+    if (modal || Action == ActionCode::Open || Action == ActionCode::Finished || !state.Open) {
         Close(b);  // a box still open from before is put away first
         Open(b, count, MaxRow);
-    } else if (Action == 2) {
+    } else if (Action == ActionCode::Redraw) {
         ShowList(b);
         ShowSelection(b, true);
     }
-    if (!modal) Action = 3;
+    if (!modal) Action = ActionCode::Poll;
     KeyText.clear();
 
     if (state.Count == 0) {
@@ -571,7 +571,7 @@ ListBoxStyle LookupStyle() {
 }  // namespace
 
 void LookupList(const std::vector<std::string>& list, int& Choice, int& MaxRow,
-                std::string& KeyText, int& Action, const DisplayConfig& config) {
+                std::string& KeyText, ActionCode& Action, const DisplayConfig& config) {
     static const ListBoxStyle style = LookupStyle();
     int n = 0;
     for (int i = static_cast<int>(list.size()) - 1; i >= 1 && n == 0; --i)

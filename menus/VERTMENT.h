@@ -6,14 +6,15 @@
 // vertical menus (VERTMENU) are the same list box with other parameters; the
 // machinery both use is ListBox below.
 //
-// Calling protocol (Action):
-//   0  modal: open, poll until Enter or Esc, close, return
-//   1  open (closing first what is still open) and poll once; 4 is taken as 1
-//   2  draw the list lines and the selection again and poll once
-//   3  poll once
-//   5  close (put the screen back) when open
-// On return Action is 3 while the box is open and 4 after Enter or Esc (the
-// box is then still shown until the caller sends 5).
+// Calling protocol (Action, ActionCode in SHARED.h):
+//   Modal   open, poll until Enter or Esc, close, return
+//   Open    open (closing first what is still open) and poll once; Finished
+//           is taken as Open
+//   Redraw  draw the list lines and the selection again and poll once
+//   Poll    poll once
+//   Close   close (put the screen back) when open
+// On return Action is Poll while the box is open and Finished after Enter or
+// Esc (the box is then still shown until the caller sends Close).
 //
 // KeyText is the key read by the call (one character, or NUL + scan code),
 // character 13 when an entry was chosen (also by a double click) and 27 when
@@ -89,7 +90,7 @@ struct ListBoxState {
 // protocol described at the top.  count is N, worked out by the caller.
 void ListBox(const ListBoxStyle& style, ListBoxState& state,
              const std::vector<std::string>& entries, int count, int& Choice, int& MaxRow,
-             std::string& KeyText, int& Action, const DisplayConfig& config);
+             std::string& KeyText, ActionCode& Action, const DisplayConfig& config);
 
 // The scroll bar colour: the box colour with foreground and background
 // exchanged; a bright foreground loses its bright bit as background.
@@ -100,4 +101,4 @@ int ScrollBarColor(int boxColor);
 // blank.  MaxRow is the last row the bottom border may use (0: the
 // second-last screen row; lowered to it when larger).
 void LookupList(const std::vector<std::string>& list, int& Choice, int& MaxRow,
-                std::string& KeyText, int& Action, const DisplayConfig& config);
+                std::string& KeyText, ActionCode& Action, const DisplayConfig& config);

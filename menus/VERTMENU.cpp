@@ -35,13 +35,13 @@ ListBoxStyle MenuStyle(int width, VertMenuForm form) {
 }  // namespace
 
 void VertMenu(std::vector<std::string>& entries, int& Choice, int Width, int& MaxRow,
-              std::string& KeyText, int& Action, const DisplayConfig& config,
+              std::string& KeyText, ActionCode& Action, const DisplayConfig& config,
               VertMenuForm form) {
     const ListBoxStyle style = MenuStyle(std::clamp(Width, 1, kScreenCols - 4), form);
     const int last = static_cast<int>(entries.size()) - 1;
-    const bool opening = Action == 0 || Action == 1 || Action == 4 || !menuState.Open;
+    const bool opening = Action == ActionCode::Modal || Action == ActionCode::Open || Action == ActionCode::Finished || !menuState.Open;
     int n = 0;
-    if (opening && Action != 5) {
+    if (opening && Action != ActionCode::Close) {
         for (int i = 1; i <= last; ++i)
             if (entries[i] == "-") entries[i].assign(style.Width, '\xC4');
         n = last >= 1 ? LastNonEmpty(entries, last) : 0;

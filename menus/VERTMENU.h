@@ -23,5 +23,5 @@
 enum class VertMenuForm { Main, Report };
 
 void VertMenu(std::vector<std::string>& entries, int& Choice, int Width, int& MaxRow,
-              std::string& KeyText, int& Action, const DisplayConfig& config,
+              std::string& KeyText, ActionCode& Action, const DisplayConfig& config,
               VertMenuForm form = VertMenuForm::Main);

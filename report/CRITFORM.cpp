@@ -16,14 +16,12 @@
 
 namespace {
 
-constexpr int kEnter = 13, kEsc = 27, kTab = 9, kShiftTab = -Scan::ShiftTab, kF2 = -Scan::F2;
-constexpr int kLeft = -Scan::Left, kRight = -Scan::Right, kUp = -Scan::Up, kDown = -Scan::Down;
 constexpr size_t kMaxImageWords = 4808;
 const char* const kPrompt =
     "               Press [F2] to read form, [Esc] to abandon report.               ";
 const char* const kBlankDate = "  -  -19  ";
 
-const std::vector<int> kExits = {kEnter, kEsc, kTab, kShiftTab, kF2};
+const std::vector<int> kExits = {Keys::Enter, Keys::Esc, Keys::Tab, Keys::ShiftTab, Keys::F2};
 
 int CurrentYear() {
     int y = 0, m = 0, d = 0;
@@ -75,22 +73,22 @@ int EditSegments(const LayoutField& f, int type) {
             std::string keyText;
             bool changed = false;
             EditLine(first, last, keys, keyText, code, changed);
-            bool forward = code > 0 && code != kEnter && code != kEsc && code != kTab;
-            if (forward || code == kRight) {
+            bool forward = code > 0 && code != Keys::Enter && code != Keys::Esc && code != Keys::Tab;
+            if (forward || code == Keys::Right) {
                 if (s + 1 < seg.size()) {
                     ++s;
                     Locate(f.Row, f.FirstCol + seg[s].first - 1);
                     continue;
                 }
-                code = kRight;
-            } else if (code == kLeft && s > 0) {
+                code = Keys::Right;
+            } else if (code == Keys::Left && s > 0) {
                 --s;
                 Locate(f.Row, f.FirstCol + seg[s].second - 1);
                 continue;
             }
             break;
         }
-        if (code == kEsc || type != FieldKind::Date) return code;
+        if (code == Keys::Esc || type != FieldKind::Date) return code;
         int month = static_cast<int>(TextValue(FieldText(f.Row, f.FirstCol, f.FirstCol + 1)));
         int day = static_cast<int>(TextValue(FieldText(f.Row, f.FirstCol + 3, f.FirstCol + 4)));
         if (month <= 12 && day <= 31) {
@@ -107,7 +105,7 @@ int EditToggle(const LayoutField& f) {
         Locate(f.Row, f.FirstCol, 1);
         std::string key = WaitKey();
         int code = KeyCode(key);
-        if (code == kEnter || code == kEsc || Extended(code)) return code;
+        if (code == Keys::Enter || code == Keys::Esc || Extended(code)) return code;
         char c = static_cast<char>(std::toupper(code));
         if (c == ' ') {
             char now = static_cast<char>(ScreenChar(f.Row, f.FirstCol));
@@ -122,9 +120,9 @@ int EditChoice(CriteriaFormState& form, int i, CriteriaTable* table, const Displ
     Locate(f.Row, f.FirstCol, 1);
     std::string key = WaitKey();
     int code = KeyCode(key);
-    if (code == kEsc || Extended(code)) return code;
+    if (code == Keys::Esc || Extended(code)) return code;
     std::vector<std::string> entries = form.choices[static_cast<size_t>(i)];
-    if (entries.size() < 2) return kEnter;
+    if (entries.size() < 2) return Keys::Enter;
     int width = f.LastCol - f.FirstCol + 1;
     for (size_t k = 1; k < entries.size(); ++k) width = std::max(width, static_cast<int>(RTrimText(entries[k]).size()));
     width = std::min(width, 70);
@@ -133,7 +131,8 @@ int EditChoice(CriteriaFormState& form, int i, CriteriaTable* table, const Displ
     if (row > 12 && row + count + 1 > 23) row = 12;
     int col = std::min(f.LastCol + 2, 80 - (width + 3));
     CellBuffer saved = SaveScreen();
-    int choice = 1, maxRow = 23, action = 0;
+    int choice = 1, maxRow = 23;
+    ActionCode action = ActionCode::Modal;
     std::string keyText;
     Locate(row, std::max(1, col));
     VertMenu(entries, choice, width, maxRow, keyText, action, config, VertMenuForm::Report);
@@ -150,7 +149,7 @@ int EditChoice(CriteriaFormState& form, int i, CriteriaTable* table, const Displ
             r.low[1] = r.high[1] = choice;
         }
     }
-    return kEnter;
+    return Keys::Enter;
 }
 
 void MatchRangeBox(CriteriaFormState& form, int i, CriteriaTable& table, int& code) {
@@ -174,10 +173,10 @@ void MatchRangeBox(CriteriaFormState& form, int i, CriteriaTable& table, int& co
     std::string keyText;
     bool changed = false;
     EditLine(16, 63, keys, keyText, code, changed);
-    std::string entry = code == kEsc ? std::string() : TrimText(FieldText(top + 3, 16, 63));
+    std::string entry = code == Keys::Esc ? std::string() : TrimText(FieldText(top + 3, 16, 63));
     RestoreScreen(saved);
     Locate(row, col);
-    if (code == kEsc || r == nullptr) return;
+    if (code == Keys::Esc || r == nullptr) return;
     bool isDate = type == FieldKind::Date;
     double low = 0, high = 0;
     if (ParseMatchRange(entry, isDate, CurrentYear(), low, high)) {
@@ -203,7 +202,7 @@ int EditNumber(const LayoutField& f, int type) {
         bool changed = false;
         Locate(f.Row, f.FirstCol, 1);
         EditLine(f.FirstCol, f.LastCol, keys, keyText, code, changed);
-        if (code == kEsc) return code;
+        if (code == Keys::Esc) return code;
         std::string number = ReadScreenNumber(f.Row, f.FirstCol, f.LastCol);
         if (number.empty()) return code;
         double v = TextValue(number);
@@ -296,28 +295,28 @@ int EditCriteriaFields(CriteriaFormState& form, int current, CriteriaTable* tabl
                 PrintAt(text, f.Row, f.FirstCol, 255);
             }
         }
-        if (code == kEsc) return code;
+        if (code == Keys::Esc) return code;
         int next = 0;
         bool leaves = false;
-        if (code == kEnter || code == kTab) {
+        if (code == Keys::Enter || code == Keys::Tab) {
             if (current == last) {
                 ReadFormValues(form, first, last, table);
                 return code;
             }
             next = current + 1;
-        } else if (code == kRight || code > 0) {
+        } else if (code == Keys::Right || code > 0) {
             next = current + 1;
             leaves = current == last;
-        } else if (code == kLeft || code == kShiftTab) {
+        } else if (code == Keys::Left || code == Keys::ShiftTab) {
             next = current - 1;
             leaves = current == first;
-        } else if (code == kDown || code == kUp) {
-            next = FieldOnNextRow(form, current, code == kDown ? 1 : -1, CursorCol());
+        } else if (code == Keys::Down || code == Keys::Up) {
+            next = FieldOnNextRow(form, current, code == Keys::Down ? 1 : -1, CursorCol());
             leaves = next == 0;
         } else {
             leaves = true;  // F2
         }
-        if (code > 0 && code != kEnter && code != kTab) code = kRight;
+        if (code > 0 && code != Keys::Enter && code != Keys::Tab) code = Keys::Right;
         if (leaves) {
             ReadFormValues(form, first, last, table);
             return code;
@@ -479,12 +478,12 @@ int CriteriaForm(const std::string& formName, CriteriaFormState& form, CriteriaT
         // A form without fields: only F2 or Esc.
         while (true) {
             int code = KeyCode(WaitKey());
-            if (code == kEsc || code == kF2) return code;
+            if (code == Keys::Esc || code == Keys::F2) return code;
         }
     }
     while (true) {
         int code = EditCriteriaFields(form, 1, table, config);
-        if (code == kEsc || code == kF2) return code;
+        if (code == Keys::Esc || code == Keys::F2) return code;
     }
 }
 
@@ -495,8 +494,8 @@ bool CriteriaFormStage(RunState& run, JobPass& pass) {
     form = CriteriaFormState{};
     int code = CriteriaForm(name, form, pass.criteriaMode ? &pass.criteria : nullptr, run.config);
     run.lastForm = name;
-    run.lastFormAbandoned = code == kEsc;
-    if (code == kEsc) return false;
+    run.lastFormAbandoned = code == Keys::Esc;
+    if (code == Keys::Esc) return false;
     run.form.layout = form.layout;
     run.form.values = form.values;
     run.formScreenTexts = form.screenTexts;

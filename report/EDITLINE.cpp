@@ -140,6 +140,6 @@ void InputLine(const std::string& prompt, std::string& value, int width) {
     // elsewhere only end this edit.
     do {
         EditLine(first, last, keys, keyText, keyCode, changed);
-    } while (keyCode != 13 && keyCode != 27);
-    value = keyCode == 27 ? std::string() : TrimText(FieldText(row, first, last));
+    } while (keyCode != Keys::Enter && keyCode != Keys::Esc);
+    value = keyCode == Keys::Esc ? std::string() : TrimText(FieldText(row, first, last));
 }

@@ -213,7 +213,8 @@ void ShowFileNotFound(const std::string& name) {
 void AskDestination(ReportDefinition& def, const DisplayConfig& config) {
     std::vector<std::string> choices = {"", "File: Send To File ", "Lpt1: Sent to Printer ",
                                         "Scrn: View on Screen "};
-    int choice = 1, maxRow = 25, action = 0;
+    int choice = 1, maxRow = 25;
+    ActionCode action = ActionCode::Modal;
     std::string keyText;
     Locate(2, 2);
     VertMenu(choices, choice, 22, maxRow, keyText, action, config, VertMenuForm::Report);
@@ -237,7 +238,8 @@ void AskDestination(ReportDefinition& def, const DisplayConfig& config) {
         PrintAt(middle, 2, 1, 2);
         PrintAt("File ``" + name + "'' already exists!", 2, 3, 10);
         std::vector<std::string> answers = {"", "Add data to file.", "Overwrite file."};
-        int answer = 1, bottom = 25, act = 0;
+        int answer = 1, bottom = 25;
+        ActionCode act = ActionCode::Modal;
         std::string key;
         Locate(4, 1);
         VertMenu(answers, answer, 17, bottom, key, act, config, VertMenuForm::Report);

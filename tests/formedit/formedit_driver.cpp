@@ -141,11 +141,11 @@ int main(int argc, char** argv) {
     FormState state;
     state.Current = 1;
     state.InsertMode = insert ? -1 : 0;
-    int action = 1;
+    ActionCode action = ActionCode::Open;
     DrawPage(table, 0);
     std::string lastLine;
     for (;;) {
-        if (action == 1) DrawPage(table, state.PageStart);
+        if (action == ActionCode::Open) DrawPage(table, state.PageStart);
         EditForm(strings, table, state, config, action);
         std::string text;
         if (state.Current >= 1 && state.Current < total)
@@ -156,7 +156,7 @@ int main(int argc, char** argv) {
                       "action=%d help=%d text=",
                       state.KeyCode, state.Current, state.Previous, state.CursorPos,
                       state.Changed != 0 ? 1 : 0, state.RecordTouched != 0 ? 1 : 0,
-                      state.ListOpen != 0 ? 1 : 0, state.PageStart, action,
+                      state.ListOpen != 0 ? 1 : 0, state.PageStart, static_cast<int>(action),
                       HelpBoxOpen() ? 1 : 0);
         std::string line = std::string(head) + text;
         if (state.KeyCode != 0 || line != lastLine) {

@@ -23,7 +23,7 @@ struct Editor {
     TestForm form;
     FormState state;
     DisplayConfig config;
-    int action = 1;
+    ActionCode action = ActionCode::Open;
 
     Editor() {
         OpenHeadlessConsole();

@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -194,9 +195,15 @@ struct Session {
         }
         for (const std::string& a : args) cmd += " " + Quote(a);
         std::ofstream(dir / "keys.txt") << script;
-        int raw = std::system((cmd + " >out.txt 2>&1").c_str());
+        // A form editor that loops instead of waiting for keys is killed
+        // after a while, so that such a fault fails the test.
+        int raw = std::system(("timeout -s KILL 20 sh -c " + Quote(cmd) + " >out.txt 2>&1").c_str());
         Result r;
         r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+        if (r.status == 128 + SIGKILL) {
+            r.log = "killed after 20 s";
+            return r;
+        }
         r.log = ReadFile(dir / "log.txt");
         std::istringstream in(r.log);
         std::string line;
@@ -620,6 +627,23 @@ TEST(FormEdit, ChoiceListFillsTheField) {
     EXPECT_EQ(esc.Entered(), (std::vector<int>{1, 2}));
     ASSERT_FALSE(esc.snaps.empty());
     EXPECT_FALSE(ScreenHas(esc.snaps[0], "Green"));
+}
+
+// A choice list without entries shows an empty box that closes at once as
+// by Esc: the key that opened it is spent, the field keeps its text and the
+// form goes on waiting for keys.
+TEST(FormEdit, EmptyChoiceListClosesAtOnce) {
+    std::vector<Field> form{F(Text, "A", 3, 20, 10), F(ListChoice, "STATUS", 5, 20, 8),
+                            F(Text, "B", 7, 20, 10)};
+    for (const char* opener : {"G", " ", "{Enter}"}) {
+        std::vector<std::string> args{"--list", "2", "--value", "2=OLD"};
+        Result r = RunForm(form, std::string("{Tab}") + opener + "{Snap}{Tab}{Esc}", args);
+        ASSERT_EQ(r.status, 0) << opener << "\n" << r.log;
+        EXPECT_EQ(r.values[2], "OLD     ") << opener;
+        EXPECT_EQ(r.Entered(), (std::vector<int>{1, 2, 3})) << opener;
+        ASSERT_FALSE(r.snaps.empty()) << opener;
+        EXPECT_FALSE(ScreenHas(r.snaps[0], "\u2554")) << opener;
+    }
 }
 
 }  // namespace

@@ -28,7 +28,7 @@ int main(int argc, char** argv) {
     if (argc > 2) st.WrapWidth = static_cast<int16_t>(std::atoi(argv[2]));
     Locate(5, 10);
     std::string key;
-    int action = 0;
+    ActionCode action = ActionCode::Modal;
     MemoEdit(lines, key, action, st);
     std::ofstream out(argv[1]);
     int last = 0;

@@ -27,7 +27,7 @@ struct Memo {
     Lines lines;
     MemoState st;
     std::string key;
-    int action = 1;
+    ActionCode action = ActionCode::Open;
 
     Memo(const Lines& given, int wrap, int slots) {
         OpenHeadlessConsole();
@@ -46,7 +46,7 @@ struct Memo {
     void Keys(const std::vector<std::string>& keys) {
         for (const std::string& k : keys) {
             key = k;
-            action = 3;
+            action = ActionCode::Poll;
             MemoEdit(lines, key, action, st);
             ASSERT_GE(st.LineCount, 0);
             ASSERT_LE(st.LineCount, Slots()) << "after key " << static_cast<int>(k.back());

@@ -30,7 +30,7 @@ struct Memo {
     std::vector<std::string> lines;
     MemoState st;
     std::string key;
-    int action = 1;
+    ActionCode action = ActionCode::Open;
 
     // slots: the line table's size; stored goes into slot 1 unless lines
     // are given one per slot.
@@ -46,7 +46,7 @@ struct Memo {
         st.WrapWidth = static_cast<int16_t>(wrap);
         Locate(kTop, kLeftCol);
         MemoEdit(lines, key, action, st);
-        EXPECT_EQ(action, 3);
+        EXPECT_EQ(action, ActionCode::Poll);
     }
 
     // The keys go into the keyboard buffer together (at most 15), then the
@@ -57,7 +57,7 @@ struct Memo {
         StuffKeys(all);
         key = InKey();
         while (!key.empty()) {
-            action = 3;
+            action = ActionCode::Poll;
             MemoEdit(lines, key, action, st);
         }
     }
@@ -240,7 +240,7 @@ TEST(MemoKeys, ClickInTheBoxMovesTheCursor) {
     m.st.Clicks = 1;
     m.st.ClickRow = kTop + 1;
     m.st.ClickCol = kLeftCol + 3;
-    m.action = 3;
+    m.action = ActionCode::Poll;
     m.key.clear();
     MemoEdit(m.lines, m.key, m.action, m.st);
     m.ExpectCursor(2, 4);
@@ -285,13 +285,13 @@ TEST(MemoClose, RestoresTheScreenSavedAtOpen) {
     lines[1] = "note text\x14";
     MemoState st = MemoBoxState(kTop, kLeftCol, kTop + 3, kLeftCol + 19, 0x70, -1);
     std::string key;
-    int action = 1;
+    ActionCode action = ActionCode::Open;
     Locate(kTop, kLeftCol);
     MemoEdit(lines, key, action, st);
     EXPECT_EQ(ScreenRowText(kTop).substr(kLeftCol - 1, 20), "note text           ");
-    action = 5;
+    action = ActionCode::Close;
     MemoEdit(lines, key, action, st);
-    EXPECT_EQ(action, 1);
+    EXPECT_EQ(action, ActionCode::Open);
     EXPECT_EQ(SaveScreen(), before);
 }
 

@@ -124,7 +124,7 @@ int main(int argc, char** argv) {
     }
 
     std::string key;
-    int action = polled ? 1 : 0;
+    ActionCode action = polled ? ActionCode::Open : ActionCode::Modal;
     std::string keys;
     auto call = [&]() {
         if (kind == "lookup")
@@ -148,11 +148,11 @@ int main(int argc, char** argv) {
     if (polled && !callerPressed()) {
         for (;;) {
             if (!key.empty()) keys += (keys.empty() ? "" : " ") + Codes(key);
-            if (action == 4 && reopen) {
+            if (action == ActionCode::Finished && reopen) {
                 // Open again without closing, as a caller looping on Esc does.
                 reopen = false;
-                action = 1;
-            } else if (action == 4) {
+                action = ActionCode::Open;
+            } else if (action == ActionCode::Finished) {
                 break;
             }
             call();
@@ -162,16 +162,16 @@ int main(int argc, char** argv) {
         res << "open_after_finish=" << (SaveScreen() != before ? 1 : 0) << "\n";
     }
     const std::string finalKey = key;
-    const int finalAction = action;
+    const ActionCode finalAction = action;
     if (polled) {
-        action = 5;
+        action = ActionCode::Close;
         call();
     }
     key = finalKey;
     action = finalAction;
     res << "key=" << Codes(key) << "\n";
     res << "choice=" << choice << "\n";
-    res << "action=" << action << "\n";
+    res << "action=" << static_cast<int>(action) << "\n";
     res << "maxrow=" << maxRow << "\n";
     res << "keys=" << keys << "\n";
     res << "cursor=" << CursorRow() << "," << CursorCol() << "," << (CursorVisible() ? 1 : 0)

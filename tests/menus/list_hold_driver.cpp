@@ -43,7 +43,8 @@ int main(int argc, char** argv) {
     const CellBuffer before = SaveScreen();
     Locate(12, 20);
 
-    int maxRow = 18, action = 0;
+    int maxRow = 18;
+    ActionCode action = ActionCode::Modal;
     std::string key;
     if (kind == "lookup") {
         for (size_t i = 1; i < entries.size(); ++i) entries[i].resize(26, ' ');

@@ -79,23 +79,24 @@ int main(int argc, char** argv) {
     MouseReset(present);
     cfg.MousePresent = static_cast<int16_t>(present != 0 ? -1 : 0);
 
-    int menu = std::atoi(argv[2]), choice = 0, action = 1;
+    int menu = std::atoi(argv[2]), choice = 0;
+    ActionCode action = ActionCode::Open;
     std::string key;
     for (;;) {
         PullDown(text, status, menu, choice, key, action, cfg);
         if (key == ExtendedKey(68)) {
-            action = 5;
+            action = ActionCode::Close;
             PullDown(text, status, menu, choice, key, action, cfg);
             std::fprintf(log, "closed same=%d\n", SaveScreen() == pattern ? 1 : 0);
             return 0;
         }
         if (key == ExtendedKey(67)) choice = setChoice;
         if (key == ExtendedKey(66)) menu = setMenu;
-        if (action == 4) {
+        if (action == ActionCode::Finished) {
             std::fprintf(log, "end menu=%d choice=%d key=%s\n", menu, choice,
                          testkit::Codes(key).c_str());
             std::fflush(log);
-            action = 2;
+            action = ActionCode::Redraw;
         }
     }
 }

@@ -106,11 +106,13 @@ int main(int argc, char** argv) {
     MouseReset(present);
     cfg.MousePresent = static_cast<int16_t>(present);
 
-    int menu = std::atoi(argv[2]), choice = 0, action = 1;
+    int menu = std::atoi(argv[2]), choice = 0;
+    ActionCode action = ActionCode::Open;
     std::string key;
     bool modal = std::strcmp(argv[3], "modal") == 0;
     auto report = [&](const char* what) {
-        std::fprintf(log, "%s menu=%d choice=%d action=%d key=%s\n", what, menu, choice, action,
+        std::fprintf(log, "%s menu=%d choice=%d action=%d key=%s\n", what, menu, choice,
+                     static_cast<int>(action),
                      Codes(key).c_str());
         std::fflush(log);
     };
@@ -120,13 +122,14 @@ int main(int argc, char** argv) {
     };
 
     if (modal) {
-        action = 0;
+        action = ActionCode::Modal;
         PullDown(text, status, menu, choice, key, action, cfg);
         report("end");
         closed();
         return 0;
     }
-    int lastMenu = -1, lastChoice = -1, lastAction = -1;
+    int lastMenu = -1, lastChoice = -1;
+    ActionCode lastAction{-1};
     std::string lastKey = "-";
     for (;;) {
         PullDown(text, status, menu, choice, key, action, cfg);
@@ -138,14 +141,14 @@ int main(int argc, char** argv) {
             lastKey = key;
         }
         if (key == ExtendedKey(68)) {
-            action = 5;
+            action = ActionCode::Close;
             PullDown(text, status, menu, choice, key, action, cfg);
             closed();
             return 0;
         }
-        if (action == 4) {
+        if (action == ActionCode::Finished) {
             report("end");
-            action = 2;
+            action = ActionCode::Redraw;
         }
     }
 }

@@ -110,15 +110,15 @@ int TryForm(int argc, char** argv) {
     std::vector<std::string> missing;
     FormState state;
     state.Current = 1;
-    int action = 1;
+    ActionCode action = ActionCode::Open;
     for (;;) {
-        if (action == 1) {
+        if (action == ActionCode::Open) {
             size_t p = 0;
             while (p + 1 < headers.size() && headers[p + 1] <= state.PageStart) ++p;
             ShowPage(library, pages[p], colourMode, missing);
         }
         EditForm(strings, table, state, config, action);
-        if (state.KeyCode == 27) break;
+        if (state.KeyCode == Keys::Esc) break;
     }
     MouseHide();
     ConsoleClose();

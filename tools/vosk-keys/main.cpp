@@ -85,7 +85,7 @@ int main(int argc, char** argv) {
             DrainMouse();
             continue;
         }
-        bool alt = AltKeyDown() != 0;
+        bool alt = AltKeyDown();
         std::string key = InKey();
         DrainMouse();
         if (key.empty()) continue;
