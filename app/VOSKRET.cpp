@@ -253,6 +253,11 @@ void SaveReturn(DataForm& form) {
     ReturnsState& s = gReturns;
     form.RecordCount = CountRecords(form.data);
     const Field& number = s.fields.number;
+    // The client must be on file: a new return, or one whose account was
+    // changed, is not saved before its account was checked (F3 straight from
+    // the account field, or without ever typing one).
+    if ((!form.Loaded() || CodeChanged(form, s.fields.account)) && CheckReturnClient(form) == Check::Refused)
+        return;
     if (form.Loaded()) {
         // In its place, with its own number (or a changed one no other
         // return carries); the counter stays as it is.

@@ -76,14 +76,30 @@ TEST(Returns, ASaveBeforeTheClientFieldWasLeftNumbersTheReturnThen) {
     practice::Folder f;
     WriteClients(f);
     f.Write("RETNUM.DB", "0009");
-    // Two saves in a row, neither after the client field: two numbers.
-    f.Run(EnterMenuItem(practice::kReturns) + "{F3}{F3}{Esc}");
-    std::string empty = fixtures::SavedReturn("0010", "", "", 0);
-    PutBytes(empty, fixtures::kTaxYear, fixtures::Word(-32767));
-    std::string second = empty;
+    // Two saves in a row, each of a client picked with F5 (the client field
+    // is never left): two numbers.
+    f.Run(EnterMenuItem(practice::kReturns) + "{F5}{Enter}{F3}{F5}{Enter}{F3}{Esc}");
+    std::string first = fixtures::SavedReturn("0010", "BAKE", "Baker Ann", 0);
+    PutBytes(first, fixtures::kTaxYear, fixtures::Word(-32767));
+    std::string second = first;
     Put(second, ReturnRec::kNumber, 4, "0011");
-    EXPECT_EQ(Hex(f.Read("RETINP.DB")), Hex(empty + second));
+    EXPECT_EQ(Hex(f.Read("RETINP.DB")), Hex(first + second));
     EXPECT_EQ(f.Read("RETNUM.DB"), "0011");
+}
+
+TEST(Returns, AReturnWithoutAClientOnFileIsNotSaved) {
+    // F3 with no account typed, and F3 straight from an account no client
+    // has: "Account not found", nothing written, the counter as it was.
+    for (const char* keys : {"{F3}", "{Tab}SMI{F3}"}) {
+        practice::Folder f;
+        WriteClients(f);
+        f.Write("RETNUM.DB", "0009");
+        f.Run(EnterMenuItem(practice::kReturns) + keys + "{Snap}O{Esc}N");
+        ASSERT_GE(f.snaps.size(), 1u) << keys << f.out;
+        EXPECT_TRUE(Shows(f.snaps[0], "Account not found")) << keys;
+        EXPECT_EQ(f.Read("RETINP.DB"), "") << keys;
+        EXPECT_EQ(f.Read("RETNUM.DB"), "0009") << keys;
+    }
 }
 
 TEST(Returns, ARetrievedReturnIsSavedInItsPlaceWithItsOwnNumber) {
@@ -140,7 +156,8 @@ TEST(Returns, ANumberGivenAtTheSaveIsCheckedToo) {
     const std::string onFile = fixtures::Return("0010", "BAKE", "Baker Ann");
     f.Write("RETINP.DB", onFile);
     f.Write("RETNUM.DB", "0009");
-    f.Run(EnterMenuItem(practice::kReturns) + "{F3}{Snap}O{Esc}");
+    // The client picked with F5, so the number is first given at the save.
+    f.Run(EnterMenuItem(practice::kReturns) + "{F5}{Enter}{F3}{Snap}O{Esc}N");
     ASSERT_EQ(f.snaps.size(), 1u) << f.out;
     EXPECT_TRUE(Shows(f.snaps[0], "Return number used"));
     EXPECT_EQ(Hex(f.Read("RETINP.DB")), Hex(onFile));
