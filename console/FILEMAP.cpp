@@ -15,8 +15,8 @@ using namespace filebase;
 
 namespace {
 
-// The largest mapping read in whole when it is made.
-constexpr size_t kPopulateBytes = size_t{1} << 30;
+// Mappings larger than this are marked as read from end to end.
+constexpr size_t kSequentialBytes = size_t{1} << 30;
 
 // Read-only mappings of whole files.  One that nobody uses any more is kept
 // (the last one given up) so that the next stage reading the same unchanged
@@ -57,27 +57,20 @@ const char* FileMapRead(int handle, int64_t& length) {
     // Marked for large pages: what the system reads from the disk for this
     // mapping comes in pieces of a large page each, which later mappings of
     // the file (every report run) map and unmap at a small part of the cost
-    // of small pages.  Populated at once: the callers read the file through
-    // from end to end (a file too large to be held whole is read as reached).
+    // of small pages.  Not populated when made: the pages are mapped as the
+    // callers reach them, many at a time (a file the page cache holds in
+    // small pieces, as it was just written, maps in about two thirds of the
+    // time that populating it whole takes; one held in large pieces costs
+    // the same either way).  A file too large to be held whole at once is
+    // marked as read from end to end, so that what was read may go.
     const size_t bytes = static_cast<size_t>(st.st_size);
     void* at = mmap(nullptr, bytes, PROT_READ, MAP_PRIVATE, fd, 0);
     if (at == MAP_FAILED) {
         FailErrno();
         return nullptr;
     }
-    madvise(at, bytes, MADV_HUGEPAGE);  // a hint: without it the mapping works the same
-    if (bytes > kPopulateBytes) {
-        // Too large to be held whole at once: read as it is reached.
-        madvise(at, bytes, MADV_SEQUENTIAL);
-    } else if (madvise(at, bytes, MADV_POPULATE_READ) != 0) {
-        // A system without the populating advice: mapped again, populated.
-        munmap(at, bytes);
-        at = mmap(nullptr, bytes, PROT_READ, MAP_PRIVATE | MAP_POPULATE, fd, 0);
-        if (at == MAP_FAILED) {
-            FailErrno();
-            return nullptr;
-        }
-    }
+    madvise(at, bytes, MADV_HUGEPAGE);  // hints: without them the mapping works the same
+    if (bytes > kSequentialBytes) madvise(at, bytes, MADV_SEQUENTIAL);
     Mapping m;
     m.address = static_cast<const char*>(at);
     m.length = static_cast<int64_t>(st.st_size);
