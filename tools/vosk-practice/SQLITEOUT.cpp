@@ -128,9 +128,10 @@ struct Database : ExportSink {
                             nullptr) != SQLITE_OK)
             return Failed("open");
         // A new file that is renamed into place only when complete needs no
-        // journal on the disk nor a flush after every page: a failure
-        // removes it.
-        return Exec("PRAGMA page_size = 16384; PRAGMA journal_mode = MEMORY; PRAGMA synchronous = OFF;"
+        // journal at all nor a flush after every page: any failed statement
+        // ends the export, and the file is removed.  The largest pages make
+        // the fewest of them to write and, for the indexes, to read back.
+        return Exec("PRAGMA page_size = 65536; PRAGMA journal_mode = OFF; PRAGMA synchronous = OFF;"
                     "PRAGMA locking_mode = EXCLUSIVE; PRAGMA temp_store = MEMORY; PRAGMA cache_size = -65536; BEGIN");
     }
 

@@ -24,9 +24,9 @@
 // A key or view whose table or column the library's forms do not have is
 // left out, with a note.
 //
-// The database is written as FILE.part beside FILE (the system's own
-// journal is kept in memory: the file is new, and a failed export removes
-// it), flushed to the disk, and renamed over FILE when it is complete.
+// The database is written as FILE.part beside FILE (without the system's
+// own journal: the file is new, and a failed export removes it), flushed to
+// the disk, and renamed over FILE when it is complete.
 #pragma once
 #include <memory>
 #include <string>
