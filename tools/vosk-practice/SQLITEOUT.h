@@ -4,7 +4,10 @@
 // columns of the CSV files, with RECORD_NO as its integer primary key; whole
 // numbers are INTEGER, real numbers REAL (the stored doubles exactly), text
 // and dates (YYYY-MM-DD) TEXT, and blank numbers and dates NULL.  Rows are
-// inserted by prepared statements, all in one transaction.
+// inserted by prepared statements, a few thousand at a time into a database
+// in memory by threads side by side, and each of these is copied whole into
+// the file in record order; the keys, indexes and views are made after all
+// rows are in, in one transaction.
 //
 // Keys: the codes the programs keep unique (a client's account, an
 // employee's number, a return's number, the codes of the code tables) get a
