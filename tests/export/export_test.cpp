@@ -398,6 +398,70 @@ TEST(ExportDamage, EachDamageIsReportedAndTheRestWritten) {
     EXPECT_EQ(FromCsv(demo.tmp / "out/TIMESH.csv", "SELECT count(*), sum(HOURS = '') FROM t"), last + "|1");
 }
 
+// A large file is converted and written in pieces side by side: its rows,
+// its damage and its figures come out as for the records one by one.
+TEST(ExportLarge, ManyRecordsKeepTheirOrderValuesAndDamage) {
+    Demo demo;
+    ASSERT_EQ(demo.made.status, 0) << demo.made.out;
+    const Form sheet = LoadForm(demo.dir, "TIMESH");
+    ASSERT_GT(sheet.length, 0);
+    const std::string one = demo.Read("TIMESH.DB");
+    const size_t n = one.size() / static_cast<size_t>(sheet.length);
+    ASSERT_GT(n, 0u);
+    const std::string small = demo.tmp / "small.sqlite";
+    ASSERT_EQ(demo.Export("--sqlite", small).status, 0);
+    // The demo's sheets over and over, past 20,000 records.
+    const size_t copies = 20000 / n + 1, count = copies * n;
+    std::string many;
+    for (size_t i = 0; i < copies; ++i) many += one;
+    demo.Write("TIMESH.DB", many);
+    // Two damaged dates far enough apart to be converted by different
+    // threads, the later one possibly first.
+    const int middle = 2100, late = 8200;
+    demo.Put("TIMESH", middle, "WORKDATE", Bytes<int16_t>(32000));
+    demo.Put("TIMESH", late, "WORKDATE", Bytes<int16_t>(32001));
+
+    const std::string db = demo.tmp / "many.sqlite";
+    const testkit::RunResult r = demo.Export("--sqlite", db);
+    EXPECT_EQ(r.status, 1) << r.out;
+    const std::string first = "TIMESH.DB record " + std::to_string(middle) + ": WORKDATE holds the day number 32000";
+    const std::string second = "TIMESH.DB record " + std::to_string(late) + ": WORKDATE holds the day number 32001";
+    ASSERT_NE(r.out.find(first), std::string::npos) << r.out;
+    EXPECT_LT(r.out.find(first), r.out.find(second)) << r.out;
+    EXPECT_EQ(Sql(db, {"SELECT count(*), min(RECORD_NO), max(RECORD_NO) FROM TIMESH"}),
+              std::to_string(count) + "|1|" + std::to_string(count));
+    // Every row is the demo's sheet it was copied from, the two damaged
+    // dates apart.
+    std::string mine, theirs;
+    for (const char* c : {"EMPNO", "EMPNAME", "WORKDATE", "RETNO", "ACCOUNT", "CLIENT", "WORKCODE", "HOURS", "RATE",
+                          "AMOUNT", "BILLED", "IS_DELETED"}) {
+        mine += std::string(mine.empty() ? "" : ", ") + "t." + c;
+        theirs += std::string(theirs.empty() ? "" : ", ") + "o." + c;
+    }
+    EXPECT_EQ(Sql(db, {"ATTACH '" + small + "' AS s",
+                       "SELECT group_concat(t.RECORD_NO) FROM TIMESH t JOIN s.TIMESH o ON o.RECORD_NO = "
+                       "(t.RECORD_NO - 1) % " + std::to_string(n) + " + 1 WHERE (" + mine + ") IS NOT (" + theirs +
+                           ")"}),
+              std::to_string(middle) + "," + std::to_string(late));
+    EXPECT_EQ(Sql(db, {"SELECT quote(WORKDATE) FROM TIMESH WHERE RECORD_NO IN (" + std::to_string(middle) + ", " +
+                       std::to_string(late) + ")"}),
+              "NULL\nNULL");
+    EXPECT_EQ(Sql(db, {"ATTACH '" + small + "' AS s",
+                       "SELECT (SELECT printf('%.2f', sum(HOURS)) FROM TIMESH) = "
+                       "(SELECT printf('%.2f', " + std::to_string(copies) + " * sum(HOURS)) FROM s.TIMESH)"}),
+              "1");
+    EXPECT_EQ(Sql(db, {"PRAGMA integrity_check"}), "ok");
+
+    // A disk that fills up while the pieces are written: nothing is left.
+    const std::string full = demo.tmp / "full.sqlite";
+    const testkit::RunResult f = testkit::Run({testkit::Bin("vosk-practice"), "export", demo.dir, "--sqlite", full},
+                                              demo.tmp.path, {}, "", 1 << 20);
+    EXPECT_EQ(f.status, 2) << f.out;
+    EXPECT_NE(f.out.find("no database was written"), std::string::npos) << f.out;
+    EXPECT_FALSE(testkit::Exists(full));
+    EXPECT_FALSE(testkit::Exists(full + ".part"));
+}
+
 TEST(ExportSafety, AFileHeldForWritingIsReadWithoutItsLockAndSaidSo) {
     Demo demo;
     ASSERT_EQ(demo.made.status, 0) << demo.made.out;

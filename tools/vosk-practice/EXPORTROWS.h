@@ -1,10 +1,11 @@
 // The rows of one table on their way from its data file to a sink.
 //
-// The records are turned into cells (RecordCells) on a thread of their own,
-// a batch at a time, while the calling thread hands the batches before to
-// the sink: the two take about as long, and run side by side.  At most a
-// few batches wait; either side sleeps while it has to wait for the other.  Rows reach the sink in record order, and the damage
-// found comes back in record order too.
+// The records are turned into cells (RecordCells) a batch at a time by up
+// to four threads of their own, each with every so-many batch of the file
+// and its own copy of the table, while the calling thread hands the batches
+// before to the sink.  At most a few batches a thread are converted ahead;
+// either side sleeps while it has to wait for the other.  Rows reach the
+// sink in record order, and the damage found comes back in record order too.
 #pragma once
 #include <cstdint>
 #include <functional>

@@ -4,7 +4,10 @@
 // columns of the CSV files, with RECORD_NO as its integer primary key; whole
 // numbers are INTEGER, real numbers REAL (the stored doubles exactly), text
 // and dates (YYYY-MM-DD) TEXT, and blank numbers and dates NULL.  Rows are
-// inserted by prepared statements, all in one transaction.
+// inserted by prepared statements, a few thousand at a time into a database
+// in memory by threads side by side, and each of these is copied whole into
+// the file in record order; the keys, indexes and views are made after all
+// rows are in, in one transaction.
 //
 // Keys: the codes the programs keep unique (a client's account, an
 // employee's number, a return's number, the codes of the code tables) get a
@@ -24,9 +27,9 @@
 // A key or view whose table or column the library's forms do not have is
 // left out, with a note.
 //
-// The database is written as FILE.part beside FILE (the system's own
-// journal is kept in memory: the file is new, and a failed export removes
-// it), flushed to the disk, and renamed over FILE when it is complete.
+// The database is written as FILE.part beside FILE (without the system's
+// own journal: the file is new, and a failed export removes it), flushed to
+// the disk, and renamed over FILE when it is complete.
 #pragma once
 #include <memory>
 #include <string>
