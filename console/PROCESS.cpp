@@ -7,6 +7,7 @@
 // back and repainted afterwards (Resume).  Headless backend: the state of the
 // key script, snapshots, clock and screen goes to the child through a state
 // file named by VOSK_HANDOVER, and what the child leaves there is taken back.
+#include <sched.h>
 #include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -187,4 +188,12 @@ int RunProgram(const std::vector<std::string>& argv, std::string* errorText) {
     HeadlessReadHandover(templ);
     ::unlink(templ.c_str());
     return status;
+}
+
+int UsableProcessors() {
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    if (sched_getaffinity(0, sizeof set, &set) != 0) return 1;
+    const int n = CPU_COUNT(&set);
+    return n > 0 ? n : 1;
 }

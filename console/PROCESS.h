@@ -19,5 +19,9 @@ std::string ExecutableDir();
 // (errorText then says why).
 int RunProgram(const std::vector<std::string>& argv, std::string* errorText = nullptr);
 
+// The processors this process may run on (its affinity, which a container
+// or taskset narrows), at least 1: what work split over threads should use.
+int UsableProcessors();
+
 // The user's shell: $SHELL, else /bin/sh.
 std::string UserShell();

@@ -7,6 +7,8 @@
 #include <mutex>
 #include <thread>
 
+#include "PROCESS.h"
+
 namespace {
 
 // Batches of kBatchRows rows; a batch is converted only while fewer than
@@ -74,7 +76,7 @@ bool WriteTableRows(Table& t, std::string_view bytes, std::string_view notes, bo
     const int64_t count = RecordsIn(t, bytes);
     const size_t batches = (static_cast<size_t>(count) + kBatchRows - 1) / kBatchRows;
     const size_t converters =
-        std::max<size_t>(1, std::min({kMostConverters, batches, size_t{std::thread::hardware_concurrency()} / 2}));
+        std::max<size_t>(1, std::min({kMostConverters, batches, static_cast<size_t>(UsableProcessors()) / 2}));
     RowQueue q;
     q.ahead = kBatchesAhead * converters;
     q.running = converters;

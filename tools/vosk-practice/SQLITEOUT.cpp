@@ -15,6 +15,7 @@
 #include <thread>
 
 #include "FILES.h"
+#include "PROCESS.h"
 
 namespace {
 
@@ -98,6 +99,13 @@ constexpr size_t kRowsPerInsert = 32, kMostValues = 999;
 // is most of the work, and it is spread over several processors this way;
 // the copy of a finished part takes its records as they are stored.
 constexpr size_t kPartRows = 8192, kPartBytes = 8u << 20, kPartsAtOnce = 4;
+
+// Parts written at once: at most kPartsAtOnce, and fewer than the
+// processors the export may use (the conversion runs beside them).
+size_t PartsAtOnce() {
+    const size_t usable = static_cast<size_t>(UsableProcessors());
+    return std::max<size_t>(1, std::min(kPartsAtOnce, usable > 1 ? usable - 1 : 1));
+}
 constexpr const char* kPragmas = "PRAGMA page_size = 65536; PRAGMA journal_mode = OFF; PRAGMA synchronous = OFF; ";
 
 std::string SqliteError(sqlite3* db) { return db != nullptr ? sqlite3_errmsg(db) : ""; }
@@ -325,7 +333,7 @@ struct Database : ExportSink {
     // Starts the thread of the part being filled, after the oldest one
     // has finished when there are as many as may be at once.
     bool SendPart() {
-        if (writing.size() >= kPartsAtOnce && !FinishOldest()) return false;
+        if (writing.size() >= PartsAtOnce() && !FinishOldest()) return false;
         Part& p = *filling;
         p.writer = std::thread(&Database::WriteAndCopy, this, std::ref(p));
         writing.push_back(std::move(filling));
