@@ -228,4 +228,21 @@ std::string ClientName(Next& next) {
     return last + ", " + first + " " + static_cast<char>('A' + next() % 26) + ".";
 }
 
+// Goes into the scratch folder: given (argv[at]) or a new one under /tmp
+// named after the benchmark (own is then true: remove it afterwards).  False
+// when it cannot be entered.
+inline bool EnterScratchFolder(int argc, char** argv, int at, const char* name, std::string& folder, bool& own) {
+    own = argc <= at;
+    if (own) {
+        std::string templ = std::string("/tmp/vosk-") + name + "-XXXXXX";
+        const char* made = mkdtemp(templ.data());
+        folder = made != nullptr ? made : "";
+    } else {
+        folder = argv[at];
+    }
+    if (!folder.empty() && chdir(folder.c_str()) == 0) return true;
+    std::perror(folder.c_str());
+    return false;
+}
+
 }  // namespace benchkit

@@ -28,7 +28,7 @@
 #include <string>
 #include <vector>
 
-#include "BENCHRUN.h"
+#include "BENCHKIT.h"
 #include "CP437.h"
 #include "FIELDVAL.h"
 #include "FILES.h"
@@ -183,7 +183,7 @@ int main(int argc, char** argv) {
     const std::string practice = FindProgram("vosk-practice");
     std::string folder;
     bool own = false;
-    if (!EnterScratchFolder(argc, argv, 2, "export-bench", folder, own)) return 1;
+    if (!benchkit::EnterScratchFolder(argc, argv, 2, "export-bench", folder, own)) return 1;
     std::system(("rm -rf PRACTICE && mkdir PRACTICE && cp '" + lib + "'/*.QSL '" + lib + "'/*.QFL PRACTICE/").c_str());
     if (!Generate(lib + "/VOSK15.QSL")) {
         std::printf("export_bench: the library in %s has not got the CLIENT and TIMESH forms; nothing was "
@@ -204,7 +204,7 @@ int main(int argc, char** argv) {
         std::system("sqlite3 import.sqlite < schema.sql");
     };
     freshImport();
-    TimeRun(importRun);
+    benchkit::RunDirect(importRun, {}).seconds;
     const std::string counts = "'SELECT count(*) FROM CLIENT' 'SELECT count(*) FROM TIMESH' "
                                "'SELECT sum(HOURS), sum(AMOUNT) FROM TIMESH'";
     const std::string exported = Capture("sqlite3 export.sqlite " + counts);
@@ -215,20 +215,20 @@ int main(int argc, char** argv) {
         freshImport();
         double e = 0, i = 0;
         if (round % 2 == 0) {
-            e = TimeRun(exportRun);
-            i = TimeRun(importRun);
+            e = benchkit::RunDirect(exportRun, {}).seconds;
+            i = benchkit::RunDirect(importRun, {}).seconds;
         } else {
-            i = TimeRun(importRun);
-            e = TimeRun(exportRun);
+            i = benchkit::RunDirect(importRun, {}).seconds;
+            e = benchkit::RunDirect(exportRun, {}).seconds;
         }
         exportSeconds.push_back(e);
         importSeconds.push_back(i);
         ratios.push_back(e / i);
     }
     std::printf("export to SQLite: %d clients and %d time sheets\n", kClients, kTimeSheets);
-    std::printf("  vosk-practice export --sqlite (all files, keys, indexes, views) %8.3f s\n", MedianOf(exportSeconds));
-    std::printf("  sqlite3 .import of the same rows from CSV (no index)            %8.3f s\n", MedianOf(importSeconds));
-    std::printf("  ratio export / .import                                          %8.2f\n", MedianOf(ratios));
+    std::printf("  vosk-practice export --sqlite (all files, keys, indexes, views) %8.3f s\n", benchkit::MedianOf(exportSeconds));
+    std::printf("  sqlite3 .import of the same rows from CSV (no index)            %8.3f s\n", benchkit::MedianOf(importSeconds));
+    std::printf("  ratio export / .import                                          %8.2f\n", benchkit::MedianOf(ratios));
     if (exported != imported)
         std::printf("  (the two databases differ: export %s, import %s!)\n", exported.c_str(), imported.c_str());
     if (own) std::system(("rm -rf '" + folder + "'").c_str());
