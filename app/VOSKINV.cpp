@@ -289,8 +289,10 @@ void RetrieveInvoice(DataForm& form) {
 }
 
 void LookupInvoiceReturn(DataForm& form) {
-    // The list of returns is made when it is first asked for.
-    if (gInv.returnList.entries.empty()) {
+    // The list of returns is made when it is first asked for, and made again
+    // when returns were added since (at another desk).
+    if (gInv.returnList.entries.size() != static_cast<size_t>(CountRecords(gInv.returns))) {
+        gInv.returnList = NameIndex{};
         ReadReturnPickList(gInv.returnList, gInv.returns, gInv.returnFields.number, gInv.returnFields.account,
                            gInv.returnFields.name);
     }

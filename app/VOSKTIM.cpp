@@ -158,8 +158,10 @@ void LookupForTimeSheet(DataForm& form) {
         ShowFieldRange(form, f.employee.number, f.employeeName.number);
         form.unsaved = true;
     } else if (form.state.Current == f.number.number) {
-        // The list of returns is made when it is first asked for.
-        if (s.returnList.entries.empty()) {
+        // The list of returns is made when it is first asked for, and made
+        // again when returns were added since (at another desk).
+        if (s.returnList.entries.size() != static_cast<size_t>(CountRecords(s.returns))) {
+            s.returnList = NameIndex{};
             ReadReturnPickList(s.returnList, s.returns, s.returnFields.number, s.returnFields.account,
                                s.returnFields.name);
         }
