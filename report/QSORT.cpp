@@ -95,7 +95,7 @@ bool SameBytes(const KeyColumn& key, int32_t a, int32_t b) {
     return std::memcmp(KeyAt(key, a), KeyAt(key, b), static_cast<size_t>(key.width)) == 0;
 }
 
-struct KeySpec {
+struct SortKeyPlace {
     int position = 0, width = 0, kind = 0;
     bool descending = false;
 };
@@ -127,13 +127,13 @@ const char* CopyOf(const MatchCopies* copies, const ReportDataFile& file, int32_
 }
 
 bool LoadKeys(ReportDataFile& file, const std::vector<int32_t>& source, int32_t from, int32_t len,
-              const KeySpec* specs, KeyColumn* columns, int keyCount, const MatchCopies* copies) {
+              const SortKeyPlace* places, KeyColumn* columns, int keyCount, const MatchCopies* copies) {
     for (int k = 0; k < keyCount; ++k)
-        columns[k].bytes.assign(static_cast<size_t>(len) * static_cast<size_t>(specs[k].width), ' ');
+        columns[k].bytes.assign(static_cast<size_t>(len) * static_cast<size_t>(places[k].width), ' ');
     // Where each key lies in a copy; copies that lack a key are not read.
     size_t copyAt[2] = {0, 0};
     for (int k = 0; k < keyCount && copies != nullptr; ++k)
-        if (!copies->PackedAt(static_cast<size_t>(specs[k].position - 1), static_cast<size_t>(specs[k].width),
+        if (!copies->PackedAt(static_cast<size_t>(places[k].position - 1), static_cast<size_t>(places[k].width),
                               copyAt[k]))
             copies = nullptr;
     size_t hint = static_cast<size_t>(from);
@@ -141,8 +141,8 @@ bool LoadKeys(ReportDataFile& file, const std::vector<int32_t>& source, int32_t 
         int32_t r = source[static_cast<size_t>(from + i)];
         if (const char* copy = CopyOf(copies, file, r, hint)) {
             for (int k = 0; k < keyCount; ++k)
-                std::memcpy(columns[k].bytes.data() + static_cast<size_t>(i - 1) * static_cast<size_t>(specs[k].width),
-                            copy + copyAt[k], static_cast<size_t>(specs[k].width));
+                std::memcpy(columns[k].bytes.data() + static_cast<size_t>(i - 1) * static_cast<size_t>(places[k].width),
+                            copy + copyAt[k], static_cast<size_t>(places[k].width));
             continue;
         }
         // The wait for memory is what costs: the key of an entry a few
@@ -151,15 +151,15 @@ bool LoadKeys(ReportDataFile& file, const std::vector<int32_t>& source, int32_t 
             int32_t ahead = source[static_cast<size_t>(from + i + kFetchAhead)];
             if (ahead >= 1 && ahead <= file.records)
                 __builtin_prefetch(file.mapped + static_cast<size_t>(ahead - 1) * static_cast<size_t>(file.recordLength) +
-                                   static_cast<size_t>(std::max(specs[0].position - 1, 0)));
+                                   static_cast<size_t>(std::max(places[0].position - 1, 0)));
         }
         std::string_view rec = RecordView(file, r);
         for (int k = 0; k < keyCount; ++k) {
-            char* to = columns[k].bytes.data() + static_cast<size_t>(i - 1) * static_cast<size_t>(specs[k].width);
-            size_t at = static_cast<size_t>(specs[k].position - 1);
+            char* to = columns[k].bytes.data() + static_cast<size_t>(i - 1) * static_cast<size_t>(places[k].width);
+            size_t at = static_cast<size_t>(places[k].position - 1);
             // A record that cannot be read, or lies short of the key, sorts by blanks.
             if (at < rec.size())
-                std::memcpy(to, rec.data() + at, std::min(static_cast<size_t>(specs[k].width), rec.size() - at));
+                std::memcpy(to, rec.data() + at, std::min(static_cast<size_t>(places[k].width), rec.size() - at));
         }
     }
     return true;
@@ -405,7 +405,7 @@ namespace {
 
 // The keys of a sort as the data file's layout places them.
 struct SortPlan {
-    KeySpec specs[2];
+    SortKeyPlace places[2];
     int keyCount = 0;
     int recordLength = 0;
 };
@@ -444,13 +444,13 @@ bool PlanSortKeys(std::string_view dataFileName, const std::vector<SortKey>& key
                 return false;
             }
         }
-        KeySpec& spec = plan.specs[k];
-        FieldPosition(layout, f, spec.position, spec.width);
-        spec.kind = KindOf(type);
+        SortKeyPlace& place = plan.places[k];
+        FieldPosition(layout, f, place.position, place.width);
+        place.kind = KindOf(type);
         static const int kNeeded[] = {0, 2, 4, 8};
-        if (spec.width < kNeeded[spec.kind]) spec.kind = 0;
-        spec.width = std::max(spec.width, 0);
-        spec.descending = keys[static_cast<size_t>(k)].descending;
+        if (place.width < kNeeded[place.kind]) place.kind = 0;
+        place.width = std::max(place.width, 0);
+        place.descending = keys[static_cast<size_t>(k)].descending;
     }
     plan.keyCount = keyCount;
     return true;
@@ -459,7 +459,7 @@ bool PlanSortKeys(std::string_view dataFileName, const std::vector<SortKey>& key
 // How many entries one pass sorts in memory: what the free string space
 // holds of the keys and the positions.
 int32_t ChunkEntries(const SortPlan& plan) {
-    long perEntry = plan.specs[0].width + (plan.keyCount == 2 ? plan.specs[1].width + 12 : 6);
+    long perEntry = plan.places[0].width + (plan.keyCount == 2 ? plan.places[1].width + 12 : 6);
     double chunk =
         std::nearbyint(static_cast<double>(FreeStringSpace() - kReservedSpace) / static_cast<double>(perEntry));
     return chunk < 1 ? 1 : (chunk > 2147483647.0 ? 2147483647 : static_cast<int32_t>(chunk));
@@ -479,7 +479,7 @@ struct SortWork {
     const KeyColumn* Second() const { return plan.keyCount == 2 ? &columns[1] : nullptr; }
     // Loads the keys of source[first + 1 .. first + count].
     void Load(int32_t first, int32_t count) {
-        LoadKeys(file, source, first, count, plan.specs, columns, plan.keyCount, copies);
+        LoadKeys(file, source, first, count, plan.places, columns, plan.keyCount, copies);
     }
     // A failed sort: nothing of where the entries came from, the file closed.
     SortResult Fail(const std::string& text) {
@@ -527,19 +527,19 @@ struct PassFiles {
 
 // Whether the merge can read the keys from the copies (PassFiles).
 void PlanPassEntries(const SortWork& w, PassFiles& files) {
-    const KeySpec* specs = w.plan.specs;
+    const SortKeyPlace* places = w.plan.places;
     const MatchCopies* copies = w.copies;
     const int32_t n = w.n;
     bool fromCopies = copies != nullptr && copies->Of(w.file) && copies->records.size() == static_cast<size_t>(n) &&
                       w.source.size() > static_cast<size_t>(n);
     for (int k = 0; k < w.plan.keyCount && fromCopies; ++k)
-        fromCopies = copies->PackedAt(static_cast<size_t>(specs[k].position - 1), static_cast<size_t>(specs[k].width),
+        fromCopies = copies->PackedAt(static_cast<size_t>(places[k].position - 1), static_cast<size_t>(places[k].width),
                                       files.copyAt[k]);
     for (int32_t i = 1; i <= n && fromCopies; ++i)
         fromCopies = copies->records[static_cast<size_t>(i - 1)] == w.source[static_cast<size_t>(i)];
     files.keysFromCopies = fromCopies;
     files.keyBytes =
-        static_cast<size_t>(specs[0].width) + (w.plan.keyCount == 2 ? static_cast<size_t>(specs[1].width) : 0);
+        static_cast<size_t>(places[0].width) + (w.plan.keyCount == 2 ? static_cast<size_t>(places[1].width) : 0);
     files.entryBytes = 4 + (fromCopies ? 0 : files.keyBytes);
 }
 
@@ -548,7 +548,7 @@ void PlanPassEntries(const SortWork& w, PassFiles& files) {
 // keys to the next one.  Empty with the files written, else the failure.
 std::string WritePasses(SortWork& w, int32_t chunk, PassFiles& files) {
     const int32_t n = w.n;
-    const KeySpec* specs = w.plan.specs;
+    const SortKeyPlace* places = w.plan.places;
     const KeyColumn* second = w.Second();
     int32_t done = 0;
     int pass = 0;
@@ -575,7 +575,7 @@ std::string WritePasses(SortWork& w, int32_t chunk, PassFiles& files) {
             image.append(reinterpret_cast<const char*>(&position), 4);
             if (files.keysFromCopies) continue;
             for (int k = 0; k < w.plan.keyCount; ++k)
-                image.append(KeyAt(w.columns[k], e), static_cast<size_t>(specs[k].width));
+                image.append(KeyAt(w.columns[k], e), static_cast<size_t>(places[k].width));
         }
         uint16_t imageLength = static_cast<uint16_t>(std::min<size_t>(image.size() - kImageHeader, 65535));
         std::memcpy(&image[5], &imageLength, 2);
@@ -624,7 +624,7 @@ public:
           passes_(files.readers.size()),
           capacity_(std::max<size_t>(files.entryBytes,
                                      std::clamp<size_t>((16u << 20) / std::max<size_t>(passes_, 1), 4096, 65536))),
-          width1_(static_cast<size_t>(w.plan.specs[0].width)),
+          width1_(static_cast<size_t>(w.plan.places[0].width)),
           textKey1_(k1_.kind == 0),
           words1_(textKey1_ ? (width1_ + 7) / 8 : 0),
           wholeInLeads_(textKey1_ && second_ == nullptr && words1_ <= 4),
@@ -863,9 +863,9 @@ SortResult SortMatches(std::string_view dataFileName, const std::vector<SortKey>
     }
     SortWork w{file, plan, source, target, n, copies, from, {}};
     for (int k = 0; k < plan.keyCount; ++k) {
-        w.columns[k].kind = plan.specs[k].kind;
-        w.columns[k].width = plan.specs[k].width;
-        w.columns[k].descending = plan.specs[k].descending;
+        w.columns[k].kind = plan.places[k].kind;
+        w.columns[k].width = plan.places[k].width;
+        w.columns[k].descending = plan.places[k].descending;
     }
     const int32_t chunk = ChunkEntries(plan);
     if (statusBox) statusBox();
