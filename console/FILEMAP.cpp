@@ -30,12 +30,10 @@ constexpr size_t kSequentialBytes = size_t{1} << 30;
 // Mappings at least this large are reached ahead of their readers.
 constexpr size_t kAheadBytes = size_t{16} << 20;
 // The helpers reach the mapping in pieces of this size, helper t the pieces
-// 1 + t, 1 + t + helpers, ...; the first piece is left to the reader.  Small
-// pieces and several helpers keep them ahead of a reader that no longer
-// waits for the mapping of its pages.
-constexpr size_t kAheadPiece = size_t{512} << 10;
+// 1 + t, 1 + t + helpers, ...; the first piece is left to the reader.
+constexpr size_t kAheadPiece = size_t{2} << 20;
 constexpr size_t kPageBytes = 4096;
-constexpr int kMostHelpers = 6;
+constexpr int kMostHelpers = 3;
 
 // The helpers of one mapping.  Left running at the end of the process (the
 // mapping stays until then): never destroyed while they run.
