@@ -27,8 +27,9 @@ namespace {
 // Mappings larger than this are marked as read from end to end.
 constexpr size_t kSequentialBytes = size_t{1} << 30;
 
-// Mappings at least this large are reached ahead of their readers.
-constexpr size_t kAheadBytes = size_t{16} << 20;
+// Mappings at least this large are reached ahead of their readers (below it
+// the cost of starting the helpers outweighs what they save).
+constexpr size_t kAheadBytes = size_t{64} << 20;
 // The helpers reach the mapping in pieces of this size, helper t the pieces
 // 1 + t, 1 + t + helpers, ...; the first piece is left to the reader.
 constexpr size_t kAheadPiece = size_t{2} << 20;

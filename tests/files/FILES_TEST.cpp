@@ -581,9 +581,9 @@ TEST_F(FileMapTest, MappingGivesTheBytesAndIsSharedWhileTheFileIsUnchanged) {
     FileClose(a);
 }
 
-// A large mapping is read ahead by helpers; giving it up while they may
-// still be at work must wait for them (a mapping removed under them would
-// end the process).
+// A large mapping (64 MB or more) is read ahead by helpers; giving it up
+// while they may still be at work must wait for them (a mapping removed
+// under them would end the process).
 TEST_F(FileMapTest, ALargeMappingGivesItsBytesAndGoesCleanlyWhileReadAhead) {
     constexpr int64_t kBytes = int64_t{64} << 20;
     {
