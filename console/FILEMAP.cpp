@@ -1,7 +1,11 @@
 // The read-only mappings of whole files, and the cache that keeps the last
 // one given up: the next stage of a report run reading the same unchanged
 // file maps nothing again.  Plain mmap(2) of the file's descriptor; the
-// bytes stay valid after the handle is closed, until FileUnmap.
+// bytes stay valid after the handle is closed, until FileUnmap.  A large
+// mapping's pages are reached ahead of its readers by a few helper threads
+// that read one byte of each page, so that the system maps them on other
+// processors meanwhile; the helpers are stopped and waited for before the
+// mapping goes.
 #include "FILEBASE.h"
 #include "FILEMAP.h"
 
@@ -9,7 +13,12 @@
 #include <climits>
 #include <sys/mman.h>
 #include <sys/stat.h>
+#include <algorithm>
+#include <atomic>
+#include <thread>
 #include <vector>
+
+#include "PROCESS.h"
 
 using namespace filebase;
 
@@ -17,6 +26,50 @@ namespace {
 
 // Mappings larger than this are marked as read from end to end.
 constexpr size_t kSequentialBytes = size_t{1} << 30;
+
+// Mappings at least this large are reached ahead of their readers (below it
+// the cost of starting the helpers outweighs what they save).
+constexpr size_t kAheadBytes = size_t{64} << 20;
+// The helpers reach the mapping in pieces of this size, helper t the pieces
+// 1 + t, 1 + t + helpers, ...; the first piece is left to the reader.
+constexpr size_t kAheadPiece = size_t{2} << 20;
+constexpr size_t kPageBytes = 4096;
+constexpr int kMostHelpers = 3;
+
+// The helpers of one mapping.  Left running at the end of the process (the
+// mapping stays until then): never destroyed while they run.
+struct Ahead {
+    std::atomic<bool> stop{false};
+    std::vector<std::thread> helpers;
+};
+
+// Starts the helpers for the mapping at..at + bytes: as many as the
+// processors this process may run on, less the reader's, allow, at most
+// kMostHelpers; none for a small mapping.
+Ahead* StartAhead(const char* at, size_t bytes) {
+    const int helpers = std::min(kMostHelpers, UsableProcessors() - 1);
+    if (bytes < kAheadBytes || helpers <= 0) return nullptr;
+    Ahead* ahead = new Ahead;
+    for (int t = 0; t < helpers; ++t)
+        ahead->helpers.emplace_back([ahead, at, bytes, t, helpers] {
+            const volatile char* page = at;
+            const size_t stride = kAheadPiece * static_cast<size_t>(helpers);
+            for (size_t from = kAheadPiece * static_cast<size_t>(1 + t); from < bytes; from += stride) {
+                if (ahead->stop.load(std::memory_order_relaxed)) return;
+                const size_t to = std::min(bytes, from + kAheadPiece);
+                for (size_t b = from; b < to; b += kPageBytes) (void)page[b];
+            }
+        });
+    return ahead;
+}
+
+// Stops the helpers and waits for them.
+void StopAhead(Ahead* ahead) {
+    if (ahead == nullptr) return;
+    ahead->stop.store(true, std::memory_order_relaxed);
+    for (std::thread& t : ahead->helpers) t.join();
+    delete ahead;
+}
 
 // Read-only mappings of whole files.  One that nobody uses any more is kept
 // (the last one given up) so that the next stage reading the same unchanged
@@ -28,6 +81,7 @@ struct Mapping {
     ino_t inode = 0;
     struct timespec changed = {};
     int users = 0;
+    Ahead* ahead = nullptr;
 };
 std::vector<Mapping> gMappings;
 
@@ -73,6 +127,7 @@ const char* FileMapRead(int handle, int64_t& length) {
     if (bytes > kSequentialBytes) madvise(at, bytes, MADV_SEQUENTIAL);
     Mapping m;
     m.address = static_cast<const char*>(at);
+    m.ahead = StartAhead(m.address, bytes);
     m.length = static_cast<int64_t>(st.st_size);
     m.device = st.st_dev;
     m.inode = st.st_ino;
@@ -92,6 +147,7 @@ void FileUnmap(const char* address, int64_t length) {
     for (size_t i = 0; i < gMappings.size();) {
         Mapping& m = gMappings[i];
         if (m.users == 0 && m.address != address) {
+            StopAhead(m.ahead);
             munmap(const_cast<char*>(m.address), static_cast<size_t>(m.length));
             gMappings.erase(gMappings.begin() + static_cast<std::ptrdiff_t>(i));
         } else {

@@ -2,6 +2,7 @@
 #include "TEMPDIR.h"
 
 #include <cstring>
+#include <fstream>
 #include <functional>
 #include <sys/stat.h>
 
@@ -578,6 +579,42 @@ TEST_F(FileMapTest, MappingGivesTheBytesAndIsSharedWhileTheFileIsUnchanged) {
     EXPECT_EQ(std::string(pc, static_cast<size_t>(la)), "second, longer contents");
     FileUnmap(pc, la);
     FileClose(a);
+}
+
+// A large mapping (64 MB or more) is read ahead by helpers; giving it up
+// while they may still be at work must wait for them (a mapping removed
+// under them would end the process).
+TEST_F(FileMapTest, ALargeMappingGivesItsBytesAndGoesCleanlyWhileReadAhead) {
+    constexpr int64_t kBytes = int64_t{64} << 20;
+    {
+        std::ofstream big("BIG.DB", std::ios::binary);
+        big << "head";
+        big.seekp(kBytes / 2 + 5);
+        big << "middle";
+        big.seekp(kBytes - 4);
+        big << "tail";
+    }
+    Write("SMALL.DB", "small");
+    for (int round = 0; round < 3; ++round) {
+        int h = -1;
+        FileOpenRead("BIG.DB", h);
+        int64_t length = 0;
+        const char* p = FileMapRead(h, length);
+        FileClose(h);
+        ASSERT_NE(p, nullptr);
+        ASSERT_EQ(length, kBytes);
+        EXPECT_EQ(std::string(p, 4), "head");
+        EXPECT_EQ(std::string(p + kBytes / 2 + 5, 6), "middle");
+        EXPECT_EQ(std::string(p + kBytes - 4, 4), "tail");
+        EXPECT_EQ(p[kBytes / 4], '\0');
+        FileUnmap(p, length);
+        // Another file given up: the large mapping, unused, goes now.
+        FileOpenRead("SMALL.DB", h);
+        const char* q = FileMapRead(h, length);
+        FileClose(h);
+        ASSERT_NE(q, nullptr);
+        FileUnmap(q, length);
+    }
 }
 
 TEST_F(FileMapTest, WhatCannotBeMappedSetsTheErrorState) {
