@@ -49,6 +49,7 @@ struct OpenFile {
     bool scratch = false;  // never flushed to disk
     std::string path;      // the path it was opened under
     uint64_t checkedInBatch = 0;  // the batch of file operations in which it was last found not vanished
+    off_t lengthInBatch = 0;      // its length since then, kept by the positioned writes of that batch
 };
 extern std::vector<OpenFile> gFiles;
 

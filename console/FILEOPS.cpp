@@ -17,6 +17,7 @@
 #include "FILEOPS.h"
 #include "SETTINGS.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <fcntl.h>
@@ -210,7 +211,7 @@ void UndoShortWrite(int fd, off_t lengthBefore, const off_t* at, size_t done) {
     errno = err;
 }
 
-bool WriteFully(int /*handle*/, int fd, const char* data, size_t count, const off_t* at) {
+bool WriteFully(int handle, int fd, const char* data, size_t count, const off_t* at) {
     NoteFileWork();
     const int fault = InjectedFault(FaultOp::Write);
     if (fault != 0 && fault != kShortWriteFault) {
@@ -220,16 +221,22 @@ bool WriteFully(int /*handle*/, int fd, const char* data, size_t count, const of
     // One look at the file serves twice: a file that has lost its last name
     // (its folder was removed, or it was deleted) is never written, since
     // nothing written there can be read back; and its length before the
-    // write is what a short write cuts it back to.  The look is made for
-    // every write, in a batch too: the length is needed each time.
-    struct stat st;
-    off_t lengthBefore = -1;
-    if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
-        if (st.st_nlink == 0) {
-            Fail(FileVanished);
-            return false;
+    // write is what a short write cuts it back to.  In a batch the look is
+    // made at a file's first write and the length carried forward by the
+    // positioned writes after it (the file is locked: nobody else writes it).
+    OpenFile* file = EntryOf(handle);
+    const bool looked = at != nullptr && gBatch != 0 && file != nullptr && file->checkedInBatch == gBatch;
+    off_t lengthBefore = looked ? file->lengthInBatch : -1;
+    if (!looked) {
+        struct stat st;
+        if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
+            if (st.st_nlink == 0) {
+                Fail(FileVanished);
+                return false;
+            }
+            lengthBefore = st.st_size;
         }
-        lengthBefore = st.st_size;
+        if (file != nullptr) file->checkedInBatch = at != nullptr && lengthBefore >= 0 ? gBatch : 0;
     }
     size_t room = count;
     if (fault == kShortWriteFault) {
@@ -269,6 +276,8 @@ bool WriteFully(int /*handle*/, int fd, const char* data, size_t count, const of
         }
         done += static_cast<size_t>(w);
     }
+    if (file != nullptr && file->checkedInBatch != 0)
+        file->lengthInBatch = std::max(lengthBefore, *at + static_cast<off_t>(count));
     return true;
 }
 
@@ -586,6 +595,8 @@ void FileTruncate(int handle, int32_t length) {
         r = ftruncate(fd, length);
     } while (r != 0 && errno == EINTR);
     if (r != 0) FailErrno();
+    // The length a batch carried forward is no longer the file's.
+    if (OpenFile* file = EntryOf(handle)) file->checkedInBatch = 0;
 }
 
 void FileDelete(std::string_view name) {

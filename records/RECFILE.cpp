@@ -116,13 +116,6 @@ void WriteWholeRecord(const RecordFile& file, int32_t k, const std::string& reco
     if (!WriteRecord(file, k, record)) RaiseFileError();
 }
 
-std::vector<std::string> ReadAllRecords(const RecordFile& file) {
-    std::vector<std::string> records;
-    const int32_t count = CountRecords(file);
-    records.reserve(static_cast<size_t>(count));
-    for (int32_t k = 1; k <= count; ++k) records.push_back(ReadWholeRecord(file, k));
-    return records;
-}
 
 void RewriteIndexFile(const RecordFile& file, const std::vector<std::string>& records) {
     std::string bytes;

@@ -72,8 +72,6 @@ bool OpenExistingFile(RecordFile& file, const std::string& name, int recordLengt
 int32_t CountRecords(const RecordFile& file);
 std::string ReadWholeRecord(const RecordFile& file, int32_t k);
 void WriteWholeRecord(const RecordFile& file, int32_t k, const std::string& record);
-// Every record of a file, in file order.
-std::vector<std::string> ReadAllRecords(const RecordFile& file);
 
 // ---- Scans ------------------------------------------------------------------------
 // A scan reads a file in windows of about kScanWindowBytes (whole records,
